@@ -1,0 +1,50 @@
+# Warnings, sanitizers and the helpers every part of the tree uses to declare its tests.
+
+# Warnings are errors in our own code: the build stays warning-free at -Wall -Wextra.
+add_library(veskara_warnings INTERFACE)
+target_compile_options(veskara_warnings INTERFACE -Wall -Wextra -Werror)
+
+if(VESKARA_SANITIZE)
+  set(_veskara_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(${_veskara_san})
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# veskara_add_gtest(<name> SOURCES ... LIBRARIES ... [XVFB] [LABELS ...])
+# Builds one GoogleTest program and registers each of its tests with CTest.
+# XVFB runs the program inside a virtual X server (for tests that open windows).
+function(veskara_add_gtest name)
+  cmake_parse_arguments(ARG "XVFB" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main veskara_warnings)
+  set(_properties TIMEOUT 300)
+  if(ARG_LABELS)
+    list(APPEND _properties LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${_properties}
+    TEST_PREFIX "${name}.")
+  if(ARG_XVFB)
+    # Each test process gets its own virtual screen (24 bits: Vulkan surfaces need it).
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+      xvfb-run -a -s "-screen 0 1280x1024x24")
+  endif()
+endfunction()
+
+# veskara_add_benchmark(<name> SOURCES ... LIBRARIES ...): built, never run by CTest.
+function(veskara_add_benchmark name)
+  if(NOT VESKARA_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} benchmark::benchmark veskara_warnings)
+endfunction()
+
+# Links a library so that every object in it is kept: translated functions register themselves
+# at their guest addresses from static initialisers, which the linker would otherwise drop.
+function(veskara_link_whole target visibility lib)
+  target_link_libraries(${target} ${visibility} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+endfunction()

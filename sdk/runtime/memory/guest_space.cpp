@@ -1,0 +1,46 @@
+#include "kit/memory.h"
+#include "kit/memory_regions.h"
+
+#include <sys/mman.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <cerrno>
+#include <cstring>
+
+namespace kit::memory {
+namespace {
+std::atomic<uint8_t*> g_current_base{nullptr};
+// 4 GB of guest addresses, the physical view's one-page shift, rounded to a 64 KB multiple.
+constexpr uint64_t kReservedSize = 0x100000000ull + 0x10000ull;
+}  // namespace
+
+uint64_t GuestSpace::ReservedSize() { return kReservedSize; }
+
+GuestSpace::GuestSpace() {
+  void* p = mmap(nullptr, kReservedSize, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) {
+    throw std::runtime_error(std::string("cannot reserve the guest address space: ") +
+                             std::strerror(errno));
+  }
+  base_ = static_cast<uint8_t*>(p);
+  if (mprotect(base_, kNullPageSize, PROT_NONE) != 0) {
+    munmap(base_, kReservedSize);
+    throw std::runtime_error(std::string("cannot protect the guest null page: ") +
+                             std::strerror(errno));
+  }
+  ResetSystemRegion();  // the runtime's own region starts empty in a new space
+  g_current_base.store(base_);
+}
+
+GuestSpace::~GuestSpace() {
+  uint8_t* expected = base_;
+  g_current_base.compare_exchange_strong(expected, nullptr);
+  munmap(base_, kReservedSize);
+}
+
+uint8_t* Base() { return g_current_base.load(std::memory_order_relaxed); }
+
+}  // namespace kit::memory

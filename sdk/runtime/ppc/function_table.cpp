@@ -1,0 +1,151 @@
+#include "kit/runtime.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "kit/fatal.h"
+
+namespace kit::runtime {
+namespace detail {
+uint32_t code_base = 0;
+uint32_t code_size = 0;
+}  // namespace detail
+
+namespace {
+
+struct Registration {
+  uint32_t guest;
+  PPCFunc* host;
+  const char* name;
+};
+
+// Filled during static initialisation, before main: no lock is needed while it grows,
+// and it is read-only afterwards.
+std::vector<Registration>& Registrations() {
+  static auto* r = new std::vector<Registration>();
+  return *r;
+}
+
+struct Installed {
+  std::shared_mutex mutex;
+  uint8_t* base = nullptr;
+  const PPCFuncMapping* table = nullptr;  // sorted, zero-terminated
+  size_t table_size = 0;
+  std::unordered_map<uint32_t, PPCFunc*> set_functions;  // SetFunction's, by address
+};
+
+Installed& State() {
+  static auto* s = new Installed();
+  return *s;
+}
+
+void WriteSlot(uint8_t* base, uint32_t guest, PPCFunc* fn) {
+  const uint32_t offset = guest - detail::code_base;
+  if (base && offset < detail::code_size && (offset & 3) == 0) {
+    std::memcpy(FastTableSlot(base, guest), &fn, sizeof(fn));
+  }
+}
+
+}  // namespace
+
+void RegisterFunction(uint32_t guest, PPCFunc* host, const char* name) {
+  Registrations().push_back({guest, host, name});
+}
+
+const std::vector<PPCFuncMapping>& RegisteredFunctionTable() {
+  static const std::vector<PPCFuncMapping> table = [] {
+    std::vector<Registration> sorted = Registrations();
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Registration& a, const Registration& b) { return a.guest < b.guest; });
+    std::vector<PPCFuncMapping> out;
+    out.reserve(sorted.size() + 1);
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      if (i > 0 && sorted[i].guest == sorted[i - 1].guest) {
+        Fatal(fmt::format("Two guest functions at {:08X}: {} and {}", sorted[i].guest,
+                          sorted[i - 1].name, sorted[i].name));
+      }
+      if (sorted[i].guest == 0 || sorted[i].host == nullptr) {
+        Fatal(fmt::format("Guest function {} has no address or no host function", sorted[i].name));
+      }
+      out.push_back({sorted[i].guest, sorted[i].host});
+    }
+    out.push_back({0, nullptr});
+    return out;
+  }();
+  return table;
+}
+
+std::string FunctionName(uint32_t guest) {
+  for (const Registration& r : Registrations()) {
+    if (r.guest == guest) return r.name;
+  }
+  return {};
+}
+
+void InstallFunctionTable(uint8_t* base, const PPCImageInfo& info) {
+  Installed& s = State();
+  std::unique_lock lock(s.mutex);
+  s.base = base;
+  s.table = info.function_mappings;
+  s.table_size = 0;
+  if (s.table) {
+    while (s.table[s.table_size].guest != 0) ++s.table_size;
+  }
+  detail::code_base = info.code_base;
+  detail::code_size = info.code_size;
+  for (size_t i = 0; i < s.table_size; ++i) {
+    WriteSlot(base, static_cast<uint32_t>(s.table[i].guest), s.table[i].host);
+  }
+  for (const auto& [guest, fn] : s.set_functions) WriteSlot(base, guest, fn);
+}
+
+void ResetFunctionTable() {
+  Installed& s = State();
+  std::unique_lock lock(s.mutex);
+  s.base = nullptr;
+  s.table = nullptr;
+  s.table_size = 0;
+  s.set_functions.clear();
+  detail::code_base = 0;
+  detail::code_size = 0;
+}
+
+PPCFunc* ResolveIndirectFunction(uint32_t guest) {
+  Installed& s = State();
+  std::shared_lock lock(s.mutex);
+  if (auto it = s.set_functions.find(guest); it != s.set_functions.end()) return it->second;
+  const PPCFuncMapping* end = s.table + s.table_size;
+  const PPCFuncMapping* found = std::lower_bound(
+      s.table, end, guest, [](const PPCFuncMapping& m, uint32_t g) { return m.guest < g; });
+  if (found == end || found->guest != guest) return nullptr;
+  WriteSlot(s.base, guest, found->host);  // the next call takes the fast path
+  return found->host;
+}
+
+PPCFunc* SetFunction(uint32_t guest, PPCFunc* host) {
+  Installed& s = State();
+  std::unique_lock lock(s.mutex);
+  PPCFunc* previous = nullptr;
+  if (auto it = s.set_functions.find(guest); it != s.set_functions.end()) {
+    previous = it->second;
+  } else {
+    const PPCFuncMapping* end = s.table + s.table_size;
+    const PPCFuncMapping* found = std::lower_bound(
+        s.table, end, guest, [](const PPCFuncMapping& m, uint32_t g) { return m.guest < g; });
+    if (found != end && found->guest == guest) previous = found->host;
+  }
+  s.set_functions[guest] = host;
+  WriteSlot(s.base, guest, host);
+  return previous;
+}
+
+void UnresolvedCall(uint32_t guest) {
+  Fatal(fmt::format("Call to guest function {:08X}, which is not implemented", guest));
+}
+
+}  // namespace kit::runtime

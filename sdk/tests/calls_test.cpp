@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "kit/ppc/guest.h"
+#include "kit/runtime.h"
+#include "kit/testing/guest_test.h"
+
+namespace {
+
+// A guest function defined the way translated code defines them: it adds its two arguments.
+struct CallsTestMath {
+  KIT_GUEST_METHOD(Add, 0x82090000);
+  KIT_GUEST_METHOD(AddTwice, 0x82090010);
+};
+
+KIT_GUEST_DEFINE(CallsTestMath::Add) { ctx.r3.u64 = ctx.r3.u32 + ctx.r4.u32; }
+
+// Calls Add through the table, so a fake at Add's address replaces it.
+KIT_GUEST_DEFINE(CallsTestMath::AddTwice) {
+  const uint32_t x = ctx.r3.u32;
+  const uint32_t once = static_cast<uint32_t>(kit::Call(ctx, base, CallsTestMath::Add_address, x, x));
+  ctx.r3.u64 = kit::Call(ctx, base, CallsTestMath::Add_address, once, once);
+}
+
+using GuestCalls = kit::testing::GuestTest;
+
+TEST_F(GuestCalls, RegisteredFunctionsAreInTheSortedTableWithAZeroPairAtTheEnd) {
+  const auto& table = kit::runtime::RegisteredFunctionTable();
+  ASSERT_FALSE(table.empty());
+  EXPECT_EQ(table.back().guest, 0u);
+  EXPECT_EQ(table.back().host, nullptr);
+  for (size_t i = 1; i + 1 < table.size(); ++i) EXPECT_LT(table[i - 1].guest, table[i].guest);
+  EXPECT_EQ(kit::runtime::FunctionName(CallsTestMath::Add_address), "CallsTestMath::Add");
+  EXPECT_EQ(kit::runtime::ResolveIndirectFunction(0x82090000), &CallsTestMath::Add);
+}
+
+TEST_F(GuestCalls, InstalledFunctionsStandInTheFastTable) {
+  kit::PPCFunc* slot;
+  std::memcpy(&slot, base + kit::runtime::kFastTableBase + (0x82090000 - kit::testing::kCodeBase) * 2,
+              sizeof(slot));
+  EXPECT_EQ(slot, &CallsTestMath::Add);
+  EXPECT_EQ(Run(CallsTestMath::AddTwice_address, 5u), 20u);
+}
+
+TEST_F(GuestCalls, AFakeStandsInForATableEntryAndIsLogged) {
+  Fake(CallsTestMath::Add_address, "Add", [](kit::PPCContext& c, uint8_t*) {
+    c.r3.u64 = c.r3.u32 * 100 + c.r4.u32;
+  });
+  EXPECT_EQ(Run(CallsTestMath::AddTwice_address, 2u), 20402u);
+  EXPECT_EQ(CallNames(), (std::vector<std::string>{"Add", "Add"}));
+  EXPECT_EQ(call_log()[1].r3, 202u);
+}
+
+TEST_F(GuestCalls, FakesWorkOutsideTheCodeRangeAndSpiesCallThrough) {
+  FakeReturning(0x90000000, "Outside", 77);
+  EXPECT_EQ(Run(0x90000000), 77u);
+  Spy(CallsTestMath::Add_address, "Add");
+  EXPECT_EQ(Run(CallsTestMath::AddTwice_address, 1u), 4u);
+  EXPECT_EQ(CallNames(), (std::vector<std::string>{"Outside", "Add", "Add"}));
+}
+
+TEST_F(GuestCalls, SetFunctionReturnsWhatStoodThere) {
+  kit::PPCFunc* original = kit::runtime::SetFunction(CallsTestMath::Add_address, nullptr);
+  EXPECT_EQ(original, &CallsTestMath::Add);
+  EXPECT_EQ(kit::runtime::ResolveIndirectFunction(CallsTestMath::Add_address), nullptr);
+  EXPECT_EQ(kit::runtime::SetFunction(CallsTestMath::Add_address, original), nullptr);
+  EXPECT_EQ(Run(CallsTestMath::Add_address, 1u, 2u), 3u);
+}
+
+TEST_F(GuestCalls, IntegerAndFloatingArgumentsAreCountedApart) {
+  Fake(0x82091000, "Mixed");
+  Run(0x82091000, 1u, 2.5, -3, 4.0f, static_cast<uint8_t>(0xFF));
+  const kit::testing::LoggedCall& call = call_log().at(0);
+  EXPECT_EQ(call.r3, 1u);
+  EXPECT_EQ(call.r4, static_cast<uint64_t>(-3));
+  EXPECT_EQ(call.r5, 0xFFu);
+  EXPECT_EQ(call.f1, 2.5);
+  EXPECT_EQ(ctx.f2.f64, 4.0);
+}
+
+TEST_F(GuestCalls, ArgumentsAfterTheEighthGoToTheParameterArea) {
+  uint32_t seen_ninth = 0, seen_tenth = 0, seen_r10 = 0;
+  const uint32_t r1_before = ctx.r1.u32;
+  Fake(0x82091000, "Ten", [&](kit::PPCContext& c, uint8_t* b) {
+    seen_r10 = c.r10.u32;
+    seen_ninth = static_cast<uint32_t>(kit::LoadU64(b, c.r1.u32 + 0x58));
+    seen_tenth = static_cast<uint32_t>(kit::LoadU64(b, c.r1.u32 + 0x60));
+    EXPECT_EQ(kit::LoadU32(b, c.r1.u32), r1_before) << "back chain";
+  });
+  Run(0x82091000, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u);
+  EXPECT_EQ(seen_r10, 8u);
+  EXPECT_EQ(seen_ninth, 9u);
+  EXPECT_EQ(seen_tenth, 10u);
+  EXPECT_EQ(ctx.r1.u32, r1_before) << "the call's frame is gone afterwards";
+}
+
+TEST_F(GuestCalls, SixteenByteValuesTakeTwoRegisters) {
+  Fake(0x82091000, "Vec");
+  Run(0x82091000, 0x1000u, kit::Arg128{0x1111, 0x2222}, 7u);
+  EXPECT_EQ(call_log().at(0).r4, 0x1111u);
+  EXPECT_EQ(call_log().at(0).r5, 0x2222u);
+  EXPECT_EQ(call_log().at(0).r6, 7u);
+}
+
+TEST_F(GuestCalls, VirtualCallsGoThroughTheObjectsVtable) {
+  const uint32_t vtable = Allocate(16);
+  const uint32_t object = Allocate(16);
+  WriteVtable(vtable, {0x82092000, 0x82092004, 0x82092008});
+  WriteU32(object, vtable);
+  Fake(0x82092008, "Slot2", [](kit::PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 + 1; });
+  EXPECT_EQ(kit::CallVirtual(ctx, base, object, 2, 41u), 42u);
+  EXPECT_EQ(call_log().at(0).r3, object);
+}
+
+TEST_F(GuestCalls, VariadicCallsLeaveAGuestVaListOverTheHomeSlots) {
+  std::vector<uint64_t> seen;
+  double seen_double = 0;
+  Fake(0x82093000, "Printf", [&](kit::PPCContext& c, uint8_t* b) {
+    kit::GuestVaList va(b, kit::VaStart(c, b, 1));
+    seen.push_back(va.NextU32());
+    seen_double = va.NextF64();
+    seen.push_back(static_cast<uint64_t>(va.NextS32()));
+  });
+  kit::CallVariadic(ctx, base, 0x82093000, 0x40000000u, 17u, 3.25, -5);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], 17u);
+  EXPECT_EQ(seen_double, 3.25);
+  EXPECT_EQ(static_cast<int64_t>(seen[1]), -5);
+}
+
+TEST_F(GuestCalls, GuestFramesMoveR1AndKeepLocalsInGuestMemory) {
+  const uint32_t r1 = ctx.r1.u32;
+  {
+    kit::GuestFrame frame(ctx, base, 24);
+    EXPECT_EQ(ctx.r1.u32, frame.sp());
+    EXPECT_EQ(frame.sp() % 16, 0u);
+    EXPECT_LE(frame.Local(24), r1);
+    EXPECT_EQ(ReadU32(frame.sp()), r1);
+  }
+  EXPECT_EQ(ctx.r1.u32, r1);
+}
+
+TEST_F(GuestCalls, GlobalsAndImageConstantsAreReadFromGuestMemory) {
+  constexpr kit::ImageConstant<float> kHalf{0x8202E648};
+  constexpr kit::GuestGlobal<uint32_t> kCounter{0x8263FCC8};
+  WriteF32(0x8202E648, 0.5f);
+  EXPECT_EQ(kHalf.Get(base), 0.5f);
+  WriteF32(0x8202E648, 0.25f);
+  EXPECT_EQ(kHalf.Get(base), 0.25f);
+  kCounter.Set(base, 9);
+  EXPECT_EQ(ReadU32(0x8263FCC8), 9u);
+}
+
+TEST(RoundToSingle, RoundsToTheNearestFloat) {
+  EXPECT_EQ(kit::RoundToSingle(0.1), static_cast<double>(0.1f));
+  EXPECT_NE(kit::RoundToSingle(0.1), 0.1);
+}
+
+using GuestCallsDeathTest = kit::testing::GuestTest;
+
+TEST_F(GuestCallsDeathTest, ACallToAnUnwrittenFunctionStopsNamingItsAddress) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(Run(0x8234ABC0, 1u), "8234ABC0");
+}
+
+TEST_F(GuestCallsDeathTest, AFrameBelowTheStackLimitStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(kit::GuestFrame frame(ctx, base, 1024 * 1024), "stack overflow");
+}
+
+}  // namespace
