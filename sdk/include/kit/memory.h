@@ -20,11 +20,14 @@ inline constexpr uint32_t kPhysicalViewHostOffset = 0x1000;
 inline constexpr uint32_t kNullPageSize = 0x10000;
 
 // Host pointer of a guest address.
-inline uint8_t* HostAddress(uint8_t* base, uint32_t guest) {
-  return base + guest + (guest >= kPhysicalViewStart ? kPhysicalViewHostOffset : 0);
+// Branch-free, so that loops over guest arrays stay vectorisable.
+inline uint64_t HostOffset(uint32_t guest) {
+  return uint64_t(guest) + (uint64_t(guest >= kPhysicalViewStart) << 12);
 }
+static_assert(kPhysicalViewHostOffset == 1u << 12);
+inline uint8_t* HostAddress(uint8_t* base, uint32_t guest) { return base + HostOffset(guest); }
 inline const uint8_t* HostAddress(const uint8_t* base, uint32_t guest) {
-  return base + guest + (guest >= kPhysicalViewStart ? kPhysicalViewHostOffset : 0);
+  return base + HostOffset(guest);
 }
 
 // Byte order of guest values.
