@@ -1,0 +1,29 @@
+#pragma once
+// Arrays of owned elements: the exit-time destruction of a binding table and the growth of an
+// array of 8-byte elements.
+
+#include <cstdint>
+
+#include "kit/ppc/guest.h"
+
+namespace veskara::guest {
+
+// Four-word array header shared by the pointer arrays and the wide arrays.
+struct PtrArray {
+  static constexpr uint32_t kCapacity = 0;
+  static constexpr uint32_t kGrowthStep = 4;
+  static constexpr uint32_t kCount = 8;
+  static constexpr uint32_t kData = 12;
+  static constexpr uint32_t kSize = 16;
+
+  // (binding table): destroys every 72-byte binding record, returns it to its pool, frees data.
+  KIT_GUEST_METHOD(DeleteAll, 0x8233B340);
+};
+
+struct Array {
+  static constexpr uint32_t kWideElementSize = 8;
+
+  KIT_GUEST_METHOD(ReserveWide, 0x82343850);  // (wide array, wanted capacity)
+};
+
+}  // namespace veskara::guest
