@@ -11,6 +11,9 @@
 
 namespace launcher {
 
+// The title id of this launcher's own game.
+inline constexpr uint32_t kThisGameTitleId = 0x5E31A0C4;
+
 struct RegisteredGame {
   uint32_t title_id = 0;
   std::string name;
