@@ -1,17 +1,32 @@
-// The game program's entry.
-#include <cstdio>
+// The game program's entry: command line, early logging, the UI-thread context, the application,
+// its start-up, the message loop and the tear-down.
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "image_info.h"
-#include "kit/memory.h"
-#include "kit/runtime.h"
+#include "kit/cvar.h"
+#include "kit/logging.h"
+#include "kit/ui/sdl_windowed_app_context.h"
+#include "veskara_app/veskara_app.h"
 
-int main() {
-  kit::memory::GuestSpace space;
-  const kit::PPCImageInfo& info = veskara::ImageInfo();
-  kit::runtime::InstallFunctionTable(space.base(), info);
-  size_t count = 0;
-  while (info.function_mappings[count].guest != 0) ++count;
-  std::printf("VeskaraRecomp: %zu translated functions in the code range %08X-%08X\n", count,
-              info.code_base, info.code_base + info.code_size);
-  return 0;
+int main(int argc, char** argv) {
+  // Linux hands the arguments over as UTF-8 already.
+  const std::vector<std::string> positional = kit::cvar::Init(argc, argv);
+  kit::cvar::ApplyEnvironment();
+  kit::InitLoggingEarly();
+
+  auto context = std::make_unique<kit::ui::SDLWindowedAppContext>();
+  if (!context->Initialize()) return 1;
+
+  std::unique_ptr<kit::KitApp> app = veskara::GetAppFactory()(*context);
+  app->SetPositionalOptions(positional);
+
+  int exit_code = 1;
+  if (app->OnInitialize()) exit_code = context->RunMainMessageLoop();
+  context->ExecutePendingFunctionsFromUIThread(false);
+  app->OnDestroy();
+  app.reset();
+  context.reset();
+  kit::FlushLogging();
+  return exit_code;
 }

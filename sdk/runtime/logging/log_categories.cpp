@@ -13,7 +13,11 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
+  std::vector<spdlog::logger*> by_id;  // LogCategoryId -> logger
   std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks;
+  // Levels for categories present and future (set by InitLogging and the log_level flag).
+  spdlog::level::level_enum default_level = spdlog::level::info;
+  std::map<std::string, spdlog::level::level_enum, std::less<>> category_levels;
 };
 
 Registry& GetRegistry() {
@@ -25,17 +29,55 @@ Registry& GetRegistry() {
   return *registry;
 }
 
+spdlog::level::level_enum LevelFor(const Registry& r, std::string_view name) {
+  auto it = r.category_levels.find(name);
+  return it == r.category_levels.end() ? r.default_level : it->second;
+}
+
+spdlog::logger* RegisterLocked(Registry& r, std::string_view name) {
+  if (auto it = r.loggers.find(name); it != r.loggers.end()) return it->second.get();
+  auto logger = std::make_shared<spdlog::logger>(std::string(name), r.sinks.begin(), r.sinks.end());
+  logger->set_level(LevelFor(r, name));
+  auto* raw = logger.get();
+  r.loggers.emplace(std::string(name), std::move(logger));
+  r.by_id.push_back(raw);
+  return raw;
+}
+
 }  // namespace
+
+namespace detail {
+
+// Sets levels of every category, present and future, and adds a sink (used by InitLogging).
+void ConfigureLevels(spdlog::level::level_enum default_level,
+                     std::map<std::string, spdlog::level::level_enum, std::less<>> category_levels) {
+  Registry& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  r.default_level = default_level;
+  r.category_levels = std::move(category_levels);
+  for (auto& [name, logger] : r.loggers) logger->set_level(LevelFor(r, name));
+}
+
+void SetDefaultLevel(spdlog::level::level_enum level) {
+  Registry& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  r.default_level = level;
+  for (auto& [name, logger] : r.loggers) logger->set_level(LevelFor(r, name));
+}
+
+// The sinks the logging system made itself (their pattern is the system's).
+std::vector<std::shared_ptr<spdlog::sinks::sink>> OwnSinks() {
+  Registry& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  return {r.sinks.front()};
+}
+
+}  // namespace detail
 
 spdlog::logger* RegisterLogCategory(std::string_view name) {
   Registry& r = GetRegistry();
   std::lock_guard lock(r.mutex);
-  if (auto it = r.loggers.find(name); it != r.loggers.end()) return it->second.get();
-  auto logger = std::make_shared<spdlog::logger>(std::string(name), r.sinks.begin(), r.sinks.end());
-  logger->set_level(spdlog::level::info);
-  auto* raw = logger.get();
-  r.loggers.emplace(std::string(name), std::move(logger));
-  return raw;
+  return RegisterLocked(r, name);
 }
 
 spdlog::logger* GetLoggerRaw(std::string_view name) {
@@ -43,6 +85,22 @@ spdlog::logger* GetLoggerRaw(std::string_view name) {
   std::lock_guard lock(r.mutex);
   auto it = r.loggers.find(name);
   return it == r.loggers.end() ? nullptr : it->second.get();
+}
+
+LogCategoryId RegisterLogCategoryId(std::string_view name) {
+  Registry& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  spdlog::logger* logger = RegisterLocked(r, name);
+  for (size_t i = 0; i < r.by_id.size(); ++i) {
+    if (r.by_id[i] == logger) return static_cast<LogCategoryId>(i);
+  }
+  return 0;  // not reached: RegisterLocked records every logger
+}
+
+spdlog::logger* GetLoggerRaw(LogCategoryId id) {
+  Registry& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  return id < r.by_id.size() ? r.by_id[id] : nullptr;
 }
 
 void AddSink(std::shared_ptr<spdlog::sinks::sink> sink) {
@@ -56,6 +114,23 @@ void FlushLogging() {
   Registry& r = GetRegistry();
   std::lock_guard lock(r.mutex);
   for (auto& [name, logger] : r.loggers) logger->flush();
+}
+
+spdlog::level::level_enum CategoryLevel(std::string_view name) {
+  Registry& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  if (auto it = r.loggers.find(name); it != r.loggers.end()) return it->second->level();
+  return LevelFor(r, name);
+}
+
+LogCategoryId GetCoreLogCategory() {
+  static const LogCategoryId id = RegisterLogCategoryId("core");
+  return id;
+}
+
+spdlog::logger* CoreLogger() {
+  static spdlog::logger* const logger = GetLoggerRaw(GetCoreLogCategory());
+  return logger;
 }
 
 }  // namespace kit

@@ -1,0 +1,103 @@
+#pragma once
+// The recompilation runtime as the program builds it: data roots, set-up with the image
+// description, and the executable image.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/ppc/image_info.h"
+#include "kit/xex.h"
+
+namespace kit {
+
+namespace memory {
+class GuestSpace;
+}
+namespace ui {
+class WindowedAppContext;
+}
+
+// Runtime statuses: a success only below 0x40000000.
+using Status = uint32_t;
+inline constexpr Status kStatusSuccess = 0x00000000;
+inline constexpr Status kStatusUnsuccessful = 0xC0000001;
+inline constexpr Status kStatusNotSupported = 0xC00000BB;
+inline constexpr Status kStatusNotFound = 0xC0000034;       // object name not found
+inline constexpr Status kStatusInvalidImage = 0xC000007B;   // invalid image format
+inline constexpr Status kStatusAlreadySetUp = 0xC0000022;   // set up twice (access denied)
+inline constexpr bool Succeeded(Status status) { return status < 0x40000000; }
+
+// The paths of one start, resolved once.
+struct PathConfig {
+  std::filesystem::path game_data_root;
+  std::filesystem::path user_data_root;
+  std::filesystem::path update_data_root;
+  std::filesystem::path cache_root;
+  std::filesystem::path metadata_root;
+  std::filesystem::path config_path;  // the runtime configuration file
+};
+
+// What Setup receives besides the image description.
+struct RuntimeConfig {
+  std::string gpu_plugin;  // GPU plug-in name; empty: no GPU emulation
+  bool tool_mode = false;  // a tool mode runs: no game thread will start
+};
+
+// What LoadXexImage learned of the executable image.
+struct LoadedImage {
+  std::string path;  // the guest path it was loaded from ("game:\default.xex")
+  xex::Header header;
+};
+
+class Runtime {
+ public:
+  Runtime(std::filesystem::path game_data_root, std::filesystem::path user_data_root,
+          std::filesystem::path update_data_root, std::filesystem::path cache_root,
+          std::filesystem::path metadata_root);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  void set_app_context(ui::WindowedAppContext* context) { app_context_ = context; }
+  ui::WindowedAppContext* app_context() const { return app_context_; }
+
+  // Creates the guest address space and installs the guest function table of the description.
+  Status Setup(const PPCImageInfo& image_info, RuntimeConfig config);
+  // Loads an image that is neither encrypted nor compressed into guest memory. Any other image is
+  // refused with a status and a log line, and guest memory is left untouched. The path is a guest
+  // path: "game:\..." (or "d:\...") under the game data root.
+  Status LoadXexImage(std::string_view guest_path);
+
+  // The file a guest path names under the game data root; nullopt when it would leave the root.
+  std::optional<std::filesystem::path> ResolveGuestPath(std::string_view guest_path) const;
+
+  const std::filesystem::path& game_data_root() const { return game_data_root_; }
+  const std::filesystem::path& user_data_root() const { return user_data_root_; }
+  const std::filesystem::path& update_data_root() const { return update_data_root_; }
+  const std::filesystem::path& cache_root() const { return cache_root_; }
+  const std::filesystem::path& metadata_root() const { return metadata_root_; }
+  const RuntimeConfig& config() const { return config_; }
+  bool is_set_up() const { return space_ != nullptr; }
+  uint8_t* guest_base() const;
+  const std::optional<LoadedImage>& loaded_image() const { return loaded_image_; }
+  uint32_t title_id() const { return loaded_image_ ? loaded_image_->header.title_id : 0; }
+
+ private:
+  std::filesystem::path game_data_root_;
+  std::filesystem::path user_data_root_;
+  std::filesystem::path update_data_root_;
+  std::filesystem::path cache_root_;
+  std::filesystem::path metadata_root_;
+  ui::WindowedAppContext* app_context_ = nullptr;
+  RuntimeConfig config_;
+  PPCImageInfo image_info_{};
+  std::unique_ptr<memory::GuestSpace> space_;
+  std::optional<LoadedImage> loaded_image_;
+};
+
+}  // namespace kit

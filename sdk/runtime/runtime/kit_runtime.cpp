@@ -1,0 +1,107 @@
+#include "kit/kit_runtime.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "kit/filesystem.h"
+#include "kit/logging.h"
+#include "kit/memory.h"
+#include "kit/runtime.h"
+#include "kit/string_util.h"
+
+namespace kit {
+namespace {
+
+spdlog::logger* Log() { return RegisterLogCategory("core"); }
+
+std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return data;
+}
+
+}  // namespace
+
+Runtime::Runtime(std::filesystem::path game_data_root, std::filesystem::path user_data_root,
+                 std::filesystem::path update_data_root, std::filesystem::path cache_root,
+                 std::filesystem::path metadata_root)
+    : game_data_root_(std::move(game_data_root)),
+      user_data_root_(std::move(user_data_root)),
+      update_data_root_(std::move(update_data_root)),
+      cache_root_(std::move(cache_root)),
+      metadata_root_(std::move(metadata_root)) {}
+
+Runtime::~Runtime() {
+  if (space_) runtime::ResetFunctionTable();
+}
+
+uint8_t* Runtime::guest_base() const { return space_ ? space_->base() : nullptr; }
+
+Status Runtime::Setup(const PPCImageInfo& image_info, RuntimeConfig config) {
+  if (space_) return kStatusAlreadySetUp;
+  if (!image_info.function_mappings) return kStatusUnsuccessful;
+  image_info_ = image_info;
+  config_ = std::move(config);
+  space_ = std::make_unique<memory::GuestSpace>();
+  runtime::InstallFunctionTable(space_->base(), image_info_);
+  return kStatusSuccess;
+}
+
+std::optional<std::filesystem::path> Runtime::ResolveGuestPath(std::string_view guest_path) const {
+  std::string_view rest;
+  if (string::utf8_starts_with(guest_path, "game:\\")) {
+    rest = guest_path.substr(6);
+  } else if (string::utf8_starts_with(guest_path, "d:\\")) {
+    rest = guest_path.substr(3);
+  } else {
+    return std::nullopt;
+  }
+  std::string relative(rest);
+  for (char& c : relative) {
+    if (c == '\\') c = '/';
+  }
+  const std::filesystem::path normal = to_path(relative).lexically_normal();
+  if (normal.empty() || normal.is_absolute() || *normal.begin() == "..") return std::nullopt;
+  return game_data_root_ / normal;
+}
+
+Status Runtime::LoadXexImage(std::string_view guest_path) {
+  auto refuse = [&](Status status, std::string_view why) {
+    KIT_LOG(Log(), spdlog::level::err, "Cannot load {}: {} ({:08X})", guest_path, why, status);
+    return status;
+  };
+  if (!space_) return refuse(kStatusUnsuccessful, "the runtime is not set up");
+  const auto file_path = ResolveGuestPath(guest_path);
+  if (!file_path) return refuse(kStatusNotFound, "the path is not under the game data root");
+  const auto file = ReadFile(*file_path);
+  if (!file) return refuse(kStatusNotFound, "the file cannot be read");
+
+  std::string error;
+  const auto header = xex::ParseHeader(*file, &error);
+  if (!header) return refuse(kStatusInvalidImage, error);
+  if (header->encryption != xex::Encryption::kNone)
+    return refuse(kStatusNotSupported, "the image is encrypted; only plain images can be loaded");
+  if (header->compression != xex::Compression::kNone)
+    return refuse(kStatusNotSupported, "the image is compressed; only plain images can be loaded");
+  const uint64_t data_size = file->size() - header->data_offset;
+  if (data_size > header->image_size) return refuse(kStatusInvalidImage, "the image data is larger than the image");
+  if (header->load_address < memory::kNullPageSize)
+    return refuse(kStatusInvalidImage, "the image would load into the null page");
+  if (header->load_address < memory::kPhysicalViewStart &&
+      uint64_t(header->load_address) + header->image_size > memory::kPhysicalViewStart)
+    return refuse(kStatusInvalidImage, "the image would cross into the physical-memory view");
+
+  // Everything is checked: only now does guest memory change.
+  uint8_t* base = space_->base();
+  std::memset(memory::HostAddress(base, header->load_address), 0, header->image_size);
+  std::memcpy(memory::HostAddress(base, header->load_address), file->data() + header->data_offset, data_size);
+  loaded_image_ = LoadedImage{std::string(guest_path), *header};
+  KIT_LOG(Log(), spdlog::level::info, "Loaded {}: title {:08X}, entry point {:08X}, {} sections at {:08X}",
+          guest_path, header->title_id, header->entry_point, header->sections.size(), header->load_address);
+  return kStatusSuccess;
+}
+
+}  // namespace kit

@@ -1,0 +1,86 @@
+#pragma once
+// The recompilation kit's application frame: the whole start-up sequence as virtual operations,
+// which a game's application class adjusts through its hooks.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/kit_runtime.h"
+#include "kit/logging.h"
+#include "kit/ppc/image_info.h"
+#include "kit/ui/windowed_app.h"
+
+namespace kit {
+
+class KitApp : public ui::WindowedApp {
+ public:
+  KitApp(ui::WindowedAppContext& app_context, std::string_view name, std::string_view extra_text,
+         const PPCImageInfo& image_info);
+  ~KitApp() override;
+
+  // Environment, tool modes, presentation, then the runtime and the game's launch. False stops
+  // start-up (exit code 1).
+  bool OnInitialize() override;
+  void OnDestroy() override;
+
+  const PPCImageInfo& image_info_copy() const { return image_info; }
+  const PathConfig& paths() const { return path_config; }
+  Runtime* runtime_ptr() const { return runtime.get(); }
+  const std::shared_ptr<LogCaptureSink>& capture_sink() const { return log_capture_sink; }
+
+ protected:
+  // Hooks; the frame's own versions do nothing.
+  virtual void ConfigureRuntime(RuntimeConfig& config) { (void)config; }
+  virtual void AdjustEntrypointPath(std::string& entry_path) { (void)entry_path; }
+  virtual void InitializeTitleServices() {}
+  virtual void OnShutdown() {}
+  virtual void SetupDataRoots(PathConfig& paths) { (void)paths; }
+  virtual void ConfigureLogging(LogConfig& config) { (void)config; }
+  // A path configuration to build the runtime with now, or none to wait until resume is called.
+  virtual std::optional<PathConfig> ResolvePathConfig(const PathConfig& paths,
+                                                      std::function<void(PathConfig)> resume);
+  virtual void OnLoggingInitialized() {}
+  // True when a tool mode of the game ran (start-up then quits).
+  virtual bool RunToolMode() { return false; }
+  virtual void OnExecutableLoaded() {}
+
+  // Data roots, the configuration file and logging. False stops start-up.
+  virtual bool SetupEnvironment();
+  virtual bool ConstructRuntime(const PathConfig& paths);
+  virtual bool SetupPresentation();
+  virtual void LaunchModule();
+
+  PPCImageInfo image_info;
+  PathConfig path_config;
+  RuntimeConfig runtime_config;
+  std::filesystem::path game_data_root;
+  std::filesystem::path user_data_root;
+  std::filesystem::path update_data_root;
+  std::filesystem::path cache_root;
+  std::filesystem::path metadata_root;
+  std::unique_ptr<Runtime> runtime;
+  std::atomic<bool> closing{false};
+  std::shared_ptr<LogCaptureSink> log_capture_sink;
+  std::filesystem::path config_path;
+
+ private:
+  std::function<void(PathConfig)> MakeResumeCallback();
+  void RunAchievementsCacheMode();
+  void RunInstallContentMode();
+};
+
+// Logs a start-up failure as an error in the "core" category and shows it in a message box.
+void ReportStartupFailure(const std::string& message);
+
+// Existence tests that report errors other than "not found" instead of throwing: nullopt with
+// the error's text in *error.
+std::optional<bool> PathExists(const std::filesystem::path& path, std::string* error);
+std::optional<bool> IsDirectory(const std::filesystem::path& path, std::string* error);
+std::optional<bool> IsRegularFile(const std::filesystem::path& path, std::string* error);
+
+}  // namespace kit
