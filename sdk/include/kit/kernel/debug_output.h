@@ -1,0 +1,24 @@
+#pragma once
+// The kernel's debug output: lines the game prints for a debugger go to the log category
+// "kernel" at debug level.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kit/ppc/context.h"
+#include "kit/ppc/guest.h"
+
+namespace kit::kernel {
+
+void DebugOutput(std::string_view text);
+
+// Formats a guest printf format string with arguments from a guest va_list. Conversions:
+// d i u o x X c s p e E f F g G a A and %%, with flags, width, precision (numbers or *) and the
+// length modifiers h hh l ll z t j; a null %s prints "(null)".
+std::string FormatGuestText(const uint8_t* base, uint32_t format, GuestVaList& arguments);
+
+// (format, arguments...) -> status: formats the text and writes it to the debug output.
+void DbgPrint(PPCContext& ctx, uint8_t* base);
+
+}  // namespace kit::kernel
