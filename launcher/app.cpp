@@ -1,0 +1,441 @@
+#include "app.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "arguments.h"
+#include "error_box.h"
+#include "gamepads.h"
+#include "options_file.h"
+#include "run_log.h"
+#include "ui_scale.h"
+#include "version.h"
+
+namespace launcher {
+
+namespace {
+
+template <typename T>
+bool Ready(const std::optional<std::future<T>>& task) {
+  return task && task->valid() && task->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+template <typename T>
+bool Pending(const std::optional<std::future<T>>& task) {
+  return task && task->valid();
+}
+
+std::atomic<bool> g_optionsFailureShown{false};
+
+// The seven logical buttons: 0 A/Enter, 1 B/Escape, 2 X/F, 3 Y/R, 4 LB/Q, 5 RB/E, 6 Back/P.
+constexpr SDL_Scancode kButtonKeys[7] = {SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_F, SDL_SCANCODE_R,
+                                         SDL_SCANCODE_Q,      SDL_SCANCODE_E,      SDL_SCANCODE_P};
+constexpr SDL_GameControllerButton kButtonPads[7] = {
+    SDL_CONTROLLER_BUTTON_A,           SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_X,           SDL_CONTROLLER_BUTTON_Y,
+    SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_BACK};
+
+}  // namespace
+
+const char* PageName(int32_t page) {
+  static const char* const names[] = {"Play",     "DLC",     "Achievements",    "Controls",
+                                      "Settings: Video", "Settings: Graphics", "Settings: Game", "Updates",
+                                      "Profiles", "Profile", "Profile: a game", "Profile: edit"};
+  return page >= 0 && page < 12 ? names[page] : "?";
+}
+
+App::App(Options&& opts, int32_t lang, std::vector<std::string> args) : options(std::move(opts)) {
+  const char* const* table = UiTexts(lang);
+  std::copy(table, table + kUiTextCount, texts.begin());
+  language = lang;
+  exeFolder = options.path.parent_path();
+  firstRun = !GameFilesFound(exeFolder, args) || HasArgument(args, "--launcher_first_run");
+  if (!firstRun) {
+    profilesLoaded = true;  // the profile store is read here once it is part of the launcher
+    LoadAchievements();
+  }
+  releaseListUrl = LauncherArgumentValue(args, "--launcher_update_url=");
+  if (releaseListUrl.empty()) releaseListUrl = kBuiltInReleaseList;
+  updatedFromVersion = LauncherArgumentValue(args, "--launcher_updated_from=");
+  if (!firstRun && options.launcher_check_updates && !releaseListUrl.empty()) CheckForUpdatesNow();
+}
+
+App::~App() {
+  // Tasks still running are waited for by their futures; their results are dropped.
+  ReleaseTextures();
+}
+
+// --- Navigation --------------------------------------------------------------------------------
+
+int32_t App::TabOf(int32_t p) {
+  if (p >= 4 && p <= 6) return 4;
+  if (p >= 8 && p <= 11) return ProfilesTab;
+  return p;
+}
+
+void App::ShowPage(int32_t p, bool focus) {
+  keyCaptureControl = -1;
+  mappingCaptureFunction = -1;
+  pageSubState = false;
+  page = p;
+  if (focus) focusIntoPage = true;
+}
+
+bool App::IsPage(int32_t tab) const { return TabOf(page) == tab; }
+
+void App::StepTab(int direction) {
+  static const int32_t tabs[6] = {0, 1, 2, 3, 4, 7};
+  const int32_t folded = TabOf(page);
+  int index = -1;
+  for (int i = 0; i < 6; ++i)
+    if (tabs[i] == folded) index = i;
+  if (index >= 0)
+    index = (index + direction + 6) % 6;
+  else
+    index = direction > 0 ? 0 : 5;
+  if (index == 1) index = direction > 0 ? 2 : 0;  // DLC is reached from its own card, not by tabs
+  ShowPage(tabs[index], true);
+}
+
+int32_t App::ParentPage() const {
+  switch (page) {
+    case Profile: return Profiles;
+    case ProfileGame: return Profile;
+    case ProfileEdit: return Profiles;
+    default: return Home;
+  }
+}
+
+void App::SetControllerType(SDL_GameControllerType type) {
+  switch (type) {
+    case SDL_CONTROLLER_TYPE_PS3: glyphFamily = kPlayStation; backLabel = "Select"; break;
+    case SDL_CONTROLLER_TYPE_PS4: glyphFamily = kPlayStation; backLabel = "Share"; break;
+    case SDL_CONTROLLER_TYPE_PS5: glyphFamily = kPlayStation; backLabel = "Create"; break;
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO: glyphFamily = kNintendo; backLabel = "\xE2\x88\x92"; break;
+    case SDL_CONTROLLER_TYPE_XBOXONE: glyphFamily = kXbox; backLabel = "View"; break;
+    default: glyphFamily = kXbox; backLabel = "Back"; break;
+  }
+  glyphFamilyFromInput = true;
+}
+
+// --- Game run ----------------------------------------------------------------------------------
+
+void App::OnGameStarted() {
+  request = Request::None;
+  gameRunning = true;
+  gameExitCode = 0;
+  homeNotice.clear();
+}
+
+void App::OnGameEnded(uint32_t exitCode) {
+  request = Request::None;
+  gameRunning = false;
+  gameExitCode = exitCode;
+  ShowPage(Home, true);
+  LoadAchievements();
+}
+
+// --- Input -------------------------------------------------------------------------------------
+
+bool App::HandleEvent(const SDL_Event& e) {
+  bool controllerInput = false;
+  SDL_JoystickID pad = -1;
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEWHEEL:
+      lastInputController = false;
+      glyphFamily = kKeyboard;
+      glyphFamilyFromInput = true;
+      break;
+    case SDL_MOUSEMOTION:
+      lastInputController = false;
+      break;
+    case SDL_CONTROLLERAXISMOTION: {
+      const int64_t key = static_cast<int64_t>(e.caxis.which) * 256 + e.caxis.axis;
+      const bool past = e.caxis.value < -16000 || e.caxis.value > 16000;
+      auto it = axisStates.find(key);
+      controllerInput = it != axisStates.end() && !it->second && past;
+      axisStates[key] = past;
+      pad = e.caxis.which;
+      break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+      SetActiveGamepad(e.cbutton.which);
+      controllerInput = true;
+      pad = e.cbutton.which;
+      break;
+    case SDL_DROPFILE:
+      // The disc-image check and the DLC search take dropped files once their pages exist.
+      return true;
+    default:
+      break;
+  }
+  if (controllerInput && IsActiveGamepad(pad)) {
+    lastInputController = true;
+    SetControllerType(GamepadType(pad));
+  }
+  return false;  // no capture is pending on this build's pages
+}
+
+// --- Drawing -----------------------------------------------------------------------------------
+
+void App::DrawFrame(float width, float height) {
+  if (!glyphFamilyFromInput) {
+    SDL_GameControllerType type;
+    if (FirstGamepadType(type)) {
+      SetControllerType(type);
+      glyphFamilyFromInput = false;
+    } else {
+      glyphFamily = kKeyboard;
+    }
+  }
+  PollAchievements();
+  PollUpdateCheck();
+
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(viewport->Pos);
+  ImGui::SetNextWindowSize(ImVec2(width, height));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::Begin("##launcher", nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
+                   ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus);
+  ImGui::PopStyleVar(3);
+
+  const float scale = ui::Scale();
+  const float top = ui::Snap(72 * scale), bottom = height - ui::Snap(52 * scale);
+  const int32_t pageBefore = page;
+  if (page == Home) DrawHomePage(0, top, width, bottom);
+  else {
+    ImGui::SetCursorPos(ImVec2(ui::Snap(48 * scale), top));
+    ImGui::TextUnformatted(PageName(page));
+  }
+  PageKeys();
+  if (focusIntoPage && page == pageBefore) {
+    focusIntoPage = false;
+    focusRetries = 0;
+  }
+  ImGui::End();
+  if (gameRunning) StartingScreen(width, height);
+}
+
+void App::DrawHomePage(float left, float top, float right, float) {
+  const float scale = ui::Scale();
+  ImGui::SetCursorPos(ImVec2(ui::Snap(left + 48 * scale), ui::Snap(top + 24 * scale)));
+  ImGui::TextUnformatted(Text(16));
+  ImGui::SetCursorPosX(ui::Snap(left + 48 * scale));
+  const ImVec2 buttonSize(ui::Snap(200 * scale), ui::Snap(48 * scale));
+  if (ImGui::Button(Text(18), buttonSize)) request = Request::Play;
+  ImGui::SetCursorPosX(ui::Snap(left + 48 * scale));
+  if (ImGui::Button(Text(17), buttonSize)) request = Request::Close;
+  (void)right;
+}
+
+void App::PageKeys() {
+  bool pressed[7] = {};
+  std::array<bool, SDL_CONTROLLER_BUTTON_MAX> padNow{};
+  // Edges of the controller buttons, over every open controller.
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    SDL_GameController* pad = SDL_GameControllerFromInstanceID(SDL_JoystickGetDeviceInstanceID(i));
+    if (!pad) continue;
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+      padNow[b] = padNow[b] || SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(b));
+  }
+  auto padPressed = [&](SDL_GameControllerButton b) { return padNow[b] && !padButtonsBefore_[b]; };
+  for (int i = 0; i < 7; ++i) pressed[i] = ImGui::IsKeyPressed(kButtonKeys[i], false) || padPressed(kButtonPads[i]);
+  const bool startPressed = padPressed(SDL_CONTROLLER_BUTTON_START);
+  padButtonsBefore_ = padNow;
+
+  const bool popupOpen = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+  const bool popupLastFrame = popupOpenLastFrame_;
+  popupOpenLastFrame_ = popupOpen;
+  if (!AnyGamepadButtonDown()) releaseLatch = false;
+  if (popupOpen || popupLastFrame || keyCaptureControl >= 0 || mappingCaptureFunction >= 0 || releaseLatch) return;
+
+  if (page == Profile && (pressed[4] || pressed[5])) return;  // the profile page's own view switch
+  if (pressed[4]) return StepTab(-1);
+  if (pressed[5]) return StepTab(+1);
+  if (startPressed) {
+    request = Request::Play;
+    return;
+  }
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  const bool navCursorHidden = g.NavDisableHighlight || g.NavId == 0;
+  if (page == Home && navCursorHidden &&
+      (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN, false) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_ENTER, false))) {
+    request = Request::Play;
+    return;
+  }
+  if (pressed[1]) {
+    if (pageSubState) {
+      pageSubState = false;
+    } else if (page == Home) {
+      request = Request::Close;
+    } else {
+      ShowPage(ParentPage(), true);
+    }
+  }
+}
+
+void App::StartingScreen(float width, float height) {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(viewport->Pos);
+  ImGui::SetNextWindowSize(ImVec2(width, height));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::Begin("##starting", nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoInputs);
+  ImGui::PopStyleVar(2);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 pos = viewport->Pos;
+  draw->AddRectFilled(pos, ImVec2(pos.x + width, pos.y + height), (0xff24140a & 0x00ffffffu) | (224u << 24));
+  const float scale = ui::Scale();
+  const ImVec2 c(pos.x + width * 0.5f, pos.y + height * 0.5f - 28 * scale);
+  const float r = 18 * scale;
+  draw->PathArcTo(c, r, 0.0f, 2.0f * 3.14159265f, 48);
+  draw->PathStroke(0xff443022, ImDrawFlags_None, 3 * scale);
+  const float t = static_cast<float>(ImGui::GetTime() * 5.0);
+  draw->PathArcTo(c, r, t, t + 1.9f, 24);
+  draw->PathStroke(0xff4bb0e8, ImDrawFlags_None, 3 * scale);
+  const char* text = Text(293);
+  const ImVec2 size = ImGui::CalcTextSize(text);
+  draw->AddText(ImVec2(std::floor(c.x - size.x * 0.5f + 0.5f), std::floor(c.y + r + 22 * scale + 0.5f)), 0xfff7f2ee,
+                text);
+  ImGui::End();
+}
+
+// --- Background tasks --------------------------------------------------------------------------
+
+void App::LoadAchievements() {
+  achievementsRequested = true;
+  const bool wantIcon = !achievementsFirstLoadDone && gameIcon == nullptr;
+  achievementsFirstLoadDone = true;
+  if (Pending(achievementsTask)) achievementsTask->wait();  // replaced: its result is dropped
+  achievementsTask = std::async(std::launch::async, [folder = exeFolder, lang = language, wantIcon] {
+    (void)wantIcon;
+    return std::make_pair(ReadAchievementsInfo(folder, lang), LoadGameIcon(folder));
+  });
+}
+
+void App::PollAchievements() {
+  if (!Ready(achievementsTask)) return;
+  auto result = achievementsTask->get();
+  achievementsTask.reset();
+  if (achievementsReloadPending) {
+    achievementsReloadPending = false;
+    LoadAchievements();
+  }
+  if (result.second) {
+    if (!gameIcon) gameIcon = GraphicsHost::CreateTexture(result.second->pixels.data(), result.second->width,
+                                                          result.second->height);
+    gameIconPng = result.second->png;
+  }
+  if (result.first) {
+    for (auto& icon : achievementIcons) {
+      GraphicsHost::ReleaseTexture(icon);
+      icon = nullptr;
+    }
+    achievements = std::move(result.first);
+    achievementIcons.assign(achievements->achievements.size(), nullptr);
+  }
+}
+
+TextureHandle App::AchievementIcon(size_t index) {
+  if (!achievements || index >= achievementIcons.size()) return nullptr;
+  auto& record = achievements->achievements[index];
+  if (!achievementIcons[index] && !record.iconPixels.empty()) {
+    achievementIcons[index] = GraphicsHost::CreateTexture(record.iconPixels.data(), record.iconWidth, record.iconHeight);
+    record.iconPixels.clear();
+    record.iconPixels.shrink_to_fit();
+  }
+  return achievementIcons[index];
+}
+
+void App::ReleaseTextures() {
+  for (auto& icon : achievementIcons) {
+    GraphicsHost::ReleaseTexture(icon);
+    icon = nullptr;
+  }
+  GraphicsHost::ReleaseTexture(gameIcon);
+  gameIcon = nullptr;
+}
+
+void App::CheckForUpdatesNow() {
+  if (Pending(updateCheckTask) || releaseListUrl.empty()) return;
+  updateCheckTask = std::async(std::launch::async, [url = releaseListUrl] { return FetchReleases(url); });
+}
+
+void App::PollUpdateCheck() {
+  if (Ready(updateCheckTask)) {
+    updateCheck = updateCheckTask->get();
+    updateCheckTask.reset();
+    if (updateCheck->success) {
+      options.launcher_last_update_check =
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+      SaveOptionsOrWarn();
+    }
+  }
+}
+
+bool App::IsBusy() const {
+  return keyCaptureControl >= 0 || mappingCaptureFunction >= 0 || (focusIntoPage && !firstRun) ||
+         Pending(achievementsTask) || gameRunning || Pending(updateCheckTask) || shaderPreparation;
+}
+
+std::string App::BusyReason() const {
+  std::string text;
+  auto add = [&](bool holds, const char* word) {
+    if (!holds) return;
+    if (!text.empty()) text += ", ";
+    text += word;
+  };
+  add(keyCaptureControl >= 0 || mappingCaptureFunction >= 0, "a key being assigned");
+  add(focusIntoPage && !firstRun, "the page's focus");
+  add(Pending(achievementsTask), "the achievements' reading");
+  add(gameRunning, "the game");
+  add(Pending(updateCheckTask), "the update check");
+  return text;
+}
+
+void App::SaveOptionsOrWarn() {
+  if (SaveOptions(options) || g_optionsFailureShown.exchange(true)) return;
+  char message[512];
+  std::snprintf(message, sizeof message, Text(301), kOptionsFileName);
+  ShowErrorBox(message);
+}
+
+void App::SetLanguage(int32_t code) {
+  language = code;
+  const char* const* table = UiTexts(code);
+  std::copy(table, table + kUiTextCount, texts.begin());
+  if (Pending(achievementsTask))
+    achievementsReloadPending = true;
+  else if (achievementsRequested)
+    LoadAchievements();
+}
+
+void App::WaitForTasks() {
+  auto wait = [](auto& task, const char* name) {
+    if (!Pending(task) || task->wait_for(std::chrono::seconds(0)) == std::future_status::ready) return;
+    LogLine("closing: waiting for %s", name);
+    const auto start = std::chrono::steady_clock::now();
+    task->wait();
+    LogLine("closing: %s done after %.1f s", name,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  };
+  wait(achievementsTask, "the achievements' reading");
+  wait(updateCheckTask, "the update check");
+}
+
+}  // namespace launcher

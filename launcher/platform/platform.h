@@ -1,0 +1,73 @@
+// What the launcher needs of the operating system, behind one interface: processes, windows of
+// other processes, folders, the user-interface language, thread ids and crash reports.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace launcher::platform {
+
+// The running executable's full path.
+std::filesystem::path ExecutablePath();
+
+// The user's Documents folder (XDG user directories, else $HOME/Documents); none without a home.
+std::optional<std::filesystem::path> DocumentsFolder();
+
+// The language the desktop's locale asks for: 1 English, 3 German, 4 French, 5 Spanish, 6 Italian.
+int UiLanguageCode();
+
+// A short description of the operating system's version, "?" when it cannot be read.
+std::string OsVersionText();
+
+// The calling thread's id as the kernel numbers it.
+unsigned long CurrentThreadId();
+
+// A started child process. The child is killed when the launcher dies, and never runs a shell.
+struct ChildProcess {
+  int pid = -1;
+  int pidfd = -1;  // waits for the child's end; -1 when none was opened
+  bool reaped = false;
+  uint32_t exitCode = 0;
+};
+
+// Starts `exe` with `args` (without the program name) in `workingDir`. On failure returns false and
+// sets `error` to the errno value that stopped it.
+bool SpawnProcess(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                  const std::filesystem::path& workingDir, ChildProcess& child, int& error);
+
+// Waits up to `timeoutMs` (0: no wait, negative: without limit) for the child to end. Returns true
+// once it has ended; its exit code is then in `child.exitCode` (128 + the signal for a child that
+// was killed by one).
+bool WaitForExit(ChildProcess& child, int timeoutMs);
+
+// Closes what the record holds; a child still running keeps running (it still dies with us).
+void CloseProcess(ChildProcess& child);
+
+// Sends the child and its process group a kill.
+void KillProcess(ChildProcess& child);
+
+// True when a visible top-level window that is not a tool window or a transient belongs to `pid`.
+bool ProcessHasVisibleWindow(int pid);
+
+// A description of the window that has the input focus now: "<program> (<class>)", "no window".
+std::string FocusedWindowDescription();
+
+// Writes a report file in place of a memory dump: its kind, the fault when one is given, the
+// calling thread's stack and the process's memory map. Async-signal-safe enough for a crash
+// handler: it allocates nothing once `PrepareReports` has run.
+struct FaultInfo {
+  int signal = 0;
+  const void* address = nullptr;
+};
+void PrepareReports();
+bool WriteReport(const char* path, const char* kind, const FaultInfo* fault);
+
+// Installs `handler` for the fatal signals (on its own stack). The handler returns, and the
+// previous disposition then runs as if the launcher's handler had not been there.
+using FaultHandler = void (*)(const FaultInfo& fault);
+void InstallFaultHandler(FaultHandler handler);
+
+}  // namespace launcher::platform
