@@ -13,8 +13,8 @@
 
 namespace kit::cvar {
 
-// Defined with the runtime's own flags; referencing it keeps that file in every program.
-extern const bool kRuntimeFlagsLinked;
+// Defined with the runtime's own flags; calling it keeps that file in every program.
+void LinkRuntimeFlags();
 
 namespace {
 
@@ -44,7 +44,7 @@ struct Registry {
 
 Registry& GetRegistry() {
   // Never destroyed: flags unregister from static destructors in any order.
-  static Registry* registry = new Registry();
+  static Registry* registry = (LinkRuntimeFlags(), new Registry());
   return *registry;
 }
 
@@ -235,7 +235,6 @@ FlagEntry TextFlag(std::string name, std::string category, std::string descripti
 }
 
 std::vector<std::string> Init(int argc, const char* const* argv) {
-  (void)kRuntimeFlagsLinked;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i] ? argv[i] : "";

@@ -5,7 +5,7 @@
 
 namespace kit::cvar {
 
-extern const bool kRuntimeFlagsLinked = true;
+void LinkRuntimeFlags() {}
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 namespace kit {
 
-extern const bool kKitAppFlagsLinked;
+void LinkKitAppFlags();
 
 namespace {
 
@@ -55,7 +55,7 @@ void ReportStartupFailure(const std::string& message) {
 KitApp::KitApp(ui::WindowedAppContext& app_context, std::string_view name, std::string_view extra_text,
                const PPCImageInfo& image_info)
     : ui::WindowedApp(app_context, name, extra_text), image_info(image_info) {
-  (void)kKitAppFlagsLinked;
+  LinkKitAppFlags();
 }
 
 KitApp::~KitApp() = default;

@@ -5,7 +5,7 @@
 
 namespace kit {
 
-extern const bool kKitAppFlagsLinked = true;
+void LinkKitAppFlags() {}
 
 namespace {
 
