@@ -1,0 +1,290 @@
+#include "xlib/crt/guest_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "veskara_pch.h"
+
+namespace veskara::guest::crt {
+namespace {
+
+// Widths and precisions are ints on the console.
+constexpr uint64_t kMaxField = 0x7FFFFFFF;
+// Past this many digits after the point every digit of a double is 0 (the smallest subnormal
+// has 1074), so longer precisions are formatted to it and padded with zeros.
+constexpr int64_t kMaxExactDigits = 1100;
+
+enum class Length { kDefault, kShort, kLong, kLongLong, kLongDouble };
+
+struct Spec {
+  bool left = false;
+  bool plus = false;
+  bool space = false;
+  bool alternate = false;
+  bool zero = false;
+  uint64_t width = 0;
+  int64_t precision = -1;  // -1: none given
+  Length length = Length::kDefault;
+};
+
+// Writes a field of `body_length` characters, padded to the width. `put_body` writes the body;
+// when zero padding applies, `put_prefix` writes what stands before the zeros (sign, 0x).
+template <typename PutPrefix, typename PutBody>
+void PutPadded(FormatOutput& out, const Spec& spec, uint64_t body_length, bool zero_pad,
+               PutPrefix put_prefix, PutBody put_body) {
+  const uint64_t padding = spec.width > body_length ? spec.width - body_length : 0;
+  if (spec.left) {
+    put_prefix();
+    put_body();
+    out.Repeat(' ', padding);
+  } else if (zero_pad) {
+    put_prefix();
+    out.Repeat('0', padding);
+    put_body();
+  } else {
+    out.Repeat(' ', padding);
+    put_prefix();
+    put_body();
+  }
+}
+
+void PutInteger(FormatOutput& out, const Spec& spec, uint64_t magnitude, std::string_view prefix,
+                unsigned radix, bool upper) {
+  const char* digit_chars = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  char digits[64];
+  size_t count = 0;
+  for (uint64_t v = magnitude; v != 0; v /= radix) digits[count++] = digit_chars[v % radix];
+  std::reverse(digits, digits + count);
+  const uint64_t minimum = spec.precision < 0 ? 1 : static_cast<uint64_t>(spec.precision);
+  uint64_t zeros = minimum > count ? minimum - count : 0;
+  if (radix == 8 && spec.alternate && zeros == 0 && (count == 0 || digits[0] != '0')) zeros = 1;
+  const uint64_t body = prefix.size() + zeros + count;
+  PutPadded(
+      out, spec, body, spec.zero && spec.precision < 0, [&] { out.Put(prefix); },
+      [&] {
+        out.Repeat('0', zeros);
+        out.Put(std::string_view(digits, count));
+      });
+}
+
+std::string_view SignPrefix(const Spec& spec, bool negative) {
+  if (negative) return "-";
+  if (spec.plus) return "+";
+  if (spec.space) return " ";
+  return "";
+}
+
+// One floating conversion by the host's formatter, which gives the C library's digits.
+void PutFloating(FormatOutput& out, const Spec& spec, char conversion, double value) {
+  int64_t precision = spec.precision < 0 ? 6 : spec.precision;
+  uint64_t extra_zeros = 0;
+  if (precision > kMaxExactDigits) {
+    // %g drops trailing zeros unless '#' keeps them.
+    const bool keeps_zeros = spec.alternate || (conversion != 'g' && conversion != 'G');
+    extra_zeros = keeps_zeros ? static_cast<uint64_t>(precision - kMaxExactDigits) : 0;
+    precision = kMaxExactDigits;
+  }
+  std::string host_format = "%";
+  if (spec.plus) host_format += '+';
+  if (spec.space) host_format += ' ';
+  if (spec.alternate) host_format += '#';
+  host_format += '.';
+  host_format += std::to_string(precision);
+  host_format += conversion;
+  const int size = std::snprintf(nullptr, 0, host_format.c_str(), value);
+  std::vector<char> text(static_cast<size_t>(size) + 1);
+  std::snprintf(text.data(), text.size(), host_format.c_str(), value);
+  std::string_view body(text.data(), static_cast<size_t>(size));
+  if (!std::isfinite(value)) extra_zeros = 0;
+
+  // The zeros past the exact digits belong before an exponent.
+  const size_t exponent = body.find_first_of("eE");
+  const std::string_view mantissa = body.substr(0, exponent);
+  const std::string_view tail = exponent == std::string_view::npos ? "" : body.substr(exponent);
+  const size_t sign_length = !body.empty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ') ? 1 : 0;
+  PutPadded(
+      out, spec, body.size() + extra_zeros, spec.zero && std::isfinite(value),
+      [&] { out.Put(body.substr(0, sign_length)); },
+      [&] {
+        out.Put(mantissa.substr(sign_length));
+        out.Repeat('0', extra_zeros);
+        out.Put(tail);
+      });
+}
+
+void PutText(FormatOutput& out, const Spec& spec, std::string_view text) {
+  PutPadded(out, spec, text.size(), false, [] {}, [&] { out.Put(text); });
+}
+
+// Reads a run of decimal digits, saturating at kMaxField.
+uint64_t ReadNumber(const char*& f) {
+  uint64_t value = 0;
+  for (; *f >= '0' && *f <= '9'; ++f) value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(*f - '0'), kMaxField);
+  return value;
+}
+
+// Reads flags, width, precision and length of a conversion; f is past the '%'.
+Spec ReadSpec(const char*& f, kit::GuestVaList& args) {
+  Spec spec;
+  for (;; ++f) {
+    if (*f == '-') spec.left = true;
+    else if (*f == '+') spec.plus = true;
+    else if (*f == ' ') spec.space = true;
+    else if (*f == '#') spec.alternate = true;
+    else if (*f == '0') spec.zero = true;
+    else break;
+  }
+  if (*f == '*') {
+    ++f;
+    const int64_t width = args.NextS32();
+    if (width < 0) spec.left = true;
+    spec.width = static_cast<uint64_t>(width < 0 ? -width : width);
+  } else {
+    spec.width = ReadNumber(f);
+  }
+  if (*f == '.') {
+    ++f;
+    if (*f == '*') {
+      ++f;
+      const int32_t precision = args.NextS32();
+      spec.precision = precision < 0 ? -1 : precision;
+    } else {
+      spec.precision = static_cast<int64_t>(ReadNumber(f));
+    }
+  }
+  if (f[0] == 'h') {
+    spec.length = Length::kShort;
+    f += 1;
+  } else if (f[0] == 'l' && f[1] == 'l') {
+    spec.length = Length::kLongLong;
+    f += 2;
+  } else if (f[0] == 'l') {
+    spec.length = Length::kLong;
+    f += 1;
+  } else if (f[0] == 'L') {
+    spec.length = Length::kLongDouble;
+    f += 1;
+  } else if (f[0] == 'I' && f[1] == '6' && f[2] == '4') {
+    spec.length = Length::kLongLong;
+    f += 3;
+  }
+  return spec;
+}
+
+bool IsIntegerLength(Length length) { return length != Length::kLongDouble; }
+
+// The integer argument of a conversion, as the console passes it: int, short, long (32 bits)
+// or long long, each in its own 8-byte slot.
+int64_t NextSigned(kit::GuestVaList& args, Length length) {
+  const uint64_t slot = args.NextU64();
+  switch (length) {
+    case Length::kShort: return static_cast<int16_t>(slot);
+    case Length::kLongLong: return static_cast<int64_t>(slot);
+    default: return static_cast<int32_t>(slot);
+  }
+}
+uint64_t NextUnsigned(kit::GuestVaList& args, Length length) {
+  const uint64_t slot = args.NextU64();
+  switch (length) {
+    case Length::kShort: return static_cast<uint16_t>(slot);
+    case Length::kLongLong: return slot;
+    default: return static_cast<uint32_t>(slot);
+  }
+}
+
+bool FormatConversion(const uint8_t* base, char conversion, const Spec& spec,
+                      kit::GuestVaList& args, FormatOutput& out) {
+  switch (conversion) {
+    case 'd':
+    case 'i': {
+      if (!IsIntegerLength(spec.length)) return false;
+      const int64_t value = NextSigned(args, spec.length);
+      const uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+      PutInteger(out, spec, magnitude, SignPrefix(spec, value < 0), 10, false);
+      return true;
+    }
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X': {
+      if (!IsIntegerLength(spec.length)) return false;
+      const uint64_t value = NextUnsigned(args, spec.length);
+      const unsigned radix = conversion == 'u' ? 10 : conversion == 'o' ? 8 : 16;
+      std::string_view prefix;
+      if (spec.alternate && value != 0 && radix == 16) prefix = conversion == 'x' ? "0x" : "0X";
+      PutInteger(out, spec, value, prefix, radix, conversion == 'X');
+      return true;
+    }
+    case 'p': {
+      if (spec.length != Length::kDefault) return false;
+      Spec pointer = spec;
+      pointer.precision = 8;
+      PutInteger(out, pointer, args.NextU32(), "", 16, true);
+      return true;
+    }
+    case 'c': {
+      if (spec.length != Length::kDefault && spec.length != Length::kShort) return false;
+      const char c = static_cast<char>(args.NextU32());
+      PutText(out, spec, std::string_view(&c, 1));
+      return true;
+    }
+    case 's': {
+      if (spec.length != Length::kDefault && spec.length != Length::kShort) return false;
+      const uint32_t address = args.NextU32();
+      const char* text = address == 0 ? "(null)" : reinterpret_cast<const char*>(kit::memory::HostAddress(base, address));
+      const size_t length = spec.precision < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(spec.precision));
+      PutText(out, spec, std::string_view(text, length));
+      return true;
+    }
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+      if (spec.length == Length::kShort || spec.length == Length::kLongLong) return false;
+      PutFloating(out, spec, conversion, args.NextF64());
+      return true;
+    case '%':
+      out.Put("%");
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void FormatOutput::Put(std::string_view text) {
+  if (!text.empty() && length_ < capacity_) {
+    std::memcpy(out_ + length_, text.data(), std::min<uint64_t>(text.size(), capacity_ - length_));
+  }
+  length_ += text.size();
+}
+
+void FormatOutput::Repeat(char c, uint64_t count) {
+  if (length_ < capacity_) std::memset(out_ + length_, c, std::min(count, capacity_ - length_));
+  length_ += count;
+}
+
+bool FormatGuestText(const uint8_t* base, uint32_t format, kit::GuestVaList& args, FormatOutput& out) {
+  const char* f = reinterpret_cast<const char*>(kit::memory::HostAddress(base, format));
+  while (*f != '\0') {
+    const char* literal_end = std::strchr(f, '%');
+    if (literal_end == nullptr) literal_end = f + std::strlen(f);
+    out.Put(std::string_view(f, static_cast<size_t>(literal_end - f)));
+    f = literal_end;
+    if (*f == '\0') break;
+    ++f;
+    const Spec spec = ReadSpec(f, args);
+    if (*f == '\0' || !FormatConversion(base, *f, spec, args, out)) return false;
+    ++f;
+  }
+  return true;
+}
+
+}  // namespace veskara::guest::crt
