@@ -1,0 +1,48 @@
+#pragma once
+// The console system library's synchronisation, time and debug routines compiled into the
+// game's image, at the guest addresses where the game calls them. Each is a thin layer over the
+// kernel's exports (kit::kernel), reached with kit::CallHost as translated code reaches them.
+//
+// Results follow the library: handles (0 on failure), BOOL (1 or 0), wait results
+// (0 signalled, 0x80 abandoned, 0x102 timed out, 0xFFFFFFFF failed). The last-error word is not
+// kept. Object names are not supported: every caller in the game passes none.
+//
+// Routines whose guest address is not known yet are host functions with the guest calling
+// convention; bind one where the game calls it with KIT_GUEST_BIND.
+
+#include <cstdint>
+
+#include "kit/ppc/guest.h"
+
+namespace veskara::guest {
+
+struct Xapi {
+  static constexpr uint32_t kInfinite = 0xFFFFFFFF;
+  static constexpr uint32_t kWaitFailed = 0xFFFFFFFF;
+
+  // --- Events and semaphores ------------------------------------------------------------------
+  // (attributes, manual reset, initially signalled, name) -> handle or 0
+  KIT_GUEST_METHOD(CreateEvent, 0x824A8BA0);
+  KIT_GUEST_METHOD(SetEvent, 0x824A93C8);    // (handle) -> BOOL
+  KIT_GUEST_METHOD(ResetEvent, 0x824A9120);  // (handle) -> BOOL
+  // (attributes, initial count, maximum count, name) -> handle or 0
+  KIT_GUEST_METHOD(CreateSemaphore, 0x824A9240);
+  // (handle, release count, out previous count or 0) -> BOOL
+  static void ReleaseSemaphore(kit::PPCContext& ctx, uint8_t* base);
+  // (handle, milliseconds or kInfinite) -> wait result
+  KIT_GUEST_METHOD(WaitForSingleObject, 0x822A6E48);
+  KIT_GUEST_METHOD(CloseHandle, 0x822A6680);  // (handle) -> BOOL
+
+  // --- Threads and time -----------------------------------------------------------------------
+  KIT_GUEST_METHOD(Sleep, 0x824A8A70);           // (milliseconds or kInfinite); 0 yields
+  KIT_GUEST_METHOD(SwitchToThread, 0x824A9A60);  // () -> BOOL: another thread ran
+  // (out 64-bit count) -> BOOL
+  KIT_GUEST_METHOD(QueryPerformanceCounter, 0x824A9218);
+  static void QueryPerformanceFrequency(kit::PPCContext& ctx, uint8_t* base);  // as above
+  static void GetTickCount(kit::PPCContext& ctx, uint8_t* base);  // () -> milliseconds, wraps
+
+  // --- Debug output ---------------------------------------------------------------------------
+  KIT_GUEST_METHOD(OutputDebugStringA, 0x822A5F88);  // (text)
+};
+
+}  // namespace veskara::guest
