@@ -124,8 +124,12 @@ class DebugLines : public spdlog::sinks::base_sink<std::mutex> {
 };
 
 TEST_F(XapiTest, DebugTextGoesToTheLog) {
-  static auto* sink = new std::shared_ptr<DebugLines>(std::make_shared<DebugLines>());
-  kit::AddSink(*sink);
+  static auto* sink = [] {
+    auto* shared = new std::shared_ptr<DebugLines>(std::make_shared<DebugLines>());
+    kit::AddSink(*shared);  // the log keeps it until exit
+    return shared;
+  }();
+  (*sink)->lines.clear();
   spdlog::logger* log = kit::RegisterLogCategory("kernel");
   const auto level = log->level();
   log->set_level(spdlog::level::debug);
