@@ -181,6 +181,7 @@ ConfigDefaultsResult WriteRuntimeConfigDefaults(const std::filesystem::path& pat
   if (!std::filesystem::exists(status)) {
     return WriteReplacing(path, kDefaultText) ? ConfigDefaultsResult::kCreated : ConfigDefaultsResult::kNotWritten;
   }
+  if (!std::filesystem::is_regular_file(status)) return ConfigDefaultsResult::kUnreadable;
   const std::optional<std::string> existing = ReadWhole(path);
   if (!existing) return ConfigDefaultsResult::kUnreadable;
   const std::string additions = MissingDefaultKeys(*existing);
