@@ -55,20 +55,20 @@ struct Crt {
   KIT_GUEST_METHOD(Qsort, 0x824949D0);
 
   // --- Math: double precision, arguments in f1 (and f2), result in f1 -------------------------
-  KIT_GUEST_METHOD(Floor, 0x82494440);
-  KIT_GUEST_METHOD(Ceil, 0x824955D0);
-  KIT_GUEST_METHOD(Fmod, 0x82494848);   // (x, y)
-  KIT_GUEST_METHOD(Sin, 0x824946A0);
-  KIT_GUEST_METHOD(Cos, 0x82494770);
-  KIT_GUEST_METHOD(Tan, 0x82493EF8);
-  KIT_GUEST_METHOD(Asin, 0x824945D0);
-  KIT_GUEST_METHOD(Acos, 0x82494698);
-  KIT_GUEST_METHOD(Atan, 0x82493FD0);
-  KIT_GUEST_METHOD(Atan2, 0x824940B8);  // (y, x)
-  KIT_GUEST_METHOD(Pow, 0x82496990);    // (x, y)
-  KIT_GUEST_METHOD(Exp, 0x82498C30);
-  static void Log(kit::PPCContext& ctx, uint8_t* base);
-  static void Sqrt(kit::PPCContext& ctx, uint8_t* base);
+  KIT_GUEST_METHOD(Floor, 0x82494440);  // (x) -> the largest integral value not above x
+  KIT_GUEST_METHOD(Ceil, 0x824955D0);   // (x) -> the smallest integral value not below x
+  KIT_GUEST_METHOD(Fmod, 0x82494848);   // (x, y) -> the remainder of x / y, with the sign of x
+  KIT_GUEST_METHOD(Sin, 0x824946A0);    // (radians) -> sine
+  KIT_GUEST_METHOD(Cos, 0x82494770);    // (radians) -> cosine
+  KIT_GUEST_METHOD(Tan, 0x82493EF8);    // (radians) -> tangent
+  KIT_GUEST_METHOD(Asin, 0x824945D0);   // (x) -> arc sine in radians
+  KIT_GUEST_METHOD(Acos, 0x82494698);   // (x) -> arc cosine in radians
+  KIT_GUEST_METHOD(Atan, 0x82493FD0);   // (x) -> arc tangent in radians
+  KIT_GUEST_METHOD(Atan2, 0x824940B8);  // (y, x) -> the angle of the point (x, y)
+  KIT_GUEST_METHOD(Pow, 0x82496990);    // (x, y) -> x to the power y
+  KIT_GUEST_METHOD(Exp, 0x82498C30);    // (x) -> e to the power x
+  static void Log(kit::PPCContext& ctx, uint8_t* base);   // (x) -> natural logarithm
+  static void Sqrt(kit::PPCContext& ctx, uint8_t* base);  // (x) -> square root
 
   // --- Exit -----------------------------------------------------------------------------------
   // (exit routine) -> 0 when registered, -1 when not.

@@ -15,7 +15,7 @@ char* HostText(uint8_t* base, uint32_t address) {
 // The secure form: the whole text and its terminator fit the buffer, or the buffer is left
 // empty and the result is -1 with EINVAL (bad arguments or format) or ERANGE (too small).
 int32_t FormatSecure(kit::PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t size,
-                     uint32_t format, uint32_t va_list) {
+                     uint32_t format, uint32_t arguments) {
   if (buffer == 0 || size == 0) {
     crt::ReportInvalidParameter(ctx, base, crt::kEinval);
     return -1;
@@ -24,7 +24,7 @@ int32_t FormatSecure(kit::PPCContext& ctx, uint8_t* base, uint32_t buffer, uint3
   int32_t error = crt::kEinval;
   if (format != 0) {
     crt::FormatOutput output(out, size - 1);
-    kit::GuestVaList args(base, va_list);
+    kit::GuestVaList args(base, arguments);
     if (crt::FormatGuestText(base, format, args, output)) {
       if (output.length() <= size - 1) {
         out[output.length()] = '\0';
@@ -42,7 +42,7 @@ int32_t FormatSecure(kit::PPCContext& ctx, uint8_t* base, uint32_t buffer, uint3
 // count is 0) and the result is the length of the whole text; -1 with EINVAL on bad arguments
 // or a format error, which also leaves the buffer empty.
 int32_t FormatBounded(kit::PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t count,
-                      uint32_t format, uint32_t va_list) {
+                      uint32_t format, uint32_t arguments) {
   if (buffer == 0 && count != 0) {
     crt::ReportInvalidParameter(ctx, base, crt::kEinval);
     return -1;
@@ -51,7 +51,7 @@ int32_t FormatBounded(kit::PPCContext& ctx, uint8_t* base, uint32_t buffer, uint
   bool ok = false;
   crt::FormatOutput output(out, count != 0 ? count - 1 : 0);
   if (format != 0) {
-    kit::GuestVaList args(base, va_list);
+    kit::GuestVaList args(base, arguments);
     ok = crt::FormatGuestText(base, format, args, output);
   }
   if (out) out[ok ? output.stored() : 0] = '\0';
@@ -65,8 +65,8 @@ int32_t FormatBounded(kit::PPCContext& ctx, uint8_t* base, uint32_t buffer, uint
 }  // namespace
 
 void Crt::SprintfS(kit::PPCContext& ctx, uint8_t* base) {
-  const uint32_t va_list = kit::VaStart(ctx, base, 3);
-  ctx.r3.s64 = FormatSecure(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, va_list);
+  const uint32_t arguments = kit::VaStart(ctx, base, 3);
+  ctx.r3.s64 = FormatSecure(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, arguments);
 }
 
 void Crt::VsprintfS(kit::PPCContext& ctx, uint8_t* base) {
@@ -74,8 +74,8 @@ void Crt::VsprintfS(kit::PPCContext& ctx, uint8_t* base) {
 }
 
 KIT_GUEST_DEFINE(Crt::Snprintf) {
-  const uint32_t va_list = kit::VaStart(ctx, base, 3);
-  ctx.r3.s64 = FormatBounded(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, va_list);
+  const uint32_t arguments = kit::VaStart(ctx, base, 3);
+  ctx.r3.s64 = FormatBounded(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, arguments);
 }
 
 KIT_GUEST_DEFINE(Crt::Vsnprintf) {

@@ -143,6 +143,8 @@ TEST_F(FormatTest, BoundedFormattingTruncatesTerminatesAndReturnsTheWholeLength)
         << c.count;
     EXPECT_EQ(ReadCString(buffer), c.text) << c.count;
   }
+  // No buffer and no room: only the length is wanted.
+  EXPECT_EQ(Run(Crt::Vsnprintf_address, 0u, 0u, Text("%d"), VaList({123456})), 6u);
   EXPECT_TRUE(TrapLines().empty());
 }
 
