@@ -51,8 +51,8 @@ TEST_F(KernelCriticalSection, InitialisedRecordIsFree) {
 TEST_F(KernelCriticalSection, SpinCountVariantInitialisesAndSucceeds) {
   const uint32_t other = Allocate(CriticalSectionRecord::kSize);
   WriteU32(other + CriticalSectionRecord::kLockCount, 0x12345678);
-  EXPECT_EQ(kit::CallHost(ctx, base, &kit::kernel::RtlInitializeCriticalSectionAndSpinCount,
-                          other, 4000u),
+  EXPECT_EQ(kit::CallHost(ctx, base, &kit::kernel::RtlInitializeCriticalSectionAndSpinCount, other,
+                          4000u),
             0u);
   EXPECT_EQ(ReadU32(other + CriticalSectionRecord::kLockCount), 0xFFFFFFFFu);
 }
@@ -65,11 +65,14 @@ TEST_F(KernelCriticalSection, RecursiveEntriesShowInTheRecord) {
     bool owned;
   };
   const Step steps[] = {
-      {true, 0, 1, true}, {true, 1, 2, true}, {true, 2, 3, true},
+      {true, 0, 1, true},  {true, 1, 2, true},  {true, 2, 3, true},
       {false, 1, 2, true}, {false, 0, 1, true}, {false, -1, 0, false},
   };
   for (const Step& step : steps) {
-    if (step.enter) Enter(); else Leave();
+    if (step.enter)
+      Enter();
+    else
+      Leave();
     EXPECT_EQ(LockCount(), step.lock_count);
     EXPECT_EQ(Recursion(), step.recursion);
     // The owner is the guest thread's block (r13).

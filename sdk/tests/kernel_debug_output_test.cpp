@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
 
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <spdlog/sinks/base_sink.h>
 
 #include "kit/kernel/debug_output.h"
 #include "kit/kernel/status.h"
@@ -101,7 +100,8 @@ TEST_F(KernelDebugOutput, FormatsConversionsAsTheConsoleDid) {
     const uint32_t format = Allocate(64);
     WriteCString(format, c.format);
     const uint32_t list = Allocate(8 * 8);
-    for (size_t i = 0; i < c.slots.size(); ++i) WriteU64(list + static_cast<uint32_t>(i * 8), c.slots[i]);
+    for (size_t i = 0; i < c.slots.size(); ++i)
+      WriteU64(list + static_cast<uint32_t>(i * 8), c.slots[i]);
     kit::GuestVaList arguments(base, list);
     EXPECT_EQ(FormatGuestText(base, format, arguments), c.expected) << c.format;
   }

@@ -234,8 +234,7 @@ TEST_F(KernelSync, WaitAnyIsWokenByTheObjectThatIsSignalled) {
   WriteWords(array, {e0, e1});
   std::atomic<uint32_t> result{0xFFFFFFFF};
   std::thread waiter = OnOtherThread(result, [&](kit::PPCContext& other) {
-    return kit::CallHost(other, base, &NtWaitForMultipleObjectsEx, 2u, array, kWaitAny, 1u, 0u,
-                         0u);
+    return kit::CallHost(other, base, &NtWaitForMultipleObjectsEx, 2u, array, kWaitAny, 1u, 0u, 0u);
   });
   WaitForWaiter(e1);
   Kernel(&NtSetEvent, e1, 0u);
@@ -255,8 +254,7 @@ TEST_F(KernelSync, WaitAllTakesNothingUntilEveryObjectIsSignalled) {
   const uint32_t array = Allocate(8);
   WriteWords(array, {event, semaphore});
   std::thread waiter = OnOtherThread(result, [&](kit::PPCContext& other) {
-    return kit::CallHost(other, base, &NtWaitForMultipleObjectsEx, 2u, array, kWaitAll, 1u, 0u,
-                         0u);
+    return kit::CallHost(other, base, &NtWaitForMultipleObjectsEx, 2u, array, kWaitAll, 1u, 0u, 0u);
   });
   WaitForWaiter(event);
   Kernel(&NtSetEvent, event, 0u);
@@ -278,8 +276,7 @@ TEST_F(KernelSync, WaitArgumentsAreChecked) {
   EXPECT_EQ(WaitMany({event}, 2u, NoWait()), kStatusInvalidParameter);
   EXPECT_EQ(Kernel(&NtWaitForMultipleObjectsEx, 0u, Allocate(4), kWaitAny, 1u, 0u, NoWait()),
             kStatusInvalidParameter);
-  EXPECT_EQ(Kernel(&NtWaitForMultipleObjectsEx, 65u, Allocate(65 * 4), kWaitAny, 1u, 0u,
-                   NoWait()),
+  EXPECT_EQ(Kernel(&NtWaitForMultipleObjectsEx, 65u, Allocate(65 * 4), kWaitAny, 1u, 0u, NoWait()),
             kStatusInvalidParameter);
   // An event's handle is no semaphore.
   EXPECT_EQ(Kernel(&NtReleaseSemaphore, event, 1u, 0u), kStatusObjectTypeMismatch);
@@ -332,8 +329,7 @@ TEST_F(KernelSync, PointerWaitUsesTheHeaderInGuestMemory) {
   WriteWords(header, {0x05000500, 1, header + 8, header + 8, 2});
   EXPECT_EQ(Kernel(&KeWaitForSingleObject, header, 0u, 1u, 0u, NoWait()), kStatusWait0);
   EXPECT_EQ(ReadU32(header + 4), 0u) << "the wait wrote the count back";
-  EXPECT_EQ(Kernel(&KeWaitForSingleObject, header, 0u, 1u, 0u, RelativeTimeout(5)),
-            kStatusTimeout);
+  EXPECT_EQ(Kernel(&KeWaitForSingleObject, header, 0u, 1u, 0u, RelativeTimeout(5)), kStatusTimeout);
   // A notification event that the game signalled by writing its header.
   const uint32_t event = Allocate(16);
   WriteWords(event, {0x00000400, 1, event + 8, event + 8});

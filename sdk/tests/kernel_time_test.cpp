@@ -32,8 +32,7 @@ TEST_F(KernelTime, CountersIncreaseAtTheirRates) {
 }
 
 TEST_F(KernelTime, DelayWithoutAnIntervalIsRefusedAndYieldSucceeds) {
-  EXPECT_EQ(kit::CallHost(ctx, base, &KeDelayExecutionThread, 1u, 0u, 0u),
-            kStatusInvalidParameter);
+  EXPECT_EQ(kit::CallHost(ctx, base, &KeDelayExecutionThread, 1u, 0u, 0u), kStatusInvalidParameter);
   const uint32_t zero = Allocate(8);
   EXPECT_EQ(kit::CallHost(ctx, base, &KeDelayExecutionThread, 1u, 0u, zero), kStatusSuccess);
   EXPECT_EQ(kit::CallHost(ctx, base, &NtYieldExecution), kStatusSuccess);

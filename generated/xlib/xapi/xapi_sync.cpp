@@ -49,8 +49,8 @@ void Xapi::ReleaseSemaphore(kit::PPCContext& ctx, uint8_t* base) {
   const uint32_t handle = ctx.r3.u32;
   const uint32_t count = ctx.r4.u32;
   const uint32_t previous = ctx.r5.u32;
-  ctx.r3.u64 =
-      Succeeded(kit::CallHost(ctx, base, &kit::kernel::NtReleaseSemaphore, handle, count, previous));
+  ctx.r3.u64 = Succeeded(
+      kit::CallHost(ctx, base, &kit::kernel::NtReleaseSemaphore, handle, count, previous));
 }
 
 KIT_GUEST_DEFINE(Xapi::WaitForSingleObject) {
@@ -62,8 +62,8 @@ KIT_GUEST_DEFINE(Xapi::WaitForSingleObject) {
     timeout = frame.Local(0);
     kit::StoreU64(base, timeout, static_cast<uint64_t>(-int64_t{milliseconds} * 10'000));
   }
-  const uint64_t status =
-      kit::CallHost(ctx, base, &kit::kernel::NtWaitForSingleObjectEx, handle, kUserMode, 0u, timeout);
+  const uint64_t status = kit::CallHost(ctx, base, &kit::kernel::NtWaitForSingleObjectEx, handle,
+                                        kUserMode, 0u, timeout);
   ctx.r3.u64 = Succeeded(status) ? static_cast<uint32_t>(status) : kWaitFailed;
 }
 

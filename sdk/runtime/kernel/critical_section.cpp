@@ -1,11 +1,11 @@
 #include "kit/kernel/critical_section.h"
 
 #include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "kernel_log.h"
@@ -47,8 +47,14 @@ class SectionTable {
 
  private:
   using Key = std::pair<uint8_t*, uint32_t>;
+  struct KeyHash {
+    size_t operator()(const Key& key) const {
+      const size_t address = std::hash<uint32_t>()(key.second) * 0x9E3779B97F4A7C15ull;
+      return std::hash<uint8_t*>()(key.first) ^ address;
+    }
+  };
   std::shared_mutex mutex_;
-  std::map<Key, std::unique_ptr<Section>> sections_;
+  std::unordered_map<Key, std::unique_ptr<Section>, KeyHash> sections_;
 };
 
 SectionTable& Table() {

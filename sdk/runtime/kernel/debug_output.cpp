@@ -74,7 +74,10 @@ std::string FormatGuestText(const uint8_t* base, uint32_t format, GuestVaList& a
     int longs = 0;
     int shorts = 0;
     while (j < fmt.size() && std::strchr("hlzjt", fmt[j])) {
-      if (fmt[j] == 'h') ++shorts; else if (fmt[j] == 'l') ++longs; else longs = 2;
+      // The guest's size_t and ptrdiff_t are 32 bits; intmax_t is 64.
+      if (fmt[j] == 'h') ++shorts;
+      if (fmt[j] == 'l') ++longs;
+      if (fmt[j] == 'j') longs = 2;
       ++j;
     }
     if (j >= fmt.size()) {
@@ -106,7 +109,8 @@ std::string FormatGuestText(const uint8_t* base, uint32_t format, GuestVaList& a
         break;
       }
       case 'c':
-        AppendFormatted(out, spec + "c", static_cast<int>(static_cast<uint8_t>(arguments.NextU32())));
+        AppendFormatted(out, spec + "c",
+                        static_cast<int>(static_cast<uint8_t>(arguments.NextU32())));
         break;
       case 's': {
         const uint32_t address = arguments.NextU32();
@@ -117,7 +121,14 @@ std::string FormatGuestText(const uint8_t* base, uint32_t format, GuestVaList& a
       case 'p':
         AppendFormatted(out, "%08X", arguments.NextU32());
         break;
-      case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'F':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A':
         AppendFormatted(out, spec + conversion, arguments.NextF64());
         break;
       case '%':

@@ -34,12 +34,22 @@ std::map<std::thread::id, std::set<Mutant*>>& OwnedMutants() {
   return *owned;
 }
 
+void ForgetOwner(std::thread::id thread, Mutant* mutant) {
+  auto it = OwnedMutants().find(thread);
+  if (it == OwnedMutants().end()) return;
+  it->second.erase(mutant);
+  if (it->second.empty()) OwnedMutants().erase(it);
+}
+
 // Abandons the mutants a host thread still owns when the thread ends.
 struct ThreadEndWatch {
   ~ThreadEndWatch() { Mutant::AbandonOwnedBy(std::this_thread::get_id()); }
 };
 
-void WatchThreadEnd() { thread_local ThreadEndWatch watch; (void)watch; }
+void WatchThreadEnd() {
+  thread_local ThreadEndWatch watch;
+  (void)watch;
+}
 
 }  // namespace
 
@@ -209,13 +219,7 @@ Mutant::Mutant(bool initially_owned) {
 
 Mutant::~Mutant() {
   std::lock_guard lock(DispatcherLock());
-  if (recursion_ > 0) {
-    auto it = OwnedMutants().find(owner_);
-    if (it != OwnedMutants().end()) {
-      it->second.erase(this);
-      if (it->second.empty()) OwnedMutants().erase(it);
-    }
-  }
+  if (recursion_ > 0) ForgetOwner(owner_, this);
 }
 
 Status Mutant::Release(int32_t* previous) {
@@ -225,11 +229,7 @@ Status Mutant::Release(int32_t* previous) {
   if (previous) *previous = SignalStateLocked();
   if (--recursion_ == 0) {
     owner_ = {};
-    auto it = OwnedMutants().find(self);
-    if (it != OwnedMutants().end()) {
-      it->second.erase(this);
-      if (it->second.empty()) OwnedMutants().erase(it);
-    }
+    ForgetOwner(self, this);
     Changed();
   } else {
     Publish();
@@ -275,8 +275,8 @@ Status WaitForObjects(std::span<const std::shared_ptr<DispatcherObject>> objects
   wait.thread = std::this_thread::get_id();
   for (const auto& o : objects) {
     if (!o) return kStatusInvalidParameter;
-    if (wait_all && std::find(wait.objects.begin(), wait.objects.end(), o.get()) !=
-                        wait.objects.end()) {
+    if (wait_all &&
+        std::find(wait.objects.begin(), wait.objects.end(), o.get()) != wait.objects.end()) {
       return kStatusInvalidParameterMix;
     }
     wait.objects.push_back(o.get());

@@ -19,7 +19,8 @@ class GuestObjects {
     switch (type) {
       case DispatcherObject::Type::kNotificationEvent:
       case DispatcherObject::Type::kSynchronizationEvent: {
-        if (!slot) slot = std::make_shared<Event>(type == DispatcherObject::Type::kNotificationEvent, false);
+        if (!slot)
+          slot = std::make_shared<Event>(type == DispatcherObject::Type::kNotificationEvent, false);
         static_cast<Event&>(*slot).signalled_ = state != 0;
         break;
       }

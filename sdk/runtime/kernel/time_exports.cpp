@@ -44,9 +44,7 @@ void SleepUntil(const Deadline& deadline) {
 
 void KeQueryPerformanceCounter(PPCContext& ctx, uint8_t*) { ctx.r3.u64 = PerformanceCounter(); }
 
-void KeQueryPerformanceFrequency(PPCContext& ctx, uint8_t*) {
-  ctx.r3.u64 = kPerformanceFrequency;
-}
+void KeQueryPerformanceFrequency(PPCContext& ctx, uint8_t*) { ctx.r3.u64 = kPerformanceFrequency; }
 
 void KeDelayExecutionThread(PPCContext& ctx, uint8_t* base) {
   // A null interval would be a fault on the console; refuse it instead of sleeping for ever.

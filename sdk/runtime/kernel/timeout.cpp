@@ -25,8 +25,9 @@ Deadline DeadlineFromInterval(int64_t interval) {
     return interval < -kLongestWait ? std::nullopt : After(-interval);
   }
   if (interval == 0) return Clock::now();
-  const auto since_unix = std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>>(
-      std::chrono::system_clock::now().time_since_epoch());
+  const auto since_unix =
+      std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>>(
+          std::chrono::system_clock::now().time_since_epoch());
   const int64_t now = since_unix.count() + kSystemTimeUnixEpoch;
   return After(interval - now);
 }

@@ -1,4 +1,7 @@
+#include "xlib/xapi/xapi.h"
+
 #include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
 
 #include <memory>
 #include <mutex>
@@ -6,13 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include <spdlog/sinks/base_sink.h>
-
 #include "kit/guest_thread.h"
 #include "kit/kernel/handles.h"
 #include "kit/logging.h"
 #include "kit/testing/guest_test.h"
-#include "xlib/xapi/xapi.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ TEST_F(XapiTest, EventsSignalAndResetAsTheirKindSays) {
     uint32_t second_wait;
   };
   for (const Case c : {Case{1, kWaitObject0}, Case{0, kWaitTimeout}}) {
-    const uint32_t event = Keep(static_cast<uint32_t>(Run(Xapi::CreateEvent_address, 0u, c.manual, 0u, 0u)));
+    const uint32_t event =
+        Keep(static_cast<uint32_t>(Run(Xapi::CreateEvent_address, 0u, c.manual, 0u, 0u)));
     ASSERT_NE(event, 0u);
     EXPECT_EQ(Wait(event, 0), kWaitTimeout);
     EXPECT_EQ(Run(Xapi::SetEvent_address, event), 1u);
@@ -58,7 +59,8 @@ TEST_F(XapiTest, EventsSignalAndResetAsTheirKindSays) {
 }
 
 TEST_F(XapiTest, SemaphoreCountsAndLimitsItsReleases) {
-  const uint32_t semaphore = Keep(static_cast<uint32_t>(Run(Xapi::CreateSemaphore_address, 0u, 0u, 1u, 0u)));
+  const uint32_t semaphore =
+      Keep(static_cast<uint32_t>(Run(Xapi::CreateSemaphore_address, 0u, 0u, 1u, 0u)));
   ASSERT_NE(semaphore, 0u);
   EXPECT_EQ(Wait(semaphore, 10), kWaitTimeout);
   const uint32_t previous = Allocate(4);
@@ -80,7 +82,8 @@ TEST_F(XapiTest, ClosedHandlesFailTheirCalls) {
 }
 
 TEST_F(XapiTest, InfiniteWaitOnAGuestThreadEndsWhenTheEventIsSet) {
-  const uint32_t event = Keep(static_cast<uint32_t>(Run(Xapi::CreateEvent_address, 0u, 0u, 0u, 0u)));
+  const uint32_t event =
+      Keep(static_cast<uint32_t>(Run(Xapi::CreateEvent_address, 0u, 0u, 0u, 0u)));
   Fake(kWaiterEntry, "Waiter", [](kit::PPCContext& c, uint8_t* b) {
     kit::Call(c, b, Xapi::WaitForSingleObject_address, c.r3.u32, Xapi::kInfinite);
   });
@@ -99,13 +102,15 @@ TEST_F(XapiTest, ClocksAdvanceAndSleepReturns) {
   EXPECT_EQ(kit::LoadU64(base, frequency), 50'000'000u);
   EXPECT_EQ(Run(Xapi::QueryPerformanceCounter_address, counter), 1u);
   const uint64_t before = kit::LoadU64(base, counter);
-  const uint32_t ticks_before = static_cast<uint32_t>(kit::CallHost(ctx, base, &Xapi::GetTickCount));
+  const uint32_t ticks_before =
+      static_cast<uint32_t>(kit::CallHost(ctx, base, &Xapi::GetTickCount));
   Run(Xapi::Sleep_address, 0u);  // yields
   Run(Xapi::Sleep_address, 5u);
   EXPECT_EQ(Run(Xapi::SwitchToThread_address), 1u);
   Run(Xapi::QueryPerformanceCounter_address, counter);
   EXPECT_GE(kit::LoadU64(base, counter) - before, 5u * 50'000u) << "5 ms at 50 MHz";
-  EXPECT_GE(static_cast<uint32_t>(kit::CallHost(ctx, base, &Xapi::GetTickCount)) - ticks_before, 5u);
+  EXPECT_GE(static_cast<uint32_t>(kit::CallHost(ctx, base, &Xapi::GetTickCount)) - ticks_before,
+            5u);
   EXPECT_EQ(ctx.r1.u64, stack_top - 0x100) << "the frames were given back";
 }
 

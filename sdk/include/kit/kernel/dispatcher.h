@@ -26,8 +26,12 @@ class DispatcherObject {
   DispatcherObject& operator=(const DispatcherObject&) = delete;
 
   // The console's dispatcher type codes.
-  enum class Type : uint8_t { kNotificationEvent = 0, kSynchronizationEvent = 1, kMutant = 2,
-                              kSemaphore = 5 };
+  enum class Type : uint8_t {
+    kNotificationEvent = 0,
+    kSynchronizationEvent = 1,
+    kMutant = 2,
+    kSemaphore = 5
+  };
   virtual Type type() const = 0;
   // The signal state as the console's dispatcher header holds it.
   int32_t SignalState() const;
