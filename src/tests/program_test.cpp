@@ -1,0 +1,169 @@
+// The game program as a player starts it: a copy of the executable in a folder of its own.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../../sdk/tests/xex_builder.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace veskara::testing;
+
+struct ProgramRun {
+  int exit_code = -1;
+  std::string output;  // standard output and error
+  std::string log;     // logs/veskara.log
+};
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = ScratchFolder("install");
+    std::filesystem::copy_file(VESKARA_PROGRAM_PATH, folder_ / "VeskaraRecomp");
+  }
+
+  // Runs the program with the arguments and extra environment entries; no display, so message
+  // boxes are answered through KIT_MESSAGE_BOX_ANSWER.
+  ProgramRun Start(std::vector<std::string> args, const std::string& answer) {
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 || entry.rfind("KIT_", 0) == 0 ||
+          entry.rfind("HOME=", 0) == 0)
+        continue;
+      env_text.push_back(entry);
+    }
+    env_text.push_back("KIT_MESSAGE_BOX_ANSWER=" + answer);
+    env_text.push_back("HOME=" + (folder_ / "home").string());
+    args.insert(args.begin(), (folder_ / "VeskaraRecomp").string());
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const auto output_path = folder_ / "output.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    ProgramRun run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.output = ReadText(output_path);
+    run.log = ReadText(folder_ / "logs" / "veskara.log");
+    return run;
+  }
+
+  void WriteXex(const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(folder_ / "assets");
+    WriteText(folder_ / "assets" / "default.xex", std::string(bytes.begin(), bytes.end()));
+  }
+
+  std::filesystem::path folder_;
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(Program, WithoutGameDataExitsWithOneAndSaysWhatIsMissing) {
+  const ProgramRun run = Start({}, "ok");
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  const auto xex = (folder_ / "assets" / "default.xex").string();
+  EXPECT_TRUE(Contains(run.log, "[startup] Game files not found: " + xex + " does not exist")) << run.log;
+  EXPECT_TRUE(Contains(run.output, "[message box] Veskara\nGame files not found.\n\nCopy the files of your Veskara "
+                                   "(Xbox 360) disc into:\n" + (folder_ / "assets").string() +
+                                   "\n\nso that this file exists:\n" + xex))
+      << run.output;
+  EXPECT_EQ(ReadText(folder_ / "veskara.toml"), ReadText(std::filesystem::path(VESKARA_TEST_DATA_DIR) / "config" / "default.toml"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "userdata"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "userdata" / ".write_test"));
+  // At the default level the debug lines stay out, the user data line is there.
+  EXPECT_TRUE(Contains(run.log, "[startup] User data: " + (folder_ / "userdata").string()));
+  EXPECT_FALSE(Contains(run.log, "Cache root:"));
+}
+
+TEST_F(Program, AnotherBuildStartsOnlyWhenThePlayerSaysYes) {
+  WriteXex({'n', 'o', 't', ' ', 'a', ' ', 'x', 'e', 'x'});
+  const ProgramRun declined = Start({}, "no");
+  EXPECT_EQ(declined.exit_code, 1);
+  EXPECT_TRUE(Contains(declined.output, "Start anyway?"));
+  EXPECT_FALSE(Contains(declined.log, "[options]"));
+
+  const ProgramRun accepted = Start({}, "yes");
+  EXPECT_EQ(accepted.exit_code, 1);  // it goes on, and then the image cannot be loaded
+  EXPECT_TRUE(Contains(accepted.log, "[options]"));
+  EXPECT_TRUE(Contains(accepted.log, "Failed to load XEX (game:\\default.xex): C000007B")) << accepted.log;
+}
+
+TEST_F(Program, ConfigurationLayersDefaultsThenFileThenOptionsThenCommandLine) {
+  WriteXex({0});
+  struct Case {
+    const char* what;
+    const char* config_value;   // monitor in veskara.toml, or null
+    const char* options_value;  // monitor in veskara_options.toml, or null
+    const char* command_line;   // --monitor, or null
+    const char* shown;
+  } cases[] = {
+      {"defaults", nullptr, nullptr, nullptr, "monitor=0 "},
+      {"veskara.toml", "1", nullptr, nullptr, "monitor=1 "},
+      {"options over veskara.toml", "1", "2", nullptr, "monitor=2 "},
+      {"command line over both", "1", "2", "3", "monitor=3 "},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(folder_ / "veskara.toml");
+    std::filesystem::remove(folder_ / "veskara_options.toml");
+    if (c.config_value) WriteText(folder_ / "veskara.toml", std::string("monitor = ") + c.config_value + "\n");
+    if (c.options_value) WriteText(folder_ / "veskara_options.toml", std::string("monitor = ") + c.options_value + "\n");
+    std::vector<std::string> args;
+    if (c.command_line) args.push_back(std::string("--monitor=") + c.command_line);
+    const ProgramRun run = Start(args, "yes");
+    EXPECT_TRUE(Contains(run.log, std::string("[options] ") + c.shown)) << c.what << "\n" << run.log;
+    EXPECT_EQ(Contains(run.log, "does not exist: using veskara.toml"), c.options_value == nullptr) << c.what;
+    // Whatever the file held, the defaults were completed.
+    EXPECT_TRUE(Contains(ReadText(folder_ / "veskara.toml"), "veskara_fx_motion_blur = true\n")) << c.what;
+  }
+}
+
+TEST_F(Program, PlainImageLoadsAndTheProgramQuitsThroughTheLoop) {
+  WriteXex(kit::testing::BuildXex({}));
+  const ProgramRun run = Start({"--log_level=debug", "a positional argument"}, "yes");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(Contains(run.log, "Loaded game:\\default.xex: title 4D5307E6")) << run.log;
+  EXPECT_TRUE(Contains(run.log, "Cache root:     " + (folder_ / "userdata" / "cache").string()));
+  EXPECT_TRUE(Contains(run.log, "[options] gpu_backend set to vulkan: Brevane draws"));
+}
+
+TEST_F(Program, ToolModesSkipTheGameFilesCheck) {
+  const ProgramRun achievements = Start({"--achievements_cache_only=true"}, "ok");
+  EXPECT_FALSE(Contains(achievements.output, "Game files not found.\n")) << achievements.output;
+  EXPECT_EQ(achievements.exit_code, 0);
+  const ProgramRun install = Start({"--install_content=/nowhere/package"}, "ok");
+  EXPECT_TRUE(Contains(install.output, "Game files not found.\n"));
+  EXPECT_EQ(install.exit_code, 1);
+}
+
+TEST_F(Program, GivenUserDataRootIsUsedAndNoUserdataFolderIsProbed) {
+  WriteXex({0});
+  const ProgramRun run = Start({"--user_data_root=" + (folder_ / "ud").string(), "--log_level=debug"}, "no");
+  EXPECT_TRUE(Contains(run.log, "[startup] User data: " + (folder_ / "ud").string())) << run.log;
+  EXPECT_TRUE(Contains(run.log, "Cache root:     " + (folder_ / "ud" / "cache").string()));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "userdata"));
+  EXPECT_EQ(run.exit_code, 1);
+}
+
+}  // namespace
