@@ -20,7 +20,7 @@ constexpr int64_t kMaxExactDigits = 1100;
 
 enum class Length { kDefault, kShort, kLong, kLongLong, kLongDouble };
 
-struct Spec {
+struct Field {
   bool left = false;
   bool plus = false;
   bool space = false;
@@ -34,10 +34,10 @@ struct Spec {
 // Writes a field of `body_length` characters, padded to the width. `put_body` writes the body;
 // when zero padding applies, `put_prefix` writes what stands before the zeros (sign, 0x).
 template <typename PutPrefix, typename PutBody>
-void PutPadded(FormatOutput& out, const Spec& spec, uint64_t body_length, bool zero_pad,
+void PutPadded(FormatOutput& out, const Field& field, uint64_t body_length, bool zero_pad,
                PutPrefix put_prefix, PutBody put_body) {
-  const uint64_t padding = spec.width > body_length ? spec.width - body_length : 0;
-  if (spec.left) {
+  const uint64_t padding = field.width > body_length ? field.width - body_length : 0;
+  if (field.left) {
     put_prefix();
     put_body();
     out.Repeat(' ', padding);
@@ -52,46 +52,46 @@ void PutPadded(FormatOutput& out, const Spec& spec, uint64_t body_length, bool z
   }
 }
 
-void PutInteger(FormatOutput& out, const Spec& spec, uint64_t magnitude, std::string_view prefix,
+void PutInteger(FormatOutput& out, const Field& field, uint64_t magnitude, std::string_view prefix,
                 unsigned radix, bool upper) {
   const char* digit_chars = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   char digits[64];
   size_t count = 0;
   for (uint64_t v = magnitude; v != 0; v /= radix) digits[count++] = digit_chars[v % radix];
   std::reverse(digits, digits + count);
-  const uint64_t minimum = spec.precision < 0 ? 1 : static_cast<uint64_t>(spec.precision);
+  const uint64_t minimum = field.precision < 0 ? 1 : static_cast<uint64_t>(field.precision);
   uint64_t zeros = minimum > count ? minimum - count : 0;
-  if (radix == 8 && spec.alternate && zeros == 0 && (count == 0 || digits[0] != '0')) zeros = 1;
+  if (radix == 8 && field.alternate && zeros == 0 && (count == 0 || digits[0] != '0')) zeros = 1;
   const uint64_t body = prefix.size() + zeros + count;
   PutPadded(
-      out, spec, body, spec.zero && spec.precision < 0, [&] { out.Put(prefix); },
+      out, field, body, field.zero && field.precision < 0, [&] { out.Put(prefix); },
       [&] {
         out.Repeat('0', zeros);
         out.Put(std::string_view(digits, count));
       });
 }
 
-std::string_view SignPrefix(const Spec& spec, bool negative) {
+std::string_view SignPrefix(const Field& field, bool negative) {
   if (negative) return "-";
-  if (spec.plus) return "+";
-  if (spec.space) return " ";
+  if (field.plus) return "+";
+  if (field.space) return " ";
   return "";
 }
 
 // One floating conversion by the host's formatter, which gives the C library's digits.
-void PutFloating(FormatOutput& out, const Spec& spec, char conversion, double value) {
-  int64_t precision = spec.precision < 0 ? 6 : spec.precision;
+void PutFloating(FormatOutput& out, const Field& field, char conversion, double value) {
+  int64_t precision = field.precision < 0 ? 6 : field.precision;
   uint64_t extra_zeros = 0;
   if (precision > kMaxExactDigits) {
     // %g drops trailing zeros unless '#' keeps them.
-    const bool keeps_zeros = spec.alternate || (conversion != 'g' && conversion != 'G');
+    const bool keeps_zeros = field.alternate || (conversion != 'g' && conversion != 'G');
     extra_zeros = keeps_zeros ? static_cast<uint64_t>(precision - kMaxExactDigits) : 0;
     precision = kMaxExactDigits;
   }
   std::string host_format = "%";
-  if (spec.plus) host_format += '+';
-  if (spec.space) host_format += ' ';
-  if (spec.alternate) host_format += '#';
+  if (field.plus) host_format += '+';
+  if (field.space) host_format += ' ';
+  if (field.alternate) host_format += '#';
   host_format += '.';
   host_format += std::to_string(precision);
   host_format += conversion;
@@ -107,7 +107,7 @@ void PutFloating(FormatOutput& out, const Spec& spec, char conversion, double va
   const std::string_view tail = exponent == std::string_view::npos ? "" : body.substr(exponent);
   const size_t sign_length = !body.empty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ') ? 1 : 0;
   PutPadded(
-      out, spec, body.size() + extra_zeros, spec.zero && std::isfinite(value),
+      out, field, body.size() + extra_zeros, field.zero && std::isfinite(value),
       [&] { out.Put(body.substr(0, sign_length)); },
       [&] {
         out.Put(mantissa.substr(sign_length));
@@ -116,8 +116,8 @@ void PutFloating(FormatOutput& out, const Spec& spec, char conversion, double va
       });
 }
 
-void PutText(FormatOutput& out, const Spec& spec, std::string_view text) {
-  PutPadded(out, spec, text.size(), false, [] {}, [&] { out.Put(text); });
+void PutText(FormatOutput& out, const Field& field, std::string_view text) {
+  PutPadded(out, field, text.size(), false, [] {}, [&] { out.Put(text); });
 }
 
 // Reads a run of decimal digits, saturating at kMaxField.
@@ -128,51 +128,51 @@ uint64_t ReadNumber(const char*& f) {
 }
 
 // Reads flags, width, precision and length of a conversion; f is past the '%'.
-Spec ReadSpec(const char*& f, kit::GuestVaList& args) {
-  Spec spec;
+Field ReadField(const char*& f, kit::GuestVaList& args) {
+  Field field;
   for (;; ++f) {
-    if (*f == '-') spec.left = true;
-    else if (*f == '+') spec.plus = true;
-    else if (*f == ' ') spec.space = true;
-    else if (*f == '#') spec.alternate = true;
-    else if (*f == '0') spec.zero = true;
+    if (*f == '-') field.left = true;
+    else if (*f == '+') field.plus = true;
+    else if (*f == ' ') field.space = true;
+    else if (*f == '#') field.alternate = true;
+    else if (*f == '0') field.zero = true;
     else break;
   }
   if (*f == '*') {
     ++f;
     const int64_t width = args.NextS32();
-    if (width < 0) spec.left = true;
-    spec.width = static_cast<uint64_t>(width < 0 ? -width : width);
+    if (width < 0) field.left = true;
+    field.width = static_cast<uint64_t>(width < 0 ? -width : width);
   } else {
-    spec.width = ReadNumber(f);
+    field.width = ReadNumber(f);
   }
   if (*f == '.') {
     ++f;
     if (*f == '*') {
       ++f;
       const int32_t precision = args.NextS32();
-      spec.precision = precision < 0 ? -1 : precision;
+      field.precision = precision < 0 ? -1 : precision;
     } else {
-      spec.precision = static_cast<int64_t>(ReadNumber(f));
+      field.precision = static_cast<int64_t>(ReadNumber(f));
     }
   }
   if (f[0] == 'h') {
-    spec.length = Length::kShort;
+    field.length = Length::kShort;
     f += 1;
   } else if (f[0] == 'l' && f[1] == 'l') {
-    spec.length = Length::kLongLong;
+    field.length = Length::kLongLong;
     f += 2;
   } else if (f[0] == 'l') {
-    spec.length = Length::kLong;
+    field.length = Length::kLong;
     f += 1;
   } else if (f[0] == 'L') {
-    spec.length = Length::kLongDouble;
+    field.length = Length::kLongDouble;
     f += 1;
   } else if (f[0] == 'I' && f[1] == '6' && f[2] == '4') {
-    spec.length = Length::kLongLong;
+    field.length = Length::kLongLong;
     f += 3;
   }
-  return spec;
+  return field;
 }
 
 bool IsIntegerLength(Length length) { return length != Length::kLongDouble; }
@@ -196,48 +196,48 @@ uint64_t NextUnsigned(kit::GuestVaList& args, Length length) {
   }
 }
 
-bool FormatConversion(const uint8_t* base, char conversion, const Spec& spec,
+bool FormatConversion(const uint8_t* base, char conversion, const Field& field,
                       kit::GuestVaList& args, FormatOutput& out) {
   switch (conversion) {
     case 'd':
     case 'i': {
-      if (!IsIntegerLength(spec.length)) return false;
-      const int64_t value = NextSigned(args, spec.length);
+      if (!IsIntegerLength(field.length)) return false;
+      const int64_t value = NextSigned(args, field.length);
       const uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-      PutInteger(out, spec, magnitude, SignPrefix(spec, value < 0), 10, false);
+      PutInteger(out, field, magnitude, SignPrefix(field, value < 0), 10, false);
       return true;
     }
     case 'u':
     case 'o':
     case 'x':
     case 'X': {
-      if (!IsIntegerLength(spec.length)) return false;
-      const uint64_t value = NextUnsigned(args, spec.length);
+      if (!IsIntegerLength(field.length)) return false;
+      const uint64_t value = NextUnsigned(args, field.length);
       const unsigned radix = conversion == 'u' ? 10 : conversion == 'o' ? 8 : 16;
       std::string_view prefix;
-      if (spec.alternate && value != 0 && radix == 16) prefix = conversion == 'x' ? "0x" : "0X";
-      PutInteger(out, spec, value, prefix, radix, conversion == 'X');
+      if (field.alternate && value != 0 && radix == 16) prefix = conversion == 'x' ? "0x" : "0X";
+      PutInteger(out, field, value, prefix, radix, conversion == 'X');
       return true;
     }
     case 'p': {
-      if (spec.length != Length::kDefault) return false;
-      Spec pointer = spec;
+      if (field.length != Length::kDefault) return false;
+      Field pointer = field;
       pointer.precision = 8;
       PutInteger(out, pointer, args.NextU32(), "", 16, true);
       return true;
     }
     case 'c': {
-      if (spec.length != Length::kDefault && spec.length != Length::kShort) return false;
+      if (field.length != Length::kDefault && field.length != Length::kShort) return false;
       const char c = static_cast<char>(args.NextU32());
-      PutText(out, spec, std::string_view(&c, 1));
+      PutText(out, field, std::string_view(&c, 1));
       return true;
     }
     case 's': {
-      if (spec.length != Length::kDefault && spec.length != Length::kShort) return false;
+      if (field.length != Length::kDefault && field.length != Length::kShort) return false;
       const uint32_t address = args.NextU32();
       const char* text = address == 0 ? "(null)" : reinterpret_cast<const char*>(kit::memory::HostAddress(base, address));
-      const size_t length = spec.precision < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(spec.precision));
-      PutText(out, spec, std::string_view(text, length));
+      const size_t length = field.precision < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(field.precision));
+      PutText(out, field, std::string_view(text, length));
       return true;
     }
     case 'f':
@@ -246,8 +246,8 @@ bool FormatConversion(const uint8_t* base, char conversion, const Spec& spec,
     case 'E':
     case 'g':
     case 'G':
-      if (spec.length == Length::kShort || spec.length == Length::kLongLong) return false;
-      PutFloating(out, spec, conversion, args.NextF64());
+      if (field.length == Length::kShort || field.length == Length::kLongLong) return false;
+      PutFloating(out, field, conversion, args.NextF64());
       return true;
     case '%':
       out.Put("%");
@@ -280,8 +280,8 @@ bool FormatGuestText(const uint8_t* base, uint32_t format, kit::GuestVaList& arg
     f = literal_end;
     if (*f == '\0') break;
     ++f;
-    const Spec spec = ReadSpec(f, args);
-    if (*f == '\0' || !FormatConversion(base, *f, spec, args, out)) return false;
+    const Field field = ReadField(f, args);
+    if (*f == '\0' || !FormatConversion(base, *f, field, args, out)) return false;
     ++f;
   }
   return true;
