@@ -93,7 +93,8 @@ void InitializeCriticalSection(uint8_t* base, uint32_t record) {
   memory::Store<uint32_t>(base, h + kWaitListHead + 4, h + kWaitListHead);
   if (s.recursion > 0) {
     // As on the console, initialising makes the section free; waiting threads compete for it.
-    KernelLog().warn("Critical section {:08X} initialised while held", record);
+    KIT_LOG(KernelLog(), spdlog::level::warn, "Critical section {:08X} initialised while held",
+            record);
     s.owner = {};
     s.owner_identity = 0;
     s.recursion = 0;
@@ -137,7 +138,8 @@ void LeaveCriticalSection(uint8_t* base, uint32_t record) {
   Section& s = Table().Get(base, record);
   std::unique_lock lock(s.mutex);
   if (s.recursion == 0 || s.owner != std::this_thread::get_id()) {
-    KernelLog().error("Critical section {:08X} left by a thread that does not hold it", record);
+    KIT_LOG(KernelLog(), spdlog::level::err,
+            "Critical section {:08X} left by a thread that does not hold it", record);
     return;
   }
   if (--s.recursion > 0) {

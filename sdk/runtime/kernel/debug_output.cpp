@@ -39,7 +39,7 @@ void AppendFormatted(std::string& out, const std::string& spec, T value) {
 void DebugOutput(std::string_view text) {
   // Strip the line ends the game's texts carry: the log adds its own.
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-  KernelLog().debug("{}", text);
+  KIT_LOG(KernelLog(), spdlog::level::debug, "{}", text);
 }
 
 std::string FormatGuestText(const uint8_t* base, uint32_t format, GuestVaList& arguments) {

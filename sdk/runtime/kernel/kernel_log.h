@@ -1,5 +1,5 @@
 #pragma once
-// The "kernel" log category, shared by the kernel's services.
+// The "kernel" log category, shared by the kernel's services; log through KIT_LOG.
 
 #include <spdlog/logger.h>
 
@@ -7,9 +7,9 @@
 
 namespace kit::kernel {
 
-inline spdlog::logger& KernelLog() {
+inline spdlog::logger* KernelLog() {
   static spdlog::logger* const log = RegisterLogCategory("kernel");
-  return *log;
+  return log;
 }
 
 }  // namespace kit::kernel
