@@ -1,0 +1,164 @@
+#include "profile_store/profile_operations.h"
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include <stb/stb_image_write.h>
+
+#include <gtest/gtest.h>
+
+#include "fake_texture_host.h"
+#include "test_support.h"
+
+namespace launcher {
+namespace {
+namespace fs = std::filesystem;
+using testing::FakeTextureHost;
+using testing::ReadText;
+using testing::ScopedEnvironment;
+using testing::ScratchFolder;
+using testing::WriteText;
+
+// Waits (bounded) for a file that a started program writes.
+bool AppearsSoon(const fs::path& path) {
+  for (int i = 0; i < 500; ++i) {
+    if (fs::exists(path) && !ReadText(path).empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+TEST(OpenGameLauncher, ThisGameOnlyAsksToPlay) {
+  ProfileGame game;
+  game.this_game = true;
+  game.launcher = "/bin/true";
+  const OpenLauncherOutcome outcome = OpenGameLauncher(game);
+  EXPECT_EQ(outcome.action, PendingAction::kPlay);
+  EXPECT_TRUE(outcome.error.empty());
+}
+
+TEST(OpenGameLauncher, StartsAnotherLauncherInItsFolder) {
+  ScratchFolder scratch;
+  const fs::path program = scratch / "other game" / "launcher";
+  WriteText(program, "#!/bin/sh\necho \"$0|$#|$(pwd)\" > started.txt\n");
+  fs::permissions(program, fs::perms::owner_all);
+  ProfileGame game;
+  game.name = "Other";
+  game.launcher = program;
+  const OpenLauncherOutcome outcome = OpenGameLauncher(game);
+  EXPECT_EQ(outcome.action, PendingAction::kClose);
+  ASSERT_TRUE(AppearsSoon(scratch / "other game" / "started.txt"));
+  EXPECT_EQ(ReadText(scratch / "other game" / "started.txt"),
+            program.string() + "|0|" + (scratch / "other game").string() + "\n");
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+}
+
+TEST(OpenGameLauncher, OnlyRegularExecutableFilesAreStarted) {
+  ScratchFolder scratch;
+  WriteText(scratch / "plain", "#!/bin/sh\ntouch ran\n");
+  WriteText(scratch / "program", "#!/bin/sh\ntouch ran\n");
+  fs::permissions(scratch / "program", fs::perms::owner_all);
+  fs::create_symlink(scratch / "program", scratch / "link");
+  const struct { const char* what; fs::path launcher; } cases[] = {
+      {"no path", {}},
+      {"missing", scratch / "missing"},
+      {"folder", scratch.path()},
+      {"not executable", scratch / "plain"},
+      {"link", scratch / "link"},
+      {"shell text", "/bin/sh -c 'touch ran'"},
+  };
+  for (const auto& c : cases) {
+    ProfileGame game;
+    game.name = "Other \"%s\"";
+    game.launcher = c.launcher;
+    const OpenLauncherOutcome outcome = OpenGameLauncher(game);
+    EXPECT_EQ(outcome.action, PendingAction::kNone) << c.what;
+    EXPECT_EQ(outcome.error, "The launcher of Other \"%s\" could not be opened.") << c.what;
+  }
+  EXPECT_FALSE(fs::exists(scratch / "ran"));
+}
+
+TEST(UseProfile, SwitchesStampsAndWritesTheIndex) {
+  ScratchFolder scratch;
+  WriteText(scratch / "profiles" / "A" / "profile.toml", "created = 1\n");
+  WriteText(scratch / "profiles" / "B" / "profile.toml", "created = 2\n");
+  ProfileStore store = ReadProfileStoreAt(scratch.path());
+  EXPECT_FALSE(UseProfile(store, "A", "3.14.3", 500));  // already current
+  EXPECT_FALSE(fs::exists(scratch / "store.toml"));
+  ASSERT_TRUE(UseProfile(store, "B", "3.14.3", 500));
+  const ProfileStore again = ReadProfileStoreAt(scratch.path());
+  EXPECT_EQ(again.current, "B");
+  EXPECT_EQ(again.FindProfile("B")->last_used, 500);
+  EXPECT_EQ(again.FindProfile("A")->last_used, 0);
+  store.read_only = true;
+  EXPECT_FALSE(UseProfile(store, "A", "3.14.3", 600));
+  EXPECT_EQ(store.current, "B");
+}
+
+TEST(DaysAgoText, CountsCalendarDays) {
+  ScopedEnvironment tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+  const auto local = [](int year, int month, int day, int hour, int minute) {
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&fields));
+  };
+  const struct { const char* what; int64_t time; int64_t now; const char* text; } cases[] = {
+      {"a minute before midnight", local(2024, 5, 9, 23, 59), local(2024, 5, 10, 0, 1), "yesterday"},
+      {"later today", local(2024, 5, 10, 22, 0), local(2024, 5, 10, 8, 0), "today"},
+      {"the future", local(2024, 6, 1, 8, 0), local(2024, 5, 10, 8, 0), "today"},
+      {"two days back", local(2024, 5, 8, 12, 0), local(2024, 5, 10, 0, 1), "05/08/2024"},
+      {"across the clock change", local(2024, 3, 30, 23, 30), local(2024, 3, 31, 23, 30), "yesterday"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DaysAgoText(c.time, c.now, 1), c.text) << c.what;
+  EXPECT_EQ(DaysAgoText(local(2024, 5, 8, 12, 0), local(2024, 5, 10, 0, 1), 3), "08.05.2024");
+  ProfileTexts german;
+  german.yesterday = "gestern";
+  EXPECT_EQ(DaysAgoText(local(2024, 5, 9, 12, 0), local(2024, 5, 10, 12, 0), 3, german), "gestern");
+}
+
+TEST(TileColors, AccentAndDarkFill) {
+  const struct { uint32_t accent; uint32_t packed; uint32_t fill; } cases[] = {
+      {0, 0xFF4BB0E8, 0xFF2F2F2D},
+      {0xE8B04B, 0xFF4BB0E8, 0xFF2F2F2D},
+      {0x112233, 0xFF332211, 0xFF2B1B0F},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TileColors(c.accent).accent, c.packed) << c.accent;
+    EXPECT_EQ(TileColors(c.accent).fill, c.fill) << c.accent;
+  }
+}
+
+TEST(AvatarPhotos, DecodedOncePerProfileUntilForgotten) {
+  ScratchFolder scratch;
+  FakeTextureHost host;
+  AvatarPhotos photos;
+  Profile profile;
+  profile.id = "P";
+  profile.avatar = "photo";
+  profile.folder = scratch.path();
+  EXPECT_EQ(photos.Photo(profile, host), nullptr);
+  std::vector<uint8_t> pixels(30 * 20 * 4, 200);
+  ASSERT_TRUE(stbi_write_png((scratch / "avatar.png").c_str(), 30, 20, 4, pixels.data(), 30 * 4));
+  EXPECT_EQ(photos.Photo(profile, host), nullptr) << "a missing photo is not looked for again";
+  photos.Forget("P", host);
+  const TextureHandle photo = photos.Photo(profile, host);
+  EXPECT_NE(photo, nullptr);
+  EXPECT_EQ(photos.Photo(profile, host), photo);
+  EXPECT_EQ(host.created, 1);
+  Profile fox = profile;
+  fox.avatar = "fox";
+  EXPECT_EQ(photos.Photo(fox, host), nullptr);
+  photos.Clear(host);
+  EXPECT_TRUE(host.alive.empty());
+}
+
+}  // namespace
+}  // namespace launcher
