@@ -1,0 +1,65 @@
+#pragma once
+// The GPU plug-in: a shared library beside the executable that provides the graphics system
+// (presentation into the window, the immediate drawer, shader storage).
+//
+// A plug-in exports one C function, kKitGpuPluginEntryName, of type KitGpuPluginEntry: given
+// the interface version and the back-end name, it returns a new graphics system or null.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/system/status.h"
+
+namespace kit::ui {
+class Presenter;
+class GraphicsProvider;
+}  // namespace kit::ui
+
+namespace kit::system {
+
+inline constexpr uint32_t kGpuPluginInterfaceVersion = 1;
+inline constexpr const char* kKitGpuPluginEntryName = "KitGpuPluginCreate";
+
+class IGraphicsSystem {
+ public:
+  virtual ~IGraphicsSystem() = default;
+  // Prepares presentation on the UI thread. Returns a status.
+  virtual uint32_t Setup() = 0;
+  // The presenter that shows frames in a window, or null.
+  virtual ui::Presenter* presenter() = 0;
+  // What creates the drawers that paint over frames, or null.
+  virtual ui::GraphicsProvider* provider() = 0;
+  // Opens the title's shader storage under cache_root. blocking: load it before returning.
+  virtual void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id,
+                                       bool blocking) = 0;
+  virtual std::string_view backend_name() const = 0;
+};
+
+}  // namespace kit::system
+
+extern "C" {
+using KitGpuPluginEntry = kit::system::IGraphicsSystem* (*)(uint32_t interface_version,
+                                                            const char* backend);
+}
+
+namespace kit::system {
+
+// The plug-in library's file names for a plug-in name, in order of preference: release,
+// release with debug information, debug.
+std::vector<std::string> GpuPluginFileNames(std::string_view plugin_name);
+
+// Loads the named plug-in from the executable's folder and creates its graphics system for the
+// back end ("any", "d3d12" or "vulkan"). None (with the reason logged) when no library is
+// found, it cannot be loaded, it lacks the entry point or it refuses the back end.
+std::unique_ptr<IGraphicsSystem> LoadGpuPlugin(std::string_view plugin_name,
+                                               std::string_view backend);
+// The same from a given folder.
+std::unique_ptr<IGraphicsSystem> LoadGpuPluginFrom(const std::filesystem::path& folder,
+                                                   std::string_view plugin_name,
+                                                   std::string_view backend);
+
+}  // namespace kit::system

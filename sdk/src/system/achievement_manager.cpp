@@ -1,0 +1,77 @@
+#include "kit/system/achievement_manager.h"
+
+#include "kit/system/achievements_description.h"
+
+namespace kit::system {
+
+void AchievementManager::SetDefinitions(AchievementSet set) {
+  std::lock_guard lock(mutex_);
+  set_ = std::move(set);
+  unlocked_.clear();
+}
+
+std::vector<AchievementDefinition> AchievementManager::ListAchievements() const {
+  std::lock_guard lock(mutex_);
+  return set_.achievements;
+}
+
+std::string AchievementManager::default_language() const {
+  std::lock_guard lock(mutex_);
+  return set_.default_language;
+}
+
+uint64_t AchievementManager::RegisterNotificationCallback(NotificationCallback callback) {
+  std::lock_guard lock(mutex_);
+  const uint64_t id = next_callback_id_++;
+  callbacks_.emplace(id, std::move(callback));
+  return id;
+}
+
+void AchievementManager::UnregisterNotificationCallback(uint64_t id) {
+  std::lock_guard lock(mutex_);
+  callbacks_.erase(id);
+}
+
+bool AchievementManager::Unlock(uint32_t id) {
+  AchievementEvent event;
+  std::vector<NotificationCallback> callbacks;
+  {
+    std::lock_guard lock(mutex_);
+    const AchievementDefinition* found = nullptr;
+    for (const auto& a : set_.achievements) {
+      if (a.id == id) found = &a;
+    }
+    if (!found || unlocked_[id]) return false;
+    unlocked_[id] = true;
+    event.id = id;
+    const auto text = [&](const std::map<std::string, std::string>& texts) {
+      if (auto it = texts.find(set_.default_language); it != texts.end()) return it->second;
+      return texts.empty() ? std::string() : texts.begin()->second;
+    };
+    event.label = text(found->label);
+    event.description = text(found->description);
+    event.gamerscore = found->gamerscore;
+    for (const auto& [callback_id, callback] : callbacks_) callbacks.push_back(callback);
+  }
+  // Outside the lock: a callback may ask the manager again.
+  for (const auto& callback : callbacks) callback(event);
+  return true;
+}
+
+bool AchievementManager::IsUnlocked(uint32_t id) const {
+  std::lock_guard lock(mutex_);
+  auto it = unlocked_.find(id);
+  return it != unlocked_.end() && it->second;
+}
+
+bool AchievementManager::WriteDescription(const std::filesystem::path& folder,
+                                          uint32_t title_id) const {
+  AchievementSet copy;
+  {
+    std::lock_guard lock(mutex_);
+    copy = set_;
+  }
+  return WriteAchievementsDescription(folder, title_id, copy);
+}
+
+}  // namespace kit::system

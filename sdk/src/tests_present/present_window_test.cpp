@@ -1,0 +1,148 @@
+// The window on SDL2 with the stand-in GPU plug-in's presenter, the ImGui layer and the debug
+// overlay's key bind, under a virtual X server.
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <memory>
+
+#include "kit/ui/imgui_drawer.h"
+#include "kit/ui/key_binds.h"
+#include "kit/ui/overlays/debug_overlay.h"
+#include "window_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the game program's frame does with a window: forwards keys to the key binds.
+class BindForwarder : public kit::ui::WindowInputListener {
+ public:
+  void OnKeyDown(kit::ui::KeyEvent& event) override {
+    if (kit::ui::ProcessKeyEvent(event)) event.handled = true;
+  }
+};
+
+class PresentWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    window_ = kit::ui::Window::Create([this](auto fn) { queue_.Post(std::move(fn)); },
+                                      "veskara [test-tag]");
+    ASSERT_TRUE(window_);
+    graphics_ = kit::system::LoadGpuPlugin("xenos", "any");
+    ASSERT_TRUE(graphics_);
+    ASSERT_EQ(graphics_->Setup(), kit::system::kStatusSuccess);
+    ASSERT_NE(graphics_->presenter(), nullptr);
+    ASSERT_NE(graphics_->provider(), nullptr);
+  }
+  void TearDown() override {
+    if (window_) window_->SetPresenter(nullptr);
+    window_.reset();
+    graphics_.reset();
+    SDL_Quit();
+  }
+
+  bool WaitForFrames(uint64_t more) {
+    const uint64_t target = graphics_->presenter()->frames_presented() + more;
+    return kit::test::PumpUntil(queue_, [&] {
+      return graphics_->presenter()->frames_presented() >= target;
+    });
+  }
+
+  kit::test::UIQueue queue_;
+  std::unique_ptr<kit::ui::Window> window_;
+  std::unique_ptr<kit::system::IGraphicsSystem> graphics_;
+};
+
+TEST_F(PresentWindow, OpensWithItsTitleAndShowsThePluginsFrame) {
+  window_->SetPresenter(graphics_->presenter());
+  ASSERT_TRUE(window_->Open());
+  EXPECT_STREQ(SDL_GetWindowTitle(window_->sdl_window()), "veskara [test-tag]");
+  ASSERT_TRUE(WaitForFrames(3));
+
+  char folder_template[] = "/tmp/kit_present_shot_XXXXXX";
+  const fs::path folder = mkdtemp(folder_template);
+  const auto rgb = kit::test::ScreenshotRgb(folder);
+  fs::remove_all(folder);
+  ASSERT_FALSE(rgb.empty()) << "no screenshot";
+  // The plug-in's frame has sixteen coloured bands and a border on the black root window.
+  EXPECT_GE(kit::test::DistinctColours(rgb), 10u);
+
+  window_->SetTitle("Veskara");
+  EXPECT_STREQ(SDL_GetWindowTitle(window_->sdl_window()), "Veskara");
+}
+
+TEST_F(PresentWindow, F3OpensAndClosesTheDebugOverlay) {
+  auto immediate = graphics_->provider()->CreateImmediateDrawer();
+  ASSERT_TRUE(immediate);
+  immediate->SetPresenter(graphics_->presenter());
+  auto imgui = std::make_unique<kit::ui::ImGuiDrawer>(window_.get(), 64);
+  imgui->SetPresenter(graphics_->presenter());
+  imgui->SetImmediateDrawer(immediate.get());
+  BindForwarder forwarder;
+  window_->AddInputListener(&forwarder, 0);
+  std::unique_ptr<kit::ui::DebugOverlayDialog> overlay;
+  ASSERT_TRUE(kit::ui::RegisterBind("bind_debug_overlay", "F3", "Toggle debug overlay", [&] {
+    if (overlay) {
+      overlay.reset();
+    } else {
+      overlay = std::make_unique<kit::ui::DebugOverlayDialog>(imgui.get(), nullptr);
+    }
+  }, true));
+  window_->SetPresenter(graphics_->presenter());
+  ASSERT_TRUE(window_->Open());
+  ASSERT_TRUE(WaitForFrames(2));
+
+  auto overlay_drawn = [&] {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(imgui->context());
+    ImGuiWindow* w = ImGui::FindWindowByName(kit::ui::DebugOverlayDialog::kWindowName);
+    const bool drawn = w && w->WasActive;
+    ImGui::SetCurrentContext(previous);
+    return drawn;
+  };
+  EXPECT_FALSE(overlay_drawn());
+
+  kit::test::PressKey(*window_, SDL_SCANCODE_F3);
+  ASSERT_TRUE(kit::test::PumpUntil(queue_, [&] { return overlay != nullptr; }));
+  ASSERT_TRUE(WaitForFrames(2));
+  EXPECT_TRUE(overlay_drawn());
+  EXPECT_GT(imgui->frames_drawn(), 0u);
+
+  kit::test::PressKey(*window_, SDL_SCANCODE_F3);
+  ASSERT_TRUE(kit::test::PumpUntil(queue_, [&] { return overlay == nullptr; }));
+  ASSERT_TRUE(WaitForFrames(2));
+  EXPECT_FALSE(overlay_drawn());
+
+  kit::ui::UnregisterBind("bind_debug_overlay");
+  window_->RemoveInputListener(&forwarder);
+  imgui->SetPresenter(nullptr);
+  imgui->SetImmediateDrawer(nullptr);
+  imgui.reset();
+}
+
+TEST_F(PresentWindow, ClosingTellsTheListenersAndStopsPainting) {
+  struct Closing : kit::ui::WindowListener {
+    int closing = 0, closed = 0;
+    void OnClosing(kit::ui::UIEvent&) override { ++closing; }
+    void OnClosed(kit::ui::UIEvent&) override { ++closed; }
+  } listener;
+  window_->AddListener(&listener);
+  window_->SetPresenter(graphics_->presenter());
+  ASSERT_TRUE(window_->Open());
+  ASSERT_TRUE(WaitForFrames(1));
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = SDL_WINDOWEVENT_CLOSE;
+  event.window.windowID = window_->sdl_window_id();
+  SDL_PushEvent(&event);
+  ASSERT_TRUE(kit::test::PumpUntil(queue_, [&] { return listener.closed == 1; }));
+  EXPECT_EQ(listener.closing, 1);
+  EXPECT_FALSE(window_->is_open());
+  EXPECT_FALSE(window_->Open()) << "a closed window stays closed";
+  window_->RemoveListener(&listener);
+}
+
+}  // namespace

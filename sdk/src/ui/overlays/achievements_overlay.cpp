@@ -1,0 +1,57 @@
+#include "kit/ui/overlays/achievements_overlay.h"
+
+#include <imgui.h>
+
+namespace kit::ui {
+namespace {
+
+const std::string& TextIn(const std::map<std::string, std::string>& texts,
+                          const std::string& language) {
+  static const std::string kEmpty;
+  if (auto it = texts.find(language); it != texts.end()) return it->second;
+  if (auto it = texts.find("en"); it != texts.end()) return it->second;
+  return texts.empty() ? kEmpty : texts.begin()->second;
+}
+
+}  // namespace
+
+AchievementsOverlayDialog::AchievementsOverlayDialog(ImGuiDrawer* drawer, ImmediateDrawer*,
+                                                     system::AchievementManager* manager)
+    : ImGuiDialog(drawer), manager_(manager) {}
+
+void AchievementsOverlayDialog::Draw() {
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f),
+                          ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.7f),
+                           ImGuiCond_Appearing);
+  if (ImGui::Begin(kWindowName, nullptr, ImGuiWindowFlags_NoSavedSettings)) {
+    const auto list = manager_->ListAchievements();
+    const std::string language = manager_->default_language();
+    int unlocked = 0, score = 0, total = 0;
+    for (const auto& a : list) {
+      total += a.gamerscore;
+      if (manager_->IsUnlocked(a.id)) ++unlocked, score += a.gamerscore;
+    }
+    ImGui::Text("%d of %zu unlocked, %d of %d points", unlocked, list.size(), score, total);
+    ImGui::Separator();
+    for (const auto& a : list) {
+      const bool is_unlocked = manager_->IsUnlocked(a.id);
+      const bool secret = !is_unlocked && (a.flags & 0x8) == 0;
+      ImGui::PushID(int(a.id));
+      if (secret) {
+        ImGui::TextDisabled("Secret achievement");
+      } else {
+        ImGui::Text("%s %s (%d)", is_unlocked ? "[x]" : "[ ]", TextIn(a.label, language).c_str(),
+                    a.gamerscore);
+        ImGui::TextWrapped("%s", TextIn(is_unlocked ? a.description : a.unachieved_description,
+                                        language).c_str());
+      }
+      ImGui::Separator();
+      ImGui::PopID();
+    }
+  }
+  ImGui::End();
+}
+
+}  // namespace kit::ui
