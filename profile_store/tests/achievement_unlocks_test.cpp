@@ -10,15 +10,10 @@ namespace fs = std::filesystem;
 using testing::Golden;
 using testing::ReadText;
 using testing::ScratchFolder;
+using testing::StoreAt;
 using testing::WriteText;
 
 constexpr uint32_t kTitle = 0x5E31A0C4;
-
-ProfileStore StoreAt(const fs::path& root) {
-  ProfileStore store;
-  store.root = root;
-  return store;
-}
 
 TEST(AchievementUnlocks, PathsNameTheTitleInUpperCaseHex) {
   Profile profile;

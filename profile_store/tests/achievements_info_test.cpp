@@ -1,7 +1,5 @@
 #include "profile_store/achievements_info.h"
 
-#include <stb/stb_image_write.h>
-
 #include <gtest/gtest.h>
 
 #include "profile_store/achievement_unlocks.h"
@@ -13,17 +11,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScopedEnvironment;
 using testing::ScratchFolder;
+using testing::WritePng;
 using testing::WriteText;
-
-void WritePng(const fs::path& path, int width, int height, uint8_t red) {
-  fs::create_directories(path.parent_path());
-  std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-  for (size_t i = 0; i < pixels.size(); i += 4) {
-    pixels[i] = red;
-    pixels[i + 3] = 255;
-  }
-  ASSERT_TRUE(stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4));
-}
 
 constexpr const char* kDescription = R"(
 default_language = "de"

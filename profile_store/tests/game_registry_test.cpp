@@ -12,13 +12,8 @@ namespace fs = std::filesystem;
 using testing::Golden;
 using testing::ReadText;
 using testing::ScratchFolder;
+using testing::StoreAt;
 using testing::WriteText;
-
-ProfileStore StoreAt(const fs::path& root) {
-  ProfileStore store;
-  store.root = root;
-  return store;
-}
 
 TEST(GameRegistry, GameFileIsWrittenInTheSharedForm) {
   ScratchFolder scratch;

@@ -9,6 +9,7 @@ namespace launcher {
 namespace {
 namespace fs = std::filesystem;
 using testing::Golden;
+using testing::LocalUnix;
 using testing::ReadText;
 using testing::ScopedEnvironment;
 using testing::ScratchFolder;
@@ -17,19 +18,6 @@ using testing::WriteText;
 // Central European time, written out so that no time-zone database is needed: daylight saving
 // from the last Sunday of March 02:00 to the last Sunday of October 03:00.
 constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
-
-// Unix time of a local wall-clock moment in the time zone in force.
-int64_t Local(int year, int month, int day, int hour, int minute, int second) {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  fields.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&fields));
-}
 
 TEST(PlayTime, FileIsWrittenInTheSharedForm) {
   PlayTime play;
@@ -78,19 +66,19 @@ TEST(RecordPlayTime, SplitsAtLocalMidnight) {
     int64_t to;
     std::map<std::string, int64_t> days;
   } cases[] = {
-      {"across midnight", Local(2024, 1, 9, 23, 59, 30), Local(2024, 1, 10, 0, 0, 30),
+      {"across midnight", LocalUnix(2024, 1, 9, 23, 59, 30), LocalUnix(2024, 1, 10, 0, 0, 30),
        {{"2024-01-09", 30}, {"2024-01-10", 30}}},
-      {"within a day", Local(2024, 1, 9, 10, 0, 0), Local(2024, 1, 9, 11, 0, 0), {{"2024-01-09", 3600}}},
-      {"ends at midnight", Local(2024, 1, 9, 23, 0, 0), Local(2024, 1, 10, 0, 0, 0), {{"2024-01-09", 3600}}},
-      {"end of a month", Local(2024, 2, 29, 23, 0, 0), Local(2024, 3, 1, 1, 0, 0),
+      {"within a day", LocalUnix(2024, 1, 9, 10, 0, 0), LocalUnix(2024, 1, 9, 11, 0, 0), {{"2024-01-09", 3600}}},
+      {"ends at midnight", LocalUnix(2024, 1, 9, 23, 0, 0), LocalUnix(2024, 1, 10, 0, 0, 0), {{"2024-01-09", 3600}}},
+      {"end of a month", LocalUnix(2024, 2, 29, 23, 0, 0), LocalUnix(2024, 3, 1, 1, 0, 0),
        {{"2024-02-29", 3600}, {"2024-03-01", 3600}}},
       // Clocks go forward at 02:00 on 31 March: 22:00 to 04:00 is five real hours.
-      {"spring forward", Local(2024, 3, 30, 22, 0, 0), Local(2024, 3, 31, 4, 0, 0),
+      {"spring forward", LocalUnix(2024, 3, 30, 22, 0, 0), LocalUnix(2024, 3, 31, 4, 0, 0),
        {{"2024-03-30", 7200}, {"2024-03-31", 10800}}},
       // The day of the change lasts 23 hours, the day it is undone 25.
-      {"several days", Local(2024, 3, 30, 12, 0, 0), Local(2024, 4, 1, 12, 0, 0),
+      {"several days", LocalUnix(2024, 3, 30, 12, 0, 0), LocalUnix(2024, 4, 1, 12, 0, 0),
        {{"2024-03-30", 43200}, {"2024-03-31", 82800}, {"2024-04-01", 43200}}},
-      {"fall back", Local(2024, 10, 26, 12, 0, 0), Local(2024, 10, 28, 0, 0, 0),
+      {"fall back", LocalUnix(2024, 10, 26, 12, 0, 0), LocalUnix(2024, 10, 28, 0, 0, 0),
        {{"2024-10-26", 43200}, {"2024-10-27", 90000}}},
   };
   for (const auto& c : cases) {

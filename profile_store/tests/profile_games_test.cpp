@@ -1,7 +1,5 @@
 #include "profile_store/profile_games.h"
 
-#include <stb/stb_image_write.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,13 +13,8 @@ namespace fs = std::filesystem;
 using testing::FakeTextureHost;
 using testing::ScopedEnvironment;
 using testing::ScratchFolder;
+using testing::WritePng;
 using testing::WriteText;
-
-void WritePng(const fs::path& path, int width, int height) {
-  fs::create_directories(path.parent_path());
-  std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 255);
-  ASSERT_TRUE(stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4));
-}
 
 void WriteExecutable(const fs::path& path) {
   WriteText(path, "#!/bin/sh\nexit 0\n");

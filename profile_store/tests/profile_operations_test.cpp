@@ -5,8 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include <stb/stb_image_write.h>
-
 #include <gtest/gtest.h>
 
 #include "fake_texture_host.h"
@@ -16,6 +14,7 @@ namespace launcher {
 namespace {
 namespace fs = std::filesystem;
 using testing::FakeTextureHost;
+using testing::LocalUnix;
 using testing::ReadText;
 using testing::ScopedEnvironment;
 using testing::ScratchFolder;
@@ -100,28 +99,18 @@ TEST(UseProfile, SwitchesStampsAndWritesTheIndex) {
 
 TEST(DaysAgoText, CountsCalendarDays) {
   ScopedEnvironment tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-  const auto local = [](int year, int month, int day, int hour, int minute) {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&fields));
-  };
   const struct { const char* what; int64_t time; int64_t now; const char* text; } cases[] = {
-      {"a minute before midnight", local(2024, 5, 9, 23, 59), local(2024, 5, 10, 0, 1), "yesterday"},
-      {"later today", local(2024, 5, 10, 22, 0), local(2024, 5, 10, 8, 0), "today"},
-      {"the future", local(2024, 6, 1, 8, 0), local(2024, 5, 10, 8, 0), "today"},
-      {"two days back", local(2024, 5, 8, 12, 0), local(2024, 5, 10, 0, 1), "05/08/2024"},
-      {"across the clock change", local(2024, 3, 30, 23, 30), local(2024, 3, 31, 23, 30), "yesterday"},
+      {"a minute before midnight", LocalUnix(2024, 5, 9, 23, 59), LocalUnix(2024, 5, 10, 0, 1), "yesterday"},
+      {"later today", LocalUnix(2024, 5, 10, 22, 0), LocalUnix(2024, 5, 10, 8, 0), "today"},
+      {"the future", LocalUnix(2024, 6, 1, 8, 0), LocalUnix(2024, 5, 10, 8, 0), "today"},
+      {"two days back", LocalUnix(2024, 5, 8, 12, 0), LocalUnix(2024, 5, 10, 0, 1), "05/08/2024"},
+      {"across the clock change", LocalUnix(2024, 3, 30, 23, 30), LocalUnix(2024, 3, 31, 23, 30), "yesterday"},
   };
   for (const auto& c : cases) EXPECT_EQ(DaysAgoText(c.time, c.now, 1), c.text) << c.what;
-  EXPECT_EQ(DaysAgoText(local(2024, 5, 8, 12, 0), local(2024, 5, 10, 0, 1), 3), "08.05.2024");
+  EXPECT_EQ(DaysAgoText(LocalUnix(2024, 5, 8, 12, 0), LocalUnix(2024, 5, 10, 0, 1), 3), "08.05.2024");
   ProfileTexts german;
   german.yesterday = "gestern";
-  EXPECT_EQ(DaysAgoText(local(2024, 5, 9, 12, 0), local(2024, 5, 10, 12, 0), 3, german), "gestern");
+  EXPECT_EQ(DaysAgoText(LocalUnix(2024, 5, 9, 12, 0), LocalUnix(2024, 5, 10, 12, 0), 3, german), "gestern");
 }
 
 TEST(TileColors, AccentAndDarkFill) {
@@ -145,8 +134,7 @@ TEST(AvatarPhotos, DecodedOncePerProfileUntilForgotten) {
   profile.avatar = "photo";
   profile.folder = scratch.path();
   EXPECT_EQ(photos.Photo(profile, host), nullptr);
-  std::vector<uint8_t> pixels(30 * 20 * 4, 200);
-  ASSERT_TRUE(stbi_write_png((scratch / "avatar.png").c_str(), 30, 20, 4, pixels.data(), 30 * 4));
+  testing::WritePng(scratch / "avatar.png", 30, 20);
   EXPECT_EQ(photos.Photo(profile, host), nullptr) << "a missing photo is not looked for again";
   photos.Forget("P", host);
   const TextureHandle photo = photos.Photo(profile, host);

@@ -2,14 +2,21 @@
 // small file helpers.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <stb/stb_image_write.h>
 
 #include <gtest/gtest.h>
+
+#include "profile_store/profile_store.h"
 
 namespace launcher::testing {
 
@@ -82,6 +89,37 @@ inline std::string ReadText(const std::filesystem::path& path) {
 
 inline std::string Golden(const std::string& name) {
   return ReadText(std::filesystem::path(PROFILE_STORE_GOLDEN_DIR) / name);
+}
+
+// A store value with only its root set, as the registry and achievements operations use it.
+inline ProfileStore StoreAt(const std::filesystem::path& root) {
+  ProfileStore store;
+  store.root = root;
+  return store;
+}
+
+// Unix time of a local wall-clock moment in the time zone in force.
+inline int64_t LocalUnix(int year, int month, int day, int hour, int minute, int second = 0) {
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  fields.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&fields));
+}
+
+// A PNG of one opaque colour whose red channel is `red`.
+inline void WritePng(const std::filesystem::path& path, int width, int height, uint8_t red = 255) {
+  std::filesystem::create_directories(path.parent_path());
+  std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0);
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    pixels[i] = red;
+    pixels[i + 3] = 255;
+  }
+  ASSERT_TRUE(stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4));
 }
 
 }  // namespace launcher::testing
