@@ -20,7 +20,7 @@ struct HeapBlockHeader {
   static constexpr uint32_t kSize = 8;
   // Size of the physically preceding block (upper 28 bits), allocation flags in the low nibble.
   static constexpr uint32_t kPreviousSize = 12;
-  static constexpr uint32_t kSize_ = 16;  // bytes of the header itself
+  static constexpr uint32_t kHeaderSize = 16;
 
   // Block flags (low nibble of kSize).
   static constexpr uint32_t kFlagFree = 0x1;
@@ -52,6 +52,8 @@ struct Heap {
   static constexpr uint32_t kArenaSlots = 4;
   static constexpr uint32_t kCurrentArenaAddress = 0x8263FE04;
   static constexpr uint32_t kMaintenanceGuardAddress = 0x8263FE08;
+  // The heap manager's defragment-request byte, also raised when an allocation found no room.
+  static constexpr uint32_t kDefragmentRequestAddress = 0x8263FE8D;
   static constexpr uint32_t kAlignTableAddress = 0x82559B44;  // 8 x u16 in the image
   static constexpr uint32_t kOwnTagRecordAddress = 0x82559B74;
 

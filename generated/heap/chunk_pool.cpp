@@ -1,0 +1,101 @@
+// Taking elements from and returning them to the chunked pools. Every element size shares one
+// routine; each guest address binds its size.
+
+#include "heap/chunk_pool.h"
+#include "heap/heap.h"
+#include "kit/logging.h"
+#include "veskara_pch.h"
+
+namespace veskara::guest {
+
+using kit::LoadU16;
+using kit::LoadU32;
+using kit::StoreU16;
+using kit::StoreU32;
+using P = ChunkPool;
+
+namespace {
+
+uint32_t EntryAt(const uint8_t* base, uint32_t pool, uint32_t i) {
+  return LoadU32(base, pool + P::kChunkTable) + P::kEntrySize * i;
+}
+
+void ChunkPoolAlloc(kit::PPCContext& ctx, uint8_t* base, uint32_t element_size) {
+  const uint32_t pool = ctx.r3.u32;
+  const uint32_t per_chunk = LoadU32(base, pool + P::kElementsPerChunk);
+  const uint32_t count = LoadU32(base, pool + P::kChunkCount);
+  for (uint32_t i = count; i-- > 0;) {
+    const uint32_t entry = EntryAt(base, pool, i);
+    const uint32_t free_count = LoadU32(base, entry + P::kEntryFree);
+    if (free_count == 0) continue;
+    const uint32_t chunk = LoadU32(base, entry + P::kEntryChunk);
+    StoreU32(base, entry + P::kEntryFree, free_count - 1);
+    const uint32_t index = LoadU16(base, chunk + element_size * per_chunk + 2 * (free_count - 1));
+    ctx.r3.u64 = chunk + element_size * index;
+    return;
+  }
+  uint32_t capacity = LoadU32(base, pool + P::kCapacity);
+  if (count >= capacity) {
+    const uint32_t step = LoadU32(base, pool + P::kGrowthStep);
+    while (count >= capacity) capacity += step;
+    const uint32_t table = static_cast<uint32_t>(
+        kit::Call(ctx, base, Heap::Realloc_address, LoadU32(base, pool + P::kChunkTable), P::kEntrySize * capacity));
+    if (table == 0) {
+      ctx.r3.u64 = 0;  // the pool stays as it was
+      return;
+    }
+    StoreU32(base, pool + P::kChunkTable, table);
+    StoreU32(base, pool + P::kCapacity, capacity);
+  }
+  const uint32_t chunk = static_cast<uint32_t>(
+      kit::Call(ctx, base, Heap::Alloc_address, (element_size + 2) * per_chunk, 0u));
+  if (chunk == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t stack = chunk + element_size * per_chunk;
+  for (uint32_t j = 0; j + 1 < per_chunk; ++j) StoreU16(base, stack + 2 * j, static_cast<uint16_t>(per_chunk - 1 - j));
+  const uint32_t entry = EntryAt(base, pool, count);
+  StoreU32(base, entry + P::kEntryFree, per_chunk - 1);
+  StoreU32(base, entry + P::kEntryChunk, chunk);
+  StoreU32(base, pool + P::kChunkCount, count + 1);
+  ctx.r3.u64 = chunk;
+}
+
+void ChunkPoolFree(kit::PPCContext& ctx, uint8_t* base, uint32_t element_size) {
+  const uint32_t pool = ctx.r3.u32;
+  const uint32_t element = ctx.r4.u32;
+  const uint32_t per_chunk = LoadU32(base, pool + P::kElementsPerChunk);
+  const uint32_t count = LoadU32(base, pool + P::kChunkCount);
+  const uint64_t span = uint64_t{element_size} * per_chunk;
+  for (uint32_t i = count; i-- > 0;) {
+    const uint32_t entry = EntryAt(base, pool, i);
+    const uint32_t chunk = LoadU32(base, entry + P::kEntryChunk);
+    if (element < chunk || element >= chunk + span) continue;
+    const uint32_t index = (element - chunk) / element_size;
+    const uint32_t free_count = LoadU32(base, entry + P::kEntryFree);
+    StoreU16(base, static_cast<uint32_t>(chunk + span + 2 * free_count), static_cast<uint16_t>(index));
+    StoreU32(base, entry + P::kEntryFree, free_count + 1);
+    if (free_count + 1 == per_chunk && count >= 2) {
+      kit::Call(ctx, base, Heap::Free_address, chunk);
+      for (uint32_t j = i; j + 1 < count; ++j) {
+        const uint32_t to = EntryAt(base, pool, j);
+        StoreU32(base, to + P::kEntryFree, LoadU32(base, to + P::kEntrySize + P::kEntryFree));
+        StoreU32(base, to + P::kEntryChunk, LoadU32(base, to + P::kEntrySize + P::kEntryChunk));
+      }
+      StoreU32(base, pool + P::kChunkCount, count - 1);
+    }
+    return;
+  }
+  if (auto* log = kit::GetLoggerRaw("core")) {
+    log->error("Chunk pool {:08X}: element {:08X} lies in none of its chunks; nothing was released", pool, element);
+  }
+}
+
+}  // namespace
+
+KIT_GUEST_DEFINE(ChunkPool32::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool32::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool64::Free) { ChunkPoolFree(ctx, base, ChunkPool64::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool72::Free) { ChunkPoolFree(ctx, base, ChunkPool72::kElementSize); }
+
+}  // namespace veskara::guest

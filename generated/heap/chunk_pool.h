@@ -1,0 +1,47 @@
+#pragma once
+// The chunked pool of fixed-size elements: a table of chunks, each n elements followed by a
+// stack of n 16-bit indices of the free ones.
+
+#include <cstdint>
+
+#include "kit/ppc/guest.h"
+
+namespace veskara::guest {
+
+struct ChunkPool {
+  static constexpr uint32_t kCapacity = 0;          // entries of the chunk table
+  static constexpr uint32_t kGrowthStep = 4;
+  static constexpr uint32_t kChunkCount = 8;
+  static constexpr uint32_t kChunkTable = 12;       // entries {u32 free count, u32 chunk}
+  static constexpr uint32_t kElementsPerChunk = 16;
+  static constexpr uint32_t kSize = 20;
+  static constexpr uint32_t kEntrySize = 8;
+  static constexpr uint32_t kEntryFree = 0;
+  static constexpr uint32_t kEntryChunk = 4;
+};
+
+// A pool object registered in the heap's pool list: two list links, then the pool.
+struct RegisteredChunkPool {
+  static constexpr uint32_t kLinks = 0;
+  static constexpr uint32_t kPool = 8;
+  static constexpr uint32_t kSize = 28;
+};
+
+struct ChunkPool32 {
+  static constexpr uint32_t kElementSize = 32;
+  KIT_GUEST_METHOD(Alloc, 0x8233F2B0);  // (pool) -> element or 0
+};
+
+struct ChunkPool64 {
+  static constexpr uint32_t kElementSize = 64;
+  KIT_GUEST_METHOD(Free, 0x8233F678);  // (pool, element)
+};
+
+struct ChunkPool72 {
+  static constexpr uint32_t kElementSize = 72;
+  // The pool of the binding records of the class registrations.
+  static constexpr uint32_t kBindingPoolAddress = 0x8263FDE8;
+  KIT_GUEST_METHOD(Free, 0x8233B200);  // (pool, element)
+};
+
+}  // namespace veskara::guest
