@@ -8,8 +8,6 @@
 
 namespace kit {
 
-void LinkKitAppFlags();
-
 namespace {
 
 spdlog::logger* Core() { return CoreLogger(); }

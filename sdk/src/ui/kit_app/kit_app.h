@@ -74,6 +74,10 @@ class KitApp : public ui::WindowedApp {
   void RunInstallContentMode();
 };
 
+// Keeps the frame's flags (tool modes, GPU plug-in and back end) in a program that links the
+// frame without constructing a KitApp.
+void LinkKitAppFlags();
+
 // Logs a start-up failure as an error in the "core" category and shows it in a message box.
 void ReportStartupFailure(const std::string& message);
 
