@@ -1,0 +1,160 @@
+#include "engine_objects/managed_object.h"
+
+#include "engine_objects/engine_object.h"
+#include "engine_objects/ref_counting.h"
+#include "heap/heap.h"
+#include "managers/handle_table.h"
+#include "veskara_pch.h"
+
+namespace veskara::guest {
+namespace {
+
+void FreeHandle(kit::PPCContext& ctx, uint8_t* base, uint32_t handle) {
+  kit::Call(ctx, base, HandleTable::Free_address, ManagedObject::kHandleTableAddress, handle);
+}
+
+// The stores of the constructor, shared by the class functions that build in place.
+void ConstructInPlace(kit::PPCContext& ctx, uint8_t* base, uint32_t object) {
+  kit::Call(ctx, base, ManagedObject::Construct_address, object);
+}
+
+}  // namespace
+
+void ManagedObject::Construct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base) {
+  const uint32_t object = ctx.r3.u32;
+  kit::StoreU32(base, object + EngineObject::kVtable, ManagedObject::kVtableAddress);
+  kit::StoreU32(base, object + EngineObject::kRefCount, 0);
+  kit::StoreU32(base, object + EngineObject::kFlags, EngineObject::kInitialFlags);
+  kit::StoreU32(base, object + EngineObject::kName, EngineObject::kDefaultNameAddress);
+  kit::StoreU32(base, object + EngineObject::kHash, EngineObject::kNoHash);
+  for (uint32_t offset = ManagedObject::kEntryNext; offset < ManagedObject::kSize; offset += 4) {
+    kit::StoreU32(base, object + offset, 0);
+  }
+}
+KIT_GUEST_BIND(ManagedObject::Construct_address, &ManagedObject::Construct, "ManagedObject::ManagedObject");
+
+void ManagedObject::Destruct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base) {
+  const uint32_t object = ctx.r3.u32;
+  kit::StoreU32(base, object + EngineObject::kVtable, ManagedObject::kVtableAddress);
+  const uint32_t handle = kit::LoadU32(base, object + ManagedObject::kHandle);
+  if (handle != 0) {
+    kit::StoreU32(base, handle + ManagedObject::kHandleOwner, 0);
+    FreeHandle(ctx, base, handle);
+  }
+  ReleaseSlot(ctx, base, object + ManagedObject::kSecondRef);
+  ReleaseSlot(ctx, base, object + ManagedObject::kAttachment);
+  kit::Call(ctx, base, EngineObject::Destruct_address, object);
+  ctx.r3.u64 = object;
+}
+KIT_GUEST_BIND(ManagedObject::Destruct_address, &ManagedObject::Destruct, "ManagedObject::~ManagedObject");
+
+KIT_GUEST_DEFINE(ManagedObject::SetHandle) {
+  const uint32_t object = ctx.r3.u32;
+  const uint32_t handle = ctx.r4.u32;
+  const uint32_t old = kit::LoadU32(base, object + ManagedObject::kHandle);
+  if (old != 0) FreeHandle(ctx, base, old);
+  kit::StoreU32(base, object + ManagedObject::kHandle, handle);
+  if (handle != 0) {
+    AddRef(base, handle);
+    kit::StoreU32(base, handle + ManagedObject::kHandleOwner, object);
+  }
+}
+
+KIT_GUEST_DEFINE(ManagedObject::SetHandleUncounted) {
+  const uint32_t object = ctx.r3.u32;
+  const uint32_t handle = ctx.r4.u32;
+  kit::StoreU32(base, object + ManagedObject::kHandle, handle);
+  kit::StoreU32(base, handle + ManagedObject::kHandleOwner, object);
+  ctx.r3.u64 = object;
+}
+
+KIT_GUEST_DEFINE(ManagedObject::SetSource) {
+  const uint32_t object = ctx.r3.u32;
+  const uint32_t source = ctx.r4.u32;
+  const uint32_t old = kit::LoadU32(base, object + ManagedObject::kSource);
+  AddRef(base, source);
+  kit::StoreU32(base, object + ManagedObject::kSource, source);
+  if (old != 0) ReleaseRef(ctx, base, old);
+  kit::CallVirtual(ctx, base, object, ManagedObject::kSlotSourceChanged);
+}
+
+KIT_GUEST_DEFINE(ManagedObject::SetAttachment) {
+  kit::Call(ctx, base, RefPtr::Assign_address, ctx.r3.u32 + ManagedObject::kAttachment, ctx.r4.u32);
+}
+
+KIT_GUEST_DEFINE(ManagedObject::ReleaseUse) {
+  const uint32_t object = ctx.r3.u32;
+  const int32_t uses =
+      static_cast<int32_t>(kit::AtomicFetchAdd32(base, object + ManagedObject::kUseCount, -1)) - 1;
+  if (uses >= 1) return;
+  const uint32_t handle = kit::LoadU32(base, object + ManagedObject::kHandle);
+  if (handle == 0) return;
+  const uint32_t info = static_cast<uint32_t>(kit::CallVirtual(ctx, base, handle, ManagedObject::kHandleSlotClassInfo));
+  if (info != 0 && kit::LoadU32(base, info + ManagedObject::kClassIdOffset) == ManagedObject::kDrawObjectClassId) {
+    kit::Call(ctx, base, DrawObjectList::Remove_address, kit::LoadU32(base, ManagedObject::kDrawObjectListOwnerAddress),
+              kit::LoadU32(base, handle + ManagedObject::kHandleOwner));
+  }
+  kit::StoreU32(base, object + ManagedObject::kHandle, 0);
+  kit::StoreU32(base, handle + ManagedObject::kHandleOwner, 0);
+  FreeHandle(ctx, base, handle);
+}
+
+KIT_GUEST_DEFINE(ManagedObject::NotifySource) {
+  const uint32_t object = ctx.r3.u32;
+  const uint32_t source = kit::LoadU32(base, object + ManagedObject::kSource);
+  if (source == 0) return;
+  kit::StoreU32(base, source + ManagedObject::kSource, object);
+  kit::CallVirtual(ctx, base, source, ManagedObject::kSourceSlotAsked);
+  kit::StoreU32(base, source + ManagedObject::kSource, 0);
+}
+
+KIT_GUEST_DEFINE(ManagedObject::GetType) { ctx.r3.u64 = ManagedObject::kTypeDescriptorAddress; }
+KIT_GUEST_DEFINE(ManagedObject::GetClassInfo) { ctx.r3.u64 = ManagedObject::kClassInfoAddress; }
+KIT_GUEST_DEFINE(ManagedObject::GetStaticPointer) {
+  ctx.r3.u64 = kit::LoadU32(base, ManagedObject::kStaticPointerAddress);
+}
+
+KIT_GUEST_DEFINE(ManagedObject::CreateOnHeap) {
+  const uint32_t object = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, ManagedObject::kSize, 0u));
+  if (object != 0) ConstructInPlace(ctx, base, object);
+  ctx.r3.u64 = object;
+}
+
+KIT_GUEST_DEFINE(ManagedObject::PoolCreateOrDestroy) {
+  const uint32_t argument = ctx.r3.u32;
+  const uint32_t guard = kit::LoadU32(base, ManagedObject::kPoolGuardAddress);
+  if (!(guard & 1)) {
+    kit::StoreU32(base, ManagedObject::kPoolGuardAddress, guard | 1);
+    const uint32_t pool = static_cast<uint32_t>(
+        kit::Call(ctx, base, Heap::Alloc_address, ManagedObject::kPoolObjectSize, 0u));
+    if (pool != 0) kit::Call(ctx, base, ChunkPool::Init_address, pool, ManagedObject::kPoolElementsPerChunk);
+    kit::StoreU32(base, ManagedObject::kPoolAddress, pool);
+  }
+  const uint32_t pool = kit::LoadU32(base, ManagedObject::kPoolAddress);
+  if (argument != 0) {
+    kit::CallVirtual(ctx, base, argument, EngineObject::kSlotDestroy, 0u);
+    // Without a pool there is nowhere to return the element to.
+    if (pool != 0) kit::Call(ctx, base, ChunkPool48::Free_address, pool + ManagedObject::kPoolHeader, argument);
+    ctx.r3.u64 = 0;
+    return;
+  }
+  uint32_t object = 0;
+  if (pool != 0) {
+    object = static_cast<uint32_t>(kit::Call(ctx, base, ChunkPool48::Alloc_address, pool + ManagedObject::kPoolHeader));
+    if (object != 0) ConstructInPlace(ctx, base, object);
+  }
+  ctx.r3.u64 = object;
+}
+
+KIT_GUEST_DEFINE(RefPtr::Assign) {
+  const uint32_t slot = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  const uint32_t old = kit::LoadU32(base, slot);
+  // The new reference is taken first, so assigning the object a slot already holds never
+  // destroys it on the way.
+  if (object != 0) AddRef(base, object);
+  kit::StoreU32(base, slot, object);
+  if (old != 0) ReleaseRef(ctx, base, old);
+}
+
+}  // namespace veskara::guest

@@ -1,0 +1,39 @@
+#pragma once
+// Reference counting of the engine's counted objects: the count is the big-endian word at +4,
+// changed atomically; a release that leaves it below 1 hands the object to its virtual slot 2
+// with the new count.
+
+#include <cstdint>
+
+#include "kit/ppc/guest.h"
+
+namespace veskara::guest {
+
+struct RefCounted {
+  static constexpr uint32_t kVtable = 0;
+  static constexpr uint32_t kRefCount = 4;
+  static constexpr uint32_t kReleaseSlot = 2;
+  // The vtable of the counted root, stored last by every destructor chain.
+  static constexpr uint32_t kVtableAddress = 0x820323A4;
+};
+
+inline void AddRef(uint8_t* base, uint32_t object) {
+  kit::AtomicFetchAdd32(base, object + RefCounted::kRefCount, 1);
+}
+
+// Drops one reference; returns the count the release left.
+inline int32_t ReleaseRef(kit::PPCContext& ctx, uint8_t* base, uint32_t object) {
+  const int32_t left =
+      static_cast<int32_t>(kit::AtomicFetchAdd32(base, object + RefCounted::kRefCount, -1)) - 1;
+  if (left < 1) kit::CallVirtual(ctx, base, object, RefCounted::kReleaseSlot, left);
+  return left;
+}
+
+// Releases the object held in a reference slot (when there is one) and clears the slot.
+inline void ReleaseSlot(kit::PPCContext& ctx, uint8_t* base, uint32_t slot) {
+  const uint32_t object = kit::LoadU32(base, slot);
+  kit::StoreU32(base, slot, 0);
+  if (object != 0) ReleaseRef(ctx, base, object);
+}
+
+}  // namespace veskara::guest

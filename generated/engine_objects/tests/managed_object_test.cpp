@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_objects/engine_object.h"
+#include "engine_objects/managed_object.h"
+#include "managers/handle_table.h"
+#include "strings/tests/engine_test.h"
+
+namespace veskara::guest {
+namespace {
+
+using Names = std::vector<std::string>;
+constexpr uint32_t kSlotFake = 0x82110000;
+uint32_t SlotFake(uint32_t slot) { return kSlotFake + 4 * slot; }
+
+// Managed objects with a vtable whose operations log their calls; HandleTable::Free is faked.
+class ManagedObjectTest : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    InstallModelHeap();
+    vtable = Allocate(4 * 32, 4);
+    for (uint32_t s = 0; s < 32; ++s) WriteU32(vtable + 4 * s, SlotFake(s));
+    Fake(SlotFake(2), "Release", [](kit::PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u64; });
+    Fake(SlotFake(28), "SourceChanged");
+    Fake(SlotFake(11), "Asked", [this](kit::PPCContext& c, uint8_t* b) {
+      asked_by = kit::LoadU32(b, c.r3.u32 + ManagedObject::kSource);
+    });
+    Fake(HandleTable::Free_address, "HandleTable::Free");
+  }
+  uint32_t NewObject(uint32_t count = 0) {
+    const uint32_t object = Allocate(ManagedObject::kSize, 16);
+    Run(ManagedObject::Construct_address, object);
+    WriteU32(object, vtable);
+    WriteU32(object + 4, count);
+    return object;
+  }
+  uint32_t Count(uint32_t object) const { return ReadU32(object + 4); }
+
+  uint32_t vtable = 0;
+  uint32_t asked_by = 0;
+};
+
+TEST_F(ManagedObjectTest, SetSourceReferencesTheNewSourceBeforeReleasingTheOld) {
+  const uint32_t object = NewObject();
+  const uint32_t first = NewObject(0);
+  Run(ManagedObject::SetSource_address, object, first);
+  EXPECT_EQ(Count(first), 1u);
+  EXPECT_EQ(CallNames(), (Names{"SourceChanged"}));
+  const uint32_t second = NewObject(0);
+  ClearCallLog();
+  Run(ManagedObject::SetSource_address, object, second);
+  EXPECT_EQ(ReadU32(object + 28), second);
+  EXPECT_EQ(CallNames(), (Names{"Release", "SourceChanged"}));
+  EXPECT_EQ(call_log()[0].r3, first);
+  EXPECT_EQ(static_cast<int32_t>(call_log()[0].r4), 0);
+  ClearCallLog();
+  Run(ManagedObject::SetSource_address, object, second);  // the same source: count unchanged
+  EXPECT_EQ(Count(second), 1u);
+  EXPECT_EQ(CallNames(), (Names{"SourceChanged"}));
+}
+
+TEST_F(ManagedObjectTest, SetHandleCountsTheNewHandleAndFreesTheOld) {
+  const uint32_t object = NewObject();
+  const uint32_t first = NewObject();
+  Run(ManagedObject::SetHandle_address, object, first);
+  EXPECT_EQ(Count(first), 1u);
+  EXPECT_EQ(ReadU32(first + 20), object);
+  EXPECT_EQ(CallCount("HandleTable::Free"), 0u);
+  const uint32_t second = NewObject();
+  Run(ManagedObject::SetHandle_address, object, second);
+  EXPECT_EQ(CallNames(), (Names{"HandleTable::Free"}));
+  EXPECT_EQ(call_log()[0].r3, ManagedObject::kHandleTableAddress);
+  EXPECT_EQ(call_log()[0].r4, first);
+  EXPECT_EQ(ReadU32(first + 20), object);  // left as it was
+  EXPECT_EQ(ReadU32(object + 32), second);
+  Run(ManagedObject::SetHandle_address, object, 0u);
+  EXPECT_EQ(ReadU32(object + 32), 0u);
+  EXPECT_EQ(Run(ManagedObject::SetHandleUncounted_address, object, first), object);
+  EXPECT_EQ(Count(first), 1u);
+  EXPECT_EQ(ReadU32(object + 32), first);
+}
+
+TEST_F(ManagedObjectTest, TheLastUseGivesTheHandleBack) {
+  const uint32_t info = Allocate(40);
+  Fake(SlotFake(4), "HandleClass", [info](kit::PPCContext& c, uint8_t*) { c.r3.u64 = info; });
+  Fake(DrawObjectList::Remove_address, "DrawObjectList::Remove");
+  const uint32_t list_owner = Allocate(16);
+  WriteU32(ManagedObject::kDrawObjectListOwnerAddress, list_owner);
+  struct Case { uint32_t uses; uint32_t class_id; Names calls; bool handle_kept; };
+  const Case cases[] = {
+      {2, 0xAF000008, {}, true},
+      {1, 0x12345678, {"HandleClass", "HandleTable::Free"}, false},
+      {1, 0xAF000008, {"HandleClass", "DrawObjectList::Remove", "HandleTable::Free"}, false},
+  };
+  for (const Case& c : cases) {
+    const uint32_t object = NewObject();
+    const uint32_t handle = NewObject(1);
+    Run(ManagedObject::SetHandle_address, object, handle);
+    WriteU32(object + 40, c.uses);
+    WriteU32(info + 12, c.class_id);
+    ClearCallLog();
+    Run(ManagedObject::ReleaseUse_address, object);
+    EXPECT_EQ(CallNames(), c.calls);
+    EXPECT_EQ(ReadU32(object + 32) != 0, c.handle_kept);
+    EXPECT_EQ(ReadU32(handle + 20) != 0, c.handle_kept);
+    if (CallCount("DrawObjectList::Remove")) {
+      EXPECT_EQ(call_log()[1].r3, list_owner);
+      EXPECT_EQ(call_log()[1].r4, object);
+    }
+  }
+  const uint32_t bare = NewObject();
+  WriteU32(bare + 40, 1);
+  ClearCallLog();
+  Run(ManagedObject::ReleaseUse_address, bare);
+  EXPECT_TRUE(CallNames().empty());
+}
+
+TEST_F(ManagedObjectTest, DestructionReleasesItsReferencesButNotTheSource) {
+  const uint32_t object = NewObject();
+  const uint32_t handle = NewObject();
+  const uint32_t attachment = NewObject(1);
+  const uint32_t second = NewObject(2);
+  const uint32_t source = NewObject(1);
+  Run(ManagedObject::SetHandle_address, object, handle);
+  WriteU32(object + 36, attachment);
+  WriteU32(object + 44, second);
+  WriteU32(object + 28, source);
+  Run(EngineObject::SetName_address, object, 1u, CString("owned"), 1u);
+  const uint32_t name = ReadU32(object + 12);
+  ClearCallLog();
+  EXPECT_EQ(Run(ManagedObject::Destruct_address, object), object);
+  EXPECT_EQ(CallNames(), (Names{"HandleTable::Free", "Release", "Heap::Free"}));
+  EXPECT_EQ(call_log()[1].r3, attachment);
+  EXPECT_EQ(call_log()[2].r3, name);
+  EXPECT_EQ(ReadU32(handle + 20), 0u);
+  EXPECT_EQ(Count(second), 1u);
+  EXPECT_EQ(Count(source), 1u);
+  EXPECT_EQ(ReadU32(object + 36), 0u);
+  EXPECT_EQ(ReadU32(object + 44), 0u);
+  EXPECT_EQ(BlockSize(name), 0u);
+  EXPECT_EQ(ReadU32(object), 0x820323A4u);
+}
+
+TEST_F(ManagedObjectTest, DestroyingABareObjectTouchesOnlyTheVtableAndABorrowedNameStays) {
+  const uint32_t object = NewObject();
+  const std::string before = ReadBytes(object + 4, 44);
+  Run(ManagedObject::Destruct_address, object);
+  EXPECT_TRUE(CallNames().empty());
+  EXPECT_EQ(ReadBytes(object + 4, 44), before);
+}
+
+TEST_F(ManagedObjectTest, NotifySourceLendsTheObjectToTheSourceForOneCall) {
+  const uint32_t object = NewObject();
+  const uint32_t source = NewObject(1);
+  WriteU32(object + 28, source);
+  Run(ManagedObject::NotifySource_address, object);
+  EXPECT_EQ(asked_by, object);
+  EXPECT_EQ(ReadU32(source + 28), 0u);
+  ClearCallLog();
+  Run(ManagedObject::NotifySource_address, NewObject());
+  EXPECT_TRUE(CallNames().empty());
+}
+
+TEST_F(ManagedObjectTest, AttachmentIsACountedSlot) {
+  const uint32_t object = NewObject();
+  const uint32_t attachment = NewObject();
+  Run(ManagedObject::SetAttachment_address, object, attachment);
+  EXPECT_EQ(Count(attachment), 1u);
+  Run(ManagedObject::SetAttachment_address, object, attachment);
+  EXPECT_EQ(Count(attachment), 1u);  // reassigning the held object never destroys it
+  EXPECT_EQ(CallCount("Release"), 0u);
+  Run(ManagedObject::SetAttachment_address, object, 0u);
+  EXPECT_EQ(ReadU32(object + 36), 0u);
+  EXPECT_EQ(CallNames(), (Names{"Release"}));
+}
+
+TEST_F(ManagedObjectTest, ClassFunctionsBuildOnTheHeapOrInTheirPool) {
+  const uint32_t made = static_cast<uint32_t>(Run(ManagedObject::CreateOnHeap_address, 123u));
+  ASSERT_NE(made, 0u);
+  EXPECT_EQ(ReadU32(made), ManagedObject::kVtableAddress);
+  EXPECT_EQ(BlockSize(made), 48u);
+  std::vector<uint32_t> free_elements;
+  Fake(ChunkPool::Init_address, "ChunkPool::Init");
+  Fake(ChunkPool48::Alloc_address, "ChunkPool48::Alloc", [this, &free_elements](kit::PPCContext& c, uint8_t*) {
+    if (free_elements.empty()) {
+      c.r3.u64 = Allocate(48);
+    } else {
+      c.r3.u64 = free_elements.back();
+      free_elements.pop_back();
+    }
+  });
+  Fake(ChunkPool48::Free_address, "ChunkPool48::Free", [&free_elements](kit::PPCContext& c, uint8_t*) {
+    free_elements.push_back(c.r4.u32);
+  });
+  ClearCallLog();
+  const uint32_t a = static_cast<uint32_t>(Run(ManagedObject::PoolCreateOrDestroy_address, 0u));
+  const uint32_t pool = ReadU32(ManagedObject::kPoolAddress);
+  EXPECT_EQ(ReadU32(ManagedObject::kPoolGuardAddress) & 1, 1u);
+  EXPECT_EQ(CallNames(), (Names{"Heap::Alloc", "ChunkPool::Init", "ChunkPool48::Alloc"}));
+  EXPECT_EQ(BlockSize(pool), 28u);
+  EXPECT_EQ(call_log()[1].r3, pool);
+  EXPECT_EQ(call_log()[1].r4, 8u);
+  EXPECT_EQ(call_log()[2].r3, pool + 8);
+  EXPECT_EQ(ReadU32(a + 8), 0xF000DB89u);
+  WriteU32(a, vtable);
+  Fake(SlotFake(1), "Destroy");
+  EXPECT_EQ(Run(ManagedObject::PoolCreateOrDestroy_address, a), 0u);
+  EXPECT_EQ(call_log().back().name, "ChunkPool48::Free");
+  EXPECT_EQ(call_log().back().r3, pool + 8);
+  const uint32_t b = static_cast<uint32_t>(Run(ManagedObject::PoolCreateOrDestroy_address, 0u));
+  EXPECT_EQ(b, a);  // the element came back from the pool
+  EXPECT_EQ(CallCount("ChunkPool::Init"), 1u);
+  EXPECT_EQ(CallCount("Destroy"), 1u);
+  fail_allocations_ = true;
+  EXPECT_EQ(Run(ManagedObject::CreateOnHeap_address, 0u), 0u);
+}
+
+TEST_F(ManagedObjectTest, IdentityOperationsReadTheImage) {
+  WriteU32(ManagedObject::kStaticPointerAddress, 0x4242);
+  EXPECT_EQ(Run(ManagedObject::GetType_address), ManagedObject::kTypeDescriptorAddress);
+  EXPECT_EQ(Run(ManagedObject::GetClassInfo_address), ManagedObject::kClassInfoAddress);
+  EXPECT_EQ(Run(ManagedObject::GetStaticPointer_address), 0x4242u);
+  WriteU32(ManagedObject::kStaticPointerAddress, 0x4343);
+  EXPECT_EQ(Run(ManagedObject::GetStaticPointer_address), 0x4343u);
+}
+
+}  // namespace
+}  // namespace veskara::guest

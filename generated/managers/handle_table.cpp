@@ -1,0 +1,305 @@
+#include "managers/handle_table.h"
+
+#include "engine_objects/engine_object.h"
+#include "engine_objects/managed_object.h"
+#include "engine_objects/ref_counting.h"
+#include "heap/heap.h"
+#include "kit/kernel/critical_section.h"
+#include "kit/kernel/thread_identity.h"
+#include "managers/manager.h"
+#include "veskara_pch.h"
+
+namespace veskara::guest {
+namespace {
+
+uint32_t Word(const uint8_t* base, uint32_t a) { return kit::LoadU32(base, a); }
+void SetWord(uint8_t* base, uint32_t a, uint32_t v) { kit::StoreU32(base, a, v); }
+
+constexpr uint32_t kArrayCapacity = 0;
+constexpr uint32_t kArrayStep = 4;
+constexpr uint32_t kArrayCount = 8;
+constexpr uint32_t kArrayData = 12;
+
+bool OnWorker(kit::PPCContext& ctx, uint8_t* base) {
+  return kit::Call(ctx, base, JobQueue::IsWorkerThread_address, JobQueue::kMainQueueAddress) != 0;
+}
+
+// Appends one tagged word to a pending job's array; false when the array could not grow.
+bool AppendTagged(kit::PPCContext& ctx, uint8_t* base, uint32_t job, uint32_t word) {
+  kit::GuestFrame frame(ctx, base, 8);
+  SetWord(base, frame.Local(0), word);
+  const int32_t index = static_cast<int32_t>(
+      kit::Call(ctx, base, PtrArrayOps::AppendCopies_address, job + PendingJob::kArray, frame.Local(0), 1u));
+  return index >= 0;
+}
+
+// Gives up a handle's reference on the worker: a handle that survives takes a private copy of
+// its name, since the owner that lent it the text may go away.
+void ReleaseHandleNow(kit::PPCContext& ctx, uint8_t* base, uint32_t handle) {
+  int32_t left = static_cast<int32_t>(kit::AtomicFetchAdd32(base, handle + RefCounted::kRefCount, -1)) - 1;
+  if (left < 1) {
+    left = static_cast<int32_t>(kit::CallVirtual(ctx, base, handle, RefCounted::kReleaseSlot, left));
+  }
+  if (left > 0) {
+    kit::CallVirtual(ctx, base, handle, EngineObject::kSlotSetName, Word(base, handle + EngineObject::kHash),
+                     Word(base, handle + EngineObject::kName), 1u);
+  }
+}
+
+// Queues object | 3 with a reference of the queue's own.
+void QueueUseRelease(kit::PPCContext& ctx, uint8_t* base, uint32_t job, uint32_t object) {
+  kit::Call(ctx, base, PendingJob::AddUseRelease_address, job, object);
+}
+
+uint32_t EnsureJob(kit::PPCContext& ctx, uint8_t* base, uint32_t table) {
+  if (kit::Call(ctx, base, HandleTable::EnsurePendingJob_address, table) == 0) return 0;
+  return Word(base, table + HandleTable::kPendingJob);
+}
+
+}  // namespace
+
+void HandleTable::Construct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base) {
+  const uint32_t table = ctx.r3.u32;
+  kit::Call(ctx, base, Manager::Manager__address, table, 0u);
+  SetWord(base, table, HandleTable::kVtableAddress);
+  SetWord(base, table + HandleTable::kRetainedCapacity, 0);
+  SetWord(base, table + HandleTable::kRetainedCount, 0);
+  SetWord(base, table + HandleTable::kRetainedData, 0);
+  SetWord(base, table + HandleTable::kPendingJob, 0);
+  kit::CallHost(ctx, base, &kit::kernel::RtlInitializeCriticalSection, table + HandleTable::kTableLock);
+  kit::Call(ctx, base, EngineObject::SetName_address, table, EngineObject::kNoHash, HandleTable::kNameAddress, 0u);
+  SetWord(base, table + Manager::kOrdering, static_cast<uint32_t>(HandleTable::kOrdering));
+  SetWord(base, table + Manager::kFlags, Word(base, table + Manager::kFlags) & ~HandleTable::kConstructorClearedFlags);
+  SetWord(base, table + HandleTable::kRetainedGrowthStep, HandleTable::kRetainedStep);
+  kit::StoreU8(base, table + HandleTable::kByte144, 0);
+}
+KIT_GUEST_BIND(HandleTable::Construct_address, &HandleTable::Construct, "HandleTable::HandleTable");
+
+void HandleTable::Destruct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base) {
+  const uint32_t table = ctx.r3.u32;
+  ReleaseSlot(ctx, base, table + HandleTable::kPendingJob);
+  kit::Call(ctx, base, Heap::Free_address, Word(base, table + HandleTable::kRetainedData));
+  kit::Call(ctx, base, Manager::Destruct_address, table);
+}
+KIT_GUEST_BIND(HandleTable::Destruct_address, &HandleTable::Destruct, "HandleTable::~HandleTable");
+
+KIT_GUEST_DEFINE(HandleTable::Destroy) {
+  const uint32_t table = ctx.r3.u32;
+  const uint32_t flag = ctx.r4.u32;
+  kit::Call(ctx, base, HandleTable::Destruct_address, table);
+  if (flag & 1) kit::Call(ctx, base, Heap::Free_address, table);
+  ctx.r3.u64 = table;
+}
+
+KIT_GUEST_DEFINE(HandleTable::GetType) { ctx.r3.u64 = HandleTable::kTypeDescriptorAddress; }
+KIT_GUEST_DEFINE(HandleTable::GetClassInfo) { ctx.r3.u64 = HandleTable::kClassInfoAddress; }
+KIT_GUEST_DEFINE(HandleTable::GetClassStatic) { ctx.r3.u64 = Word(base, HandleTable::kClassStaticAddress); }
+KIT_GUEST_DEFINE(HandleTable::GetClassInfoWord) { ctx.r3.u64 = Word(base, HandleTable::kClassInfoAddress); }
+KIT_GUEST_DEFINE(HandleTable::GetByte145) { ctx.r3.u64 = kit::LoadU8(base, ctx.r3.u32 + HandleTable::kByte145); }
+
+KIT_GUEST_DEFINE(HandleTable::EnsurePendingJob) {
+  const uint32_t table = ctx.r3.u32;
+  if (Word(base, table + HandleTable::kPendingJob) == 0) {
+    const uint32_t block = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, PendingJob::kSize, 0u));
+    if (block != 0) kit::Call(ctx, base, PendingJob::Construct_address, block);
+    kit::Call(ctx, base, RefPtr::Assign_address, table + HandleTable::kPendingJob, block);
+  }
+  ctx.r3.u64 = Word(base, table + HandleTable::kPendingJob) != 0 ? 1 : 0;
+}
+
+KIT_GUEST_DEFINE(HandleTable::Free) {
+  const uint32_t table = ctx.r3.u32;
+  const uint32_t handle = ctx.r4.u32;
+  if (OnWorker(ctx, base)) {
+    ReleaseHandleNow(ctx, base, handle);
+  } else if (const uint32_t job = EnsureJob(ctx, base, table)) {
+    AppendTagged(ctx, base, job, handle | HandleTable::kTagReleaseHandle);
+  }
+}
+
+KIT_GUEST_DEFINE(HandleTable::ReleaseUse) {
+  const uint32_t table = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  if (OnWorker(ctx, base)) {
+    kit::Call(ctx, base, ManagedObject::ReleaseUse_address, object);
+  } else if (const uint32_t job = EnsureJob(ctx, base, table)) {
+    QueueUseRelease(ctx, base, job, object);
+  }
+}
+
+KIT_GUEST_DEFINE(HandleTable::DeferUseRelease) {
+  const uint32_t table = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  if (const uint32_t job = EnsureJob(ctx, base, table)) QueueUseRelease(ctx, base, job, object);
+}
+
+KIT_GUEST_DEFINE(HandleTable::DeferTag1) {
+  const uint32_t table = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  if (const uint32_t job = EnsureJob(ctx, base, table)) AppendTagged(ctx, base, job, object | HandleTable::kTagLink);
+}
+
+KIT_GUEST_DEFINE(HandleTable::SubmitPending) {
+  const uint32_t table = ctx.r3.u32;
+  const bool flush = ctx.r4.u8 != 0;
+  const uint32_t job = Word(base, table + HandleTable::kPendingJob);
+  if (job != 0) {
+    kit::GuestFrame frame(ctx, base, 8);
+    const uint32_t local = frame.Local(0);
+    SetWord(base, local, job);
+    AddRef(base, job);
+    kit::Call(ctx, base, JobQueue::Push_address, JobQueue::kMainQueueAddress, local);
+    ReleaseSlot(ctx, base, local);
+    ReleaseSlot(ctx, base, table + HandleTable::kPendingJob);
+  }
+  if (flush) kit::Call(ctx, base, JobQueue::Flush_address, JobQueue::kMainQueueAddress);
+}
+
+KIT_GUEST_DEFINE(HandleTable::Sweep) {
+  const uint32_t table = ctx.r3.u32;
+  uint32_t data = Word(base, table + HandleTable::kRetainedData);
+  uint32_t count = Word(base, table + HandleTable::kRetainedCount);
+  bool removed = false;
+  for (uint32_t i = count; i-- > 0;) {
+    const uint32_t object = Word(base, data + 4 * i);
+    if (kit::LoadS32(base, object + RefCounted::kRefCount) != 1) continue;
+    kit::Call(ctx, base, EngineObject::ReleaseToManager_address, object);
+    SetWord(base, data + 4 * i, Word(base, data + 4 * (count - 1)));
+    --count;
+    removed = true;
+  }
+  if (count == 0 && data != 0) {
+    kit::Call(ctx, base, Heap::Free_address, data);
+    SetWord(base, table + HandleTable::kRetainedCapacity, 0);
+    SetWord(base, table + HandleTable::kRetainedData, 0);
+  } else if (removed) {
+    const uint32_t shrunk = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Realloc_address, data, count * 4));
+    // A failed shrink keeps the larger block: nothing is lost.
+    if (shrunk != 0) {
+      SetWord(base, table + HandleTable::kRetainedData, shrunk);
+      SetWord(base, table + HandleTable::kRetainedCapacity, count);
+    }
+  }
+  SetWord(base, table + HandleTable::kRetainedCount, count);
+  kit::Call(ctx, base, HandleTable::SubmitPending_address, table, 0u);
+}
+
+KIT_GUEST_DEFINE(HandleTable::RegisterBindings) {
+  const uint32_t bindings = Word(base, HandleTable::kCurrentBindingTableAddress);
+  auto pair = [](uint32_t function) { return static_cast<uint64_t>(function) << 32; };
+  kit::Call(ctx, base, BindingTable::AddByteRecord_address, bindings, HandleTable::kByte144NameAddress,
+            pair(HandleTable::kByte144GetterAddress), pair(HandleTable::kByte144SetterAddress), 0u, 0u, uint64_t{0});
+  kit::Call(ctx, base, BindingTable::AddByteRecord_address, bindings, HandleTable::kByte145NameAddress,
+            pair(HandleTable::GetByte145_address), pair(HandleTable::kByte145SetterAddress), 0u, 0u, uint64_t{0});
+}
+
+void PendingJob::Construct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base) {
+  const uint32_t job = ctx.r3.u32;
+  kit::Call(ctx, base, Job::Construct_address, job);
+  SetWord(base, job, PendingJob::kVtableAddress);
+  SetWord(base, job + PendingJob::kArray + kArrayCapacity, 0);
+  SetWord(base, job + PendingJob::kArray + kArrayStep, PendingJob::kGrowthStep);
+  SetWord(base, job + PendingJob::kArray + kArrayCount, 0);
+  SetWord(base, job + PendingJob::kArray + kArrayData, 0);
+  ctx.r3.u64 = job;
+}
+KIT_GUEST_BIND(PendingJob::Construct_address, &PendingJob::Construct, "PendingJob::PendingJob");
+
+KIT_GUEST_DEFINE(PendingJob::Destroy) {
+  const uint32_t job = ctx.r3.u32;
+  const uint32_t flag = ctx.r4.u32;
+  kit::Call(ctx, base, Heap::Free_address, Word(base, job + PendingJob::kArray + kArrayData));
+  SetWord(base, job, RefCounted::kVtableAddress);
+  if (flag & 1) kit::Call(ctx, base, Heap::Free_address, job);
+  ctx.r3.u64 = job;
+}
+
+KIT_GUEST_DEFINE(PendingJob::AddUseRelease) {
+  const uint32_t job = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  AddRef(base, object);
+  const int32_t index = static_cast<int32_t>(Word(base, job + PendingJob::kArray + kArrayCount));
+  if (!AppendTagged(ctx, base, job, object | HandleTable::kTagReleaseUse)) {
+    // Not queued: the reference taken for the queue goes back at once.
+    ReleaseRef(ctx, base, object);
+    ctx.r3.s64 = -1;
+    return;
+  }
+  ctx.r3.s64 = index;
+}
+
+KIT_GUEST_DEFINE(PendingJob::Run) {
+  const uint32_t job = ctx.r3.u32;
+  kit::Call(ctx, base, RenderStateCache::UnbindAll_address, Word(base, RenderStateCache::kDeviceWrapperPointerAddress));
+  for (uint32_t i = 0; i < Word(base, job + PendingJob::kArray + kArrayCount); ++i) {
+    const uint32_t element = Word(base, Word(base, job + PendingJob::kArray + kArrayData) + 4 * i);
+    const uint32_t object = element & ~HandleTable::kTagMask;
+    switch (element & HandleTable::kTagMask) {
+      case HandleTable::kTagCompleteLoad:
+        kit::Call(ctx, base, DataLoad::Complete_address, object);
+        break;
+      case HandleTable::kTagLink:
+        kit::Call(ctx, base, LoadedObject::CompleteLink_address, object);
+        break;
+      case HandleTable::kTagReleaseHandle:
+        ReleaseHandleNow(ctx, base, object);
+        break;
+      case HandleTable::kTagReleaseUse:
+        kit::Call(ctx, base, ManagedObject::ReleaseUse_address, object);
+        ReleaseRef(ctx, base, object);
+        break;
+    }
+  }
+}
+
+static void AppendCopiesImpl(kit::PPCContext& ctx, uint8_t* base) {
+  const uint32_t array = ctx.r3.u32;
+  const uint32_t word = Word(base, ctx.r4.u32);
+  const uint32_t n = ctx.r5.u32;
+  const uint32_t count = Word(base, array + kArrayCount);
+  if (Word(base, array + kArrayCapacity) < count + n) {
+    kit::Call(ctx, base, PtrArrayOps::Grow_address, array, count + n);
+  }
+  // An array that could not grow takes nothing; writing past its storage would corrupt the heap.
+  if (Word(base, array + kArrayCapacity) < count + n) {
+    ctx.r3.s64 = -1;
+    return;
+  }
+  const uint32_t data = Word(base, array + kArrayData);
+  for (uint32_t i = 0; i < n; ++i) SetWord(base, data + 4 * (count + i), word);
+  SetWord(base, array + kArrayCount, count + n);
+  ctx.r3.u64 = count;
+}
+void PtrArrayOps::AppendCopies(kit::PPCContext& ctx, uint8_t* base) { AppendCopiesImpl(ctx, base); }
+KIT_GUEST_BIND(PtrArrayOps::AppendCopies_address, &PtrArrayOps::AppendCopies, "PtrArray::AppendCopies");
+
+static void GrowImpl(kit::PPCContext& ctx, uint8_t* base) {
+  const uint32_t array = ctx.r3.u32;
+  const uint32_t needed = ctx.r4.u32;
+  const uint32_t capacity = Word(base, array + kArrayCapacity);
+  if (capacity >= needed) return;
+  const int32_t step = kit::LoadS32(base, array + kArrayStep);
+  uint32_t grown = capacity;
+  if (step <= 0) {
+    grown = needed;  // a step that never grows would loop for ever
+  } else {
+    while (grown < needed) grown += static_cast<uint32_t>(step);
+  }
+  const uint32_t data = static_cast<uint32_t>(
+      kit::Call(ctx, base, Heap::Realloc_address, Word(base, array + kArrayData), grown * 4));
+  if (data == 0) return;  // the old storage stays as it was
+  SetWord(base, array + kArrayData, data);
+  SetWord(base, array + kArrayCapacity, grown);
+}
+void PtrArrayOps::Grow(kit::PPCContext& ctx, uint8_t* base) { GrowImpl(ctx, base); }
+KIT_GUEST_BIND(PtrArrayOps::Grow_address, &PtrArrayOps::Grow, "PtrArray::Grow");
+
+KIT_GUEST_DEFINE(JobQueue::IsWorkerThread) {
+  const uint32_t queue = ctx.r3.u32;
+  ctx.r3.u64 = kit::LoadU8(base, queue + JobQueue::kHasWorker) == 0 ||
+                       Word(base, queue + JobQueue::kWorker) == kit::kernel::CurrentThreadIdentity()
+                   ? 1
+                   : 0;
+}
+
+}  // namespace veskara::guest

@@ -1,0 +1,385 @@
+#include "managers/manager.h"
+
+#include "engine_objects/engine_object.h"
+#include "engine_objects/ref_counting.h"
+#include "heap/heap.h"
+#include "kit/kernel/critical_section.h"
+#include "lists/intrusive_list.h"
+#include "managers/guest_lock.h"
+#include "veskara_pch.h"
+
+namespace veskara::guest {
+namespace {
+
+uint32_t Word(const uint8_t* base, uint32_t a) { return kit::LoadU32(base, a); }
+void SetWord(uint8_t* base, uint32_t a, uint32_t v) { kit::StoreU32(base, a, v); }
+void AddToWord(uint8_t* base, uint32_t a, int32_t delta) { SetWord(base, a, Word(base, a) + delta); }
+
+uint32_t NodeKey(const uint8_t* base, uint32_t node) { return Word(base, node + KeyTable::kNodeKey); }
+uint32_t NodeObject(const uint8_t* base, uint32_t node) { return Word(base, node + KeyTable::kNodeObject); }
+uint32_t NodeNext(const uint8_t* base, uint32_t node) { return Word(base, node + KeyTable::kNodeNext); }
+
+// The node holding exactly `key`, or 0.
+uint32_t FindExact(kit::PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t key) {
+  uint32_t node = static_cast<uint32_t>(kit::Call(ctx, base, KeyTable::FindFloor_address, table, key));
+  while (node != 0 && NodeKey(base, node) != key) node = NodeNext(base, node);
+  return node;
+}
+
+// Vacates the node of a key; a node already vacant is not counted twice.
+bool VacateKey(kit::PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t key) {
+  const uint32_t node = FindExact(ctx, base, table, key);
+  if (node == 0) return false;
+  if (NodeObject(base, node) != 0) {
+    SetWord(base, node + KeyTable::kNodeObject, 0);
+    AddToWord(base, table + KeyTable::kVacantCount, 1);
+  }
+  return true;
+}
+
+void SyncFlags(kit::PPCContext& ctx, uint8_t* base, uint32_t object) {
+  kit::Call(ctx, base, EngineObject::SyncHandleFlags_address, object);
+}
+
+
+}  // namespace
+
+KIT_GUEST_DEFINE(Manager::AppendToGlobalList) {
+  const uint32_t manager = ctx.r3.u32;
+  // A null manager has no link to append.
+  if (manager == 0) return;
+  kit::Call(ctx, base, IntrusiveList::PushBack_address, Manager::kListAddress, manager + Manager::kListNode);
+}
+
+KIT_GUEST_DEFINE(Manager::Enrol) {
+  const uint32_t manager = ctx.r3.u32;
+  SetWord(base, manager + Manager::kOrdering, ctx.r4.u32);
+  for (uint32_t offset = Manager::kFirstEntry; offset <= Manager::kMemberCount; offset += 4) {
+    SetWord(base, manager + offset, 0);
+  }
+  kit::Call(ctx, base, Manager::AppendToGlobalList_address, manager);
+}
+
+void Manager::Manager_(kit::PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = ctx.r3.u32;
+  const bool late = ctx.r4.u8 != 0;
+  kit::Call(ctx, base, EngineObject::Construct_address, manager);
+  SetWord(base, manager, Manager::kVtableAddress);
+  const uint32_t table = manager + Manager::kKeyTable;
+  SetWord(base, table + KeyTable::kChainedCount, 0);
+  SetWord(base, table + KeyTable::kVacantCount, 0);
+  const uint32_t nodes = static_cast<uint32_t>(
+      kit::Call(ctx, base, Heap::Alloc_address, KeyTable::kNodeSize, 0u));
+  SetWord(base, table + KeyTable::kNodes, nodes);
+  // Without its sentinel node the table stays empty: lookups find nothing, insertions are refused.
+  SetWord(base, table + KeyTable::kNodeCount, nodes ? 1 : 0);
+  if (nodes != 0) {
+    for (uint32_t i = 0; i < KeyTable::kNodeSize; i += 4) SetWord(base, nodes + i, 0);
+  }
+  kit::CallHost(ctx, base, &kit::kernel::RtlInitializeCriticalSectionAndSpinCount,
+                manager + Manager::kKeyLock, Manager::kLockSpinCount);
+  kit::CallHost(ctx, base, &kit::kernel::RtlInitializeCriticalSectionAndSpinCount,
+                manager + Manager::kMemberLock, Manager::kLockSpinCount);
+  kit::Call(ctx, base, Manager::Enrol_address, manager,
+            late ? Manager::kOrderingLate : Manager::kOrderingDefault);
+  SetWord(base, manager + Manager::kFlags, Word(base, manager + Manager::kFlags) & ~Manager::kConstructorClearedFlags);
+  ctx.r3.u64 = manager;
+}
+KIT_GUEST_BIND(Manager::Manager__address, &Manager::Manager_, "Manager::Manager");
+
+KIT_GUEST_DEFINE(Manager::GetType) { ctx.r3.u64 = Manager::kTypeDescriptorAddress; }
+KIT_GUEST_DEFINE(Manager::GetClassInfo) { ctx.r3.u64 = Manager::kClassInfoAddress; }
+KIT_GUEST_DEFINE(Manager::GetClassStatic) { ctx.r3.u64 = Word(base, Manager::kClassStaticAddress); }
+KIT_GUEST_DEFINE(Manager::GetClassInfoWord) { ctx.r3.u64 = Word(base, Manager::kClassInfoAddress); }
+
+void Manager::Destruct(kit::PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = ctx.r3.u32;
+  SetWord(base, manager, Manager::kVtableAddress);
+  kit::Call(ctx, base, Heap::Free_address, Word(base, manager + Manager::kKeyTable + KeyTable::kNodes));
+  kit::Call(ctx, base, EngineObject::Destruct_address, manager);
+  ctx.r3.u64 = manager;
+}
+KIT_GUEST_BIND(Manager::Destruct_address, &Manager::Destruct, "Manager::~Manager");
+
+KIT_GUEST_DEFINE(Manager::Destroy) {
+  const uint32_t manager = ctx.r3.u32;
+  const uint32_t flag = ctx.r4.u32;
+  kit::Call(ctx, base, Manager::Destruct_address, manager);
+  if (flag & 1) kit::Call(ctx, base, Heap::Free_address, manager);
+  ctx.r3.u64 = manager;
+}
+
+KIT_GUEST_DEFINE(Manager::AppendMember) {
+  const uint32_t manager = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  GuestLock lock(ctx, base, manager + Manager::kMemberLock);
+  SetWord(base, object + EngineObject::kFlags, Word(base, object + EngineObject::kFlags) | EngineObject::kFlagRegistered);
+  SyncFlags(ctx, base, object);
+  const uint32_t last = Word(base, manager + Manager::kLastMember);
+  SetWord(base, object + Manager::kMemberPrevious, last);
+  SetWord(base, object + Manager::kMemberNext, 0);
+  SetWord(base, last ? last + Manager::kMemberNext : manager + Manager::kFirstMember, object);
+  SetWord(base, manager + Manager::kLastMember, object);
+  AddToWord(base, manager + Manager::kMemberCount, 1);
+}
+
+KIT_GUEST_DEFINE(Manager::PrependMember) {
+  const uint32_t manager = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  GuestLock lock(ctx, base, manager + Manager::kMemberLock);
+  SetWord(base, object + EngineObject::kFlags, Word(base, object + EngineObject::kFlags) | EngineObject::kFlagRegistered);
+  SyncFlags(ctx, base, object);
+  const uint32_t first = Word(base, manager + Manager::kFirstMember);
+  SetWord(base, object + Manager::kMemberNext, first);
+  SetWord(base, object + Manager::kMemberPrevious, 0);
+  SetWord(base, first ? first + Manager::kMemberPrevious : manager + Manager::kLastMember, object);
+  SetWord(base, manager + Manager::kFirstMember, object);
+  AddToWord(base, manager + Manager::kMemberCount, 1);
+}
+
+KIT_GUEST_DEFINE(Manager::RemoveMember) {
+  const uint32_t manager = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  GuestLock lock(ctx, base, manager + Manager::kMemberLock);
+  const uint32_t next = Word(base, object + Manager::kMemberNext);
+  const uint32_t previous = Word(base, object + Manager::kMemberPrevious);
+  SetWord(base, previous ? previous + Manager::kMemberNext : manager + Manager::kFirstMember, next);
+  SetWord(base, next ? next + Manager::kMemberPrevious : manager + Manager::kLastMember, previous);
+  SetWord(base, object + Manager::kMemberNext, 0);
+  SetWord(base, object + Manager::kMemberPrevious, 0);
+  SetWord(base, object + EngineObject::kFlags, Word(base, object + EngineObject::kFlags) & ~EngineObject::kFlagRegistered);
+  SyncFlags(ctx, base, object);
+  AddToWord(base, manager + Manager::kMemberCount, -1);
+}
+
+KIT_GUEST_DEFINE(Manager::InsertKeyed) {
+  const uint32_t manager = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  kit::Call(ctx, base, KeyTable::Insert_address, manager + Manager::kKeyTable, object);
+  SetWord(base, object + EngineObject::kFlags, Word(base, object + EngineObject::kFlags) | EngineObject::kFlagRegistered);
+  AddRef(base, object);
+  AddToWord(base, manager + Manager::kEntryCount, 1);
+}
+
+KIT_GUEST_DEFINE(Manager::Add) {
+  const uint32_t manager = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  GuestLock lock(ctx, base, manager + Manager::kKeyLock);
+  const uint32_t last = Word(base, manager + Manager::kLastEntry);
+  SetWord(base, object + Manager::kEntryPrevious, last);
+  SetWord(base, last ? last + Manager::kEntryNext : manager + Manager::kFirstEntry, object);
+  SetWord(base, manager + Manager::kLastEntry, object);
+  kit::Call(ctx, base, Manager::InsertKeyed_address, manager, object);
+}
+
+KIT_GUEST_DEFINE(Manager::AddFront) {
+  const uint32_t manager = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  GuestLock lock(ctx, base, manager + Manager::kKeyLock);
+  const uint32_t first = Word(base, manager + Manager::kFirstEntry);
+  SetWord(base, object + Manager::kEntryNext, first);
+  SetWord(base, first ? first + Manager::kEntryPrevious : manager + Manager::kLastEntry, object);
+  SetWord(base, manager + Manager::kFirstEntry, object);
+  kit::Call(ctx, base, Manager::InsertKeyed_address, manager, object);
+}
+
+KIT_GUEST_DEFINE(Manager::Remove) {
+  const uint32_t manager = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  GuestLock lock(ctx, base, manager + Manager::kKeyLock);
+  const uint32_t next = Word(base, object + Manager::kEntryNext);
+  const uint32_t previous = Word(base, object + Manager::kEntryPrevious);
+  if (Word(base, manager + Manager::kLastEntry) == object) SetWord(base, manager + Manager::kLastEntry, previous);
+  SetWord(base, previous ? previous + Manager::kEntryNext : manager + Manager::kFirstEntry, next);
+  if (next) SetWord(base, next + Manager::kEntryPrevious, previous);
+  SetWord(base, object + Manager::kEntryNext, 0);
+  SetWord(base, object + Manager::kEntryPrevious, 0);
+  kit::Call(ctx, base, KeyTable::Remove_address, manager + Manager::kKeyTable, object);
+  SetWord(base, object + EngineObject::kFlags, Word(base, object + EngineObject::kFlags) & ~EngineObject::kFlagRegistered);
+  ReleaseRef(ctx, base, object);
+  AddToWord(base, manager + Manager::kEntryCount, -1);
+}
+
+KIT_GUEST_DEFINE(Manager::FindRef) {
+  const uint32_t result = ctx.r3.u32;
+  const uint32_t manager = ctx.r4.u32;
+  const uint32_t key = ctx.r5.u32;
+  uint32_t object = 0;
+  if (key != KeyTable::kNoKey) {
+    GuestLock lock(ctx, base, manager + Manager::kKeyLock);
+    const uint32_t node = FindExact(ctx, base, manager + Manager::kKeyTable, key);
+    object = node ? NodeObject(base, node) : 0;
+    if (object != 0) AddRef(base, object);
+  }
+  SetWord(base, result, object);
+  ctx.r3.u64 = result;
+}
+
+KIT_GUEST_DEFINE(Manager::FindByHashRef) {
+  const uint32_t result = ctx.r3.u32;
+  const uint32_t manager = ctx.r4.u32;
+  const uint32_t hash = ctx.r5.u32;
+  uint32_t found = 0;
+  {
+    GuestLock lock(ctx, base, manager + Manager::kMemberLock);
+    for (uint32_t m = Word(base, manager + Manager::kFirstMember); m != 0; m = Word(base, m + Manager::kMemberNext)) {
+      if (Word(base, m + EngineObject::kHash) == hash) {
+        found = m;
+        AddRef(base, found);
+        break;
+      }
+    }
+  }
+  SetWord(base, result, found);
+  ctx.r3.u64 = result;
+}
+
+KIT_GUEST_DEFINE(Manager::ReleaseAll) {
+  const uint32_t manager = ctx.r3.u32;
+  GuestLock lock(ctx, base, manager + Manager::kKeyLock);
+  kit::Call(ctx, base, KeyTable::Rebuild_address, manager + Manager::kKeyTable);
+  for (uint32_t entry = Word(base, manager + Manager::kFirstEntry); entry != 0;) {
+    const uint32_t next = Word(base, entry + Manager::kEntryNext);
+    ReleaseRef(ctx, base, entry);
+    entry = next;
+  }
+  SetWord(base, manager + Manager::kFirstEntry, 0);
+}
+
+KIT_GUEST_DEFINE(Manager::UpdateKeyTable) {
+  const uint32_t manager = ctx.r3.u32;
+  GuestLock lock(ctx, base, manager + Manager::kKeyLock);
+  kit::Call(ctx, base, KeyTable::Rebuild_address, manager + Manager::kKeyTable);
+}
+
+KIT_GUEST_DEFINE(KeyTable::FindFloor) {
+  const uint32_t table = ctx.r3.u32;
+  const uint32_t key = ctx.r4.u32;
+  const uint32_t nodes = Word(base, table + KeyTable::kNodes);
+  const int32_t count = static_cast<int32_t>(Word(base, table + KeyTable::kNodeCount));
+  if (nodes == 0 || count <= 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  int32_t low = 0;
+  int32_t high = count - 1;
+  while (low <= high) {
+    const int32_t mid = (low + high) / 2;
+    const uint32_t node = nodes + KeyTable::kNodeSize * mid;
+    const uint32_t mid_key = NodeKey(base, node);
+    if (mid_key == key) {
+      ctx.r3.u64 = node;
+      return;
+    }
+    if (mid_key < key) {
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+    }
+  }
+  uint32_t node = nodes + KeyTable::kNodeSize * (low > 0 ? low - 1 : 0);
+  for (uint32_t next = NodeNext(base, node); next != 0 && NodeKey(base, next) <= key; next = NodeNext(base, node)) {
+    node = next;
+  }
+  ctx.r3.u64 = node;
+}
+
+KIT_GUEST_DEFINE(KeyTable::Insert) {
+  const uint32_t table = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  const uint32_t key = Word(base, object + EngineObject::kHash);
+  ctx.r3.u64 = 0;
+  if (key == KeyTable::kNoKey) return;
+  const uint32_t floor = static_cast<uint32_t>(kit::Call(ctx, base, KeyTable::FindFloor_address, table, key));
+  uint32_t inserted = 0;
+  if (floor == 0) {
+    inserted = 0;  // a table without its sentinel takes nothing
+  } else if (NodeKey(base, floor) == key) {
+    if (NodeObject(base, floor) == 0) {
+      SetWord(base, floor + KeyTable::kNodeObject, object);
+      // The sentinel is not counted as vacant until it was occupied once: never go below 0.
+      if (Word(base, table + KeyTable::kVacantCount) != 0) AddToWord(base, table + KeyTable::kVacantCount, -1);
+      inserted = 1;
+    } else {
+      kit::Call(ctx, base, EmptyCallback_address, Word(base, object + EngineObject::kName), key);
+    }
+  } else {
+    const uint32_t node = static_cast<uint32_t>(
+        kit::Call(ctx, base, ChunkPool12::Alloc_address, Word(base, KeyTable::kNodePoolAddress)));
+    if (node != 0) {
+      SetWord(base, node + KeyTable::kNodeKey, key);
+      SetWord(base, node + KeyTable::kNodeObject, object);
+      SetWord(base, node + KeyTable::kNodeNext, NodeNext(base, floor));
+      SetWord(base, floor + KeyTable::kNodeNext, node);
+      AddToWord(base, table + KeyTable::kChainedCount, 1);
+      inserted = 1;
+    }
+  }
+  ctx.r3.u64 = inserted;
+}
+
+KIT_GUEST_DEFINE(KeyTable::Remove) {
+  const uint32_t table = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  ctx.r3.u64 = VacateKey(ctx, base, table, Word(base, object + EngineObject::kHash)) ? 1 : 0;
+}
+
+KIT_GUEST_DEFINE(KeyTable::Rekey) {
+  const uint32_t table = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  const uint32_t old_key = ctx.r5.u32;
+  VacateKey(ctx, base, table, old_key);
+  ctx.r3.u64 = kit::Call(ctx, base, KeyTable::Insert_address, table, object);
+}
+
+KIT_GUEST_DEFINE(KeyTable::Rebuild) {
+  const uint32_t table = ctx.r3.u32;
+  if (Word(base, table + KeyTable::kChainedCount) == 0 && Word(base, table + KeyTable::kVacantCount) == 0) return;
+  const uint32_t old_nodes = Word(base, table + KeyTable::kNodes);
+  const uint32_t old_count = Word(base, table + KeyTable::kNodeCount);
+  // Count the nodes that will be copied rather than trusting the counters, so that the new
+  // array always holds exactly what is written into it.
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < old_count; ++i) {
+    const uint32_t node = old_nodes + KeyTable::kNodeSize * i;
+    if (i == 0 || NodeObject(base, node) != 0) ++n;
+    for (uint32_t c = NodeNext(base, node); c != 0; c = NodeNext(base, c)) n += NodeObject(base, c) != 0;
+  }
+  const uint32_t size = n > KeyTable::kMaxNodes ? 0xFFFFFFFF : n * KeyTable::kNodeSize;
+  const uint32_t nodes = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, size, 0u));
+  if (nodes == 0) return;  // the chains stay in place and lookups go on working
+  SetWord(base, table + KeyTable::kNodeCount, n);
+  SetWord(base, table + KeyTable::kChainedCount, 0);
+  SetWord(base, table + KeyTable::kVacantCount, 0);
+  SetWord(base, table + KeyTable::kNodes, nodes);
+  const uint32_t pool = Word(base, KeyTable::kNodePoolAddress);
+  uint32_t out = nodes;
+  auto copy = [&](uint32_t node) {
+    SetWord(base, out + KeyTable::kNodeKey, NodeKey(base, node));
+    SetWord(base, out + KeyTable::kNodeObject, NodeObject(base, node));
+    SetWord(base, out + KeyTable::kNodeNext, 0);
+    out += KeyTable::kNodeSize;
+  };
+  for (uint32_t i = 0; i < old_count; ++i) {
+    const uint32_t node = old_nodes + KeyTable::kNodeSize * i;
+    if (i == 0 || NodeObject(base, node) != 0) copy(node);
+    for (uint32_t c = NodeNext(base, node); c != 0;) {
+      const uint32_t next = NodeNext(base, c);
+      if (NodeObject(base, c) != 0) copy(c);
+      kit::Call(ctx, base, ChunkPool12::Free_address, pool, c);
+      c = next;
+    }
+  }
+  kit::Call(ctx, base, Heap::Free_address, old_nodes);
+}
+
+// The 12-byte chunk pool belongs to the render-pass code; until it is translated its elements
+// come straight from the heap.
+KIT_GUEST_DEFINE(ChunkPool12::Alloc) {
+  ctx.r3.u64 = kit::Call(ctx, base, Heap::Alloc_address, KeyTable::kNodeSize, 0u);
+}
+KIT_GUEST_DEFINE(ChunkPool12::Free) { kit::Call(ctx, base, Heap::Free_address, ctx.r4.u32); }
+
+KIT_GUEST_DEFINE(EmptyCallback) {}
+
+}  // namespace veskara::guest
