@@ -15,14 +15,6 @@ namespace {
 
 using namespace kit::kernel;
 
-// Calls a variadic kernel export as translated code does (the kit has CallVariadic for table
-// calls and CallHost for non-variadic exports).
-template <typename... Args>
-uint64_t CallVariadicHost(kit::PPCContext& ctx, uint8_t* base, kit::PPCFunc* fn, Args... args) {
-  kit::detail::CallWithArguments<true>(ctx, base, fn, args...);
-  return ctx.r3.u64;
-}
-
 // Keeps the "kernel" lines that reach the log.
 class KernelLines : public spdlog::sinks::base_sink<std::mutex> {
  public:
@@ -71,7 +63,7 @@ TEST_F(KernelDebugOutput, DbgPrintFormatsGuestArgumentsIntoTheLog) {
   WriteCString(format, "%s: %d items at %08x (%u%%)\n");
   const uint32_t name = Allocate(16);
   WriteCString(name, "loader");
-  EXPECT_EQ(CallVariadicHost(ctx, base, &DbgPrint, format, name, -3, 0x825bdc60u, 75u),
+  EXPECT_EQ(kit::CallHostVariadic(ctx, base, &DbgPrint, format, name, -3, 0x825bdc60u, 75u),
             kStatusSuccess);
   EXPECT_EQ(Lines().Take(), std::vector<std::string>{"loader: -3 items at 825bdc60 (75%)"});
 }

@@ -1,33 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <thread>
 
 #include "kit/logging.h"
 #include "kit/ppc/support.h"
 #include "kit/testing/guest_test.h"
+#include "kit/testing/log_capture.h"
 
 namespace {
 
 class TrapTest : public kit::testing::GuestTest {
  protected:
-  TrapTest() {
-    sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
-    sink_->set_pattern("%l|%v");
-    cpu_ = kit::RegisterLogCategory("cpu");
-    kit::AddSink(sink_);
-    cpu_->set_level(spdlog::level::debug);
-  }
-  ~TrapTest() override {
-    cpu_->set_level(spdlog::level::info);
-    auto& sinks = cpu_->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-  }
-  std::vector<std::string> Lines() { return sink_->last_formatted(); }
-
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-  spdlog::logger* cpu_ = nullptr;
+  std::vector<std::string> Lines() { return capture_.Lines(); }
+  kit::testing::LogCapture capture_{"cpu", spdlog::level::debug};
 };
 
 TEST_F(TrapTest, EachTrapCodeLogsItsLine) {
@@ -49,7 +35,7 @@ TEST_F(TrapTest, EachTrapCodeLogsItsLine) {
       EXPECT_EQ(lines.size(), before) << "code " << c.code;
     } else {
       ASSERT_EQ(lines.size(), before + 1) << "code " << c.code;
-      EXPECT_EQ(lines.back().substr(0, lines.back().find_last_not_of("\r\n") + 1), c.line);
+      EXPECT_EQ(lines.back(), c.line);
     }
   }
 }
@@ -64,13 +50,12 @@ TEST_F(TrapTest, ServiceTrapsLogTheGuestTextWithTheLengthFromR4) {
   ppc_trap(ctx, base, 26);
   const auto lines = Lines();
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2].rfind("debug|(service trap) hello", 0), 0u);
-  EXPECT_EQ(lines[lines.size() - 2].find("hello "), std::string::npos);
-  EXPECT_EQ(lines.back().rfind("debug|(service trap) hello world", 0), 0u);
+  EXPECT_EQ(lines[lines.size() - 2], "debug|(service trap) hello");
+  EXPECT_EQ(lines.back(), "debug|(service trap) hello world");
 }
 
 TEST_F(TrapTest, QuietCategoryLogsNothing) {
-  cpu_->set_level(spdlog::level::err);
+  kit::RegisterLogCategory("cpu")->set_level(spdlog::level::err);
   ppc_trap(ctx, base, 0);
   ppc_trap(ctx, base, 20);
   EXPECT_TRUE(Lines().empty());

@@ -3,7 +3,7 @@
 #include "veskara_pch.h"
 #include "xlib/crt/crt.h"
 #include "xlib/crt/crt_errors.h"
-#include "xlib/crt/guest_format.h"
+#include "kit/guest_format.h"
 
 namespace veskara::guest {
 namespace {
@@ -23,9 +23,9 @@ int32_t FormatSecure(kit::PPCContext& ctx, uint8_t* base, uint32_t buffer, uint3
   char* out = HostText(base, buffer);
   int32_t error = crt::kEinval;
   if (format != 0) {
-    crt::FormatOutput output(out, size - 1);
+    kit::FormatOutput output(out, size - 1);
     kit::GuestVaList args(base, arguments);
-    if (crt::FormatGuestText(base, format, args, output)) {
+    if (kit::FormatGuestText(base, format, args, output)) {
       if (output.length() <= size - 1) {
         out[output.length()] = '\0';
         return static_cast<int32_t>(output.length());
@@ -49,10 +49,10 @@ int32_t FormatBounded(kit::PPCContext& ctx, uint8_t* base, uint32_t buffer, uint
   }
   char* out = count != 0 ? HostText(base, buffer) : nullptr;
   bool ok = false;
-  crt::FormatOutput output(out, count != 0 ? count - 1 : 0);
+  kit::FormatOutput output(out, count != 0 ? count - 1 : 0);
   if (format != 0) {
     kit::GuestVaList args(base, arguments);
-    ok = crt::FormatGuestText(base, format, args, output);
+    ok = kit::FormatGuestText(base, format, args, output);
   }
   if (out) out[ok ? output.stored() : 0] = '\0';
   if (!ok) {

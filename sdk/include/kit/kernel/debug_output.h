@@ -13,10 +13,9 @@ namespace kit::kernel {
 
 void DebugOutput(std::string_view text);
 
-// Formats a guest printf format string with arguments from a guest va_list. Conversions:
-// d i u o x X c s p e E f F g G a A and %%, with flags, width, precision (numbers or *) and the
-// length modifiers h hh l ll z t j (long, size_t and ptrdiff_t are 32 bits on the guest); a
-// null %s prints "(null)"; anything else is printed as it stands.
+// Formats a guest printf format string with arguments from a guest va_list, with the guest
+// printf engine (kit/guest_format.h); from a conversion the engine refuses on, the rest of the
+// format is printed as it stands.
 std::string FormatGuestText(const uint8_t* base, uint32_t format, GuestVaList& arguments);
 
 // (format, arguments...) -> status: formats the text and writes it to the debug output.

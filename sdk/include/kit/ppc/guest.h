@@ -273,6 +273,13 @@ inline uint64_t CallHost(PPCContext& ctx, uint8_t* base, PPCFunc* fn, Args... ar
   return ctx.r3.u64;
 }
 
+// CallHost for a variadic host routine (arguments placed as CallVariadic places them).
+template <typename... Args>
+inline uint64_t CallHostVariadic(PPCContext& ctx, uint8_t* base, PPCFunc* fn, Args... args) {
+  detail::CallWithArguments<true>(ctx, base, fn, args...);
+  return ctx.r3.u64;
+}
+
 // The guest address in virtual slot `slot` of an object's vtable (the vtable pointer is the
 // object's first word).
 inline uint32_t VirtualFunction(const uint8_t* base, uint32_t object, uint32_t slot) {

@@ -1,4 +1,4 @@
-#include "xlib/crt/guest_format.h"
+#include "kit/guest_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "veskara_pch.h"
+#include "kit/memory.h"
 
-namespace veskara::guest::crt {
+namespace kit {
 namespace {
 
 // Widths and precisions are ints on the console.
@@ -18,7 +18,7 @@ constexpr uint64_t kMaxField = 0x7FFFFFFF;
 // has 1074), so longer precisions are formatted to it and padded with zeros.
 constexpr int64_t kMaxExactDigits = 1100;
 
-enum class Length { kDefault, kShort, kLong, kLongLong, kLongDouble };
+enum class Length { kDefault, kChar, kShort, kLong, kLongLong, kLongDouble };
 
 struct Field {
   bool left = false;
@@ -128,7 +128,7 @@ uint64_t ReadNumber(const char*& f) {
 }
 
 // Reads flags, width, precision and length of a conversion; f is past the '%'.
-Field ReadField(const char*& f, kit::GuestVaList& args) {
+Field ReadField(const char*& f, GuestVaList& args) {
   Field field;
   for (;; ++f) {
     if (*f == '-') field.left = true;
@@ -156,7 +156,10 @@ Field ReadField(const char*& f, kit::GuestVaList& args) {
       field.precision = static_cast<int64_t>(ReadNumber(f));
     }
   }
-  if (f[0] == 'h') {
+  if (f[0] == 'h' && f[1] == 'h') {
+    field.length = Length::kChar;
+    f += 2;
+  } else if (f[0] == 'h') {
     field.length = Length::kShort;
     f += 1;
   } else if (f[0] == 'l' && f[1] == 'l') {
@@ -179,17 +182,19 @@ bool IsIntegerLength(Length length) { return length != Length::kLongDouble; }
 
 // The integer argument of a conversion, as the console passes it: int, short, long (32 bits)
 // or long long, each in its own 8-byte slot.
-int64_t NextSigned(kit::GuestVaList& args, Length length) {
+int64_t NextSigned(GuestVaList& args, Length length) {
   const uint64_t slot = args.NextU64();
   switch (length) {
+    case Length::kChar: return static_cast<int8_t>(slot);
     case Length::kShort: return static_cast<int16_t>(slot);
     case Length::kLongLong: return static_cast<int64_t>(slot);
     default: return static_cast<int32_t>(slot);
   }
 }
-uint64_t NextUnsigned(kit::GuestVaList& args, Length length) {
+uint64_t NextUnsigned(GuestVaList& args, Length length) {
   const uint64_t slot = args.NextU64();
   switch (length) {
+    case Length::kChar: return static_cast<uint8_t>(slot);
     case Length::kShort: return static_cast<uint16_t>(slot);
     case Length::kLongLong: return slot;
     default: return static_cast<uint32_t>(slot);
@@ -197,7 +202,7 @@ uint64_t NextUnsigned(kit::GuestVaList& args, Length length) {
 }
 
 bool FormatConversion(const uint8_t* base, char conversion, const Field& field,
-                      kit::GuestVaList& args, FormatOutput& out) {
+                      GuestVaList& args, FormatOutput& out) {
   switch (conversion) {
     case 'd':
     case 'i': {
@@ -235,7 +240,7 @@ bool FormatConversion(const uint8_t* base, char conversion, const Field& field,
     case 's': {
       if (field.length != Length::kDefault && field.length != Length::kShort) return false;
       const uint32_t address = args.NextU32();
-      const char* text = address == 0 ? "(null)" : reinterpret_cast<const char*>(kit::memory::HostAddress(base, address));
+      const char* text = address == 0 ? "(null)" : reinterpret_cast<const char*>(memory::HostAddress(base, address));
       const size_t length = field.precision < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(field.precision));
       PutText(out, field, std::string_view(text, length));
       return true;
@@ -271,20 +276,26 @@ void FormatOutput::Repeat(char c, uint64_t count) {
   length_ += count;
 }
 
-bool FormatGuestText(const uint8_t* base, uint32_t format, kit::GuestVaList& args, FormatOutput& out) {
-  const char* f = reinterpret_cast<const char*>(kit::memory::HostAddress(base, format));
+bool FormatGuestText(const uint8_t* base, uint32_t format, GuestVaList& args, FormatOutput& out,
+                     uint32_t* error_at) {
+  const char* const start = reinterpret_cast<const char*>(memory::HostAddress(base, format));
+  const char* f = start;
   while (*f != '\0') {
     const char* literal_end = std::strchr(f, '%');
     if (literal_end == nullptr) literal_end = f + std::strlen(f);
     out.Put(std::string_view(f, static_cast<size_t>(literal_end - f)));
     f = literal_end;
     if (*f == '\0') break;
+    const char* percent = f;
     ++f;
     const Field field = ReadField(f, args);
-    if (*f == '\0' || !FormatConversion(base, *f, field, args, out)) return false;
+    if (*f == '\0' || !FormatConversion(base, *f, field, args, out)) {
+      if (error_at) *error_at = format + static_cast<uint32_t>(percent - start);
+      return false;
+    }
     ++f;
   }
   return true;
 }
 
-}  // namespace veskara::guest::crt
+}  // namespace kit

@@ -1,10 +1,11 @@
 #pragma once
-// The printf engine of the console C runtime: formats a guest format text with arguments read
-// from a guest va_list. The routines in format_routines.cpp wrap it with their buffer rules.
+// The guest printf engine: formats a guest format text with arguments read from a guest
+// va_list. The C runtime's formatting routines and the kernel's debug output wrap it with their
+// own buffer and error rules.
 //
 // Accepted: flags - + space # 0; a width and a precision, each a number or '*' (an int argument;
 // a negative width means '-', a negative precision none); the length modifiers h, l, ll and I64
-// on integers (int, long and no modifier are 32 bits), l and L on floating values; conversions
+// (and hh) on integers (int, long and no modifier are 32 bits), l and L on floating values; conversions
 // d i u o x X c s p f F e E g G and %%. A null %s argument prints "(null)", %p prints a guest
 // pointer as eight upper-case hex digits. Anything else, %n among it, is a format error.
 
@@ -13,7 +14,7 @@
 
 #include "kit/ppc/guest.h"
 
-namespace veskara::guest::crt {
+namespace kit {
 
 // Where formatted text goes: the first `capacity` characters are stored at `out`, and every
 // character produced is counted, so a caller can tell whether the text fitted.
@@ -35,7 +36,9 @@ class FormatOutput {
 };
 
 // Formats the guest text at `format`. Returns false on a format error; the output then holds
-// what was produced before it.
-bool FormatGuestText(const uint8_t* base, uint32_t format, kit::GuestVaList& args, FormatOutput& out);
+// what was produced before it, and `error_at` (when given) the guest address of the '%' of the
+// conversion that was refused.
+bool FormatGuestText(const uint8_t* base, uint32_t format, GuestVaList& args, FormatOutput& out,
+                     uint32_t* error_at = nullptr);
 
-}  // namespace veskara::guest::crt
+}  // namespace kit
