@@ -186,52 +186,54 @@ std::optional<int32_t> ParseInt32Text(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
-FlagEntry BoolFlag(std::string name, std::string category, std::string description, bool& storage) {
+namespace {
+
+// An entry over the given accessors, its default being the storage's current value.
+FlagEntry MakeEntry(std::string name, ValueType type, std::string category, std::string description,
+                    std::function<bool(std::string_view)> setter, std::function<std::string()> getter) {
   FlagEntry e;
   e.name = std::move(name);
-  e.type = ValueType::kBool;
+  e.type = type;
   e.category = std::move(category);
   e.description = std::move(description);
-  e.setter = [&storage](std::string_view t) {
-    storage = ParseBoolText(t);
-    return true;
-  };
-  e.getter = [&storage] { return std::string(storage ? "true" : "false"); };
+  e.setter = std::move(setter);
+  e.getter = std::move(getter);
   e.default_value = e.getter();
   return e;
 }
 
+}  // namespace
+
+FlagEntry BoolFlag(std::string name, std::string category, std::string description, bool& storage) {
+  return MakeEntry(
+      std::move(name), ValueType::kBool, std::move(category), std::move(description),
+      [&storage](std::string_view t) {
+        storage = ParseBoolText(t);
+        return true;
+      },
+      [&storage] { return std::string(storage ? "true" : "false"); });
+}
+
 FlagEntry Int32Flag(std::string name, std::string category, std::string description, int32_t& storage) {
-  FlagEntry e;
-  e.name = std::move(name);
-  e.type = ValueType::kInt32;
-  e.category = std::move(category);
-  e.description = std::move(description);
-  e.setter = [&storage](std::string_view t) {
-    auto v = ParseInt32Text(t);
-    if (!v) return false;
-    storage = *v;
-    return true;
-  };
-  e.getter = [&storage] { return std::to_string(storage); };
-  e.default_value = e.getter();
-  return e;
+  return MakeEntry(
+      std::move(name), ValueType::kInt32, std::move(category), std::move(description),
+      [&storage](std::string_view t) {
+        auto v = ParseInt32Text(t);
+        if (v) storage = *v;
+        return v.has_value();
+      },
+      [&storage] { return std::to_string(storage); });
 }
 
 FlagEntry TextFlag(std::string name, std::string category, std::string description,
                    std::string& (*storage)()) {
-  FlagEntry e;
-  e.name = std::move(name);
-  e.type = ValueType::kText;
-  e.category = std::move(category);
-  e.description = std::move(description);
-  e.setter = [storage](std::string_view t) {
-    storage().assign(t);
-    return true;
-  };
-  e.getter = [storage] { return storage(); };
-  e.default_value = e.getter();
-  return e;
+  return MakeEntry(
+      std::move(name), ValueType::kText, std::move(category), std::move(description),
+      [storage](std::string_view t) {
+        storage().assign(t);
+        return true;
+      },
+      [storage] { return storage(); });
 }
 
 std::vector<std::string> Init(int argc, const char* const* argv) {
