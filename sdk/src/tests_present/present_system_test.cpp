@@ -11,6 +11,8 @@
 #include <future>
 #include <sstream>
 
+#include "kit/audio/sdl_audio_system.h"
+#include "kit/input/input_system.h"
 #include "kit/memory.h"
 #include "kit/runtime.h"
 #include "kit/system/achievements_description.h"
@@ -468,6 +470,104 @@ TEST(PresentSettings, EntriesOfTheConfigurationFile) {
   std::ofstream(temp.path() / "broken.toml") << "a = = 1\n";
   EXPECT_TRUE(kit::ui::SettingsDialog::ReadEntries(temp.path() / "broken.toml", error).empty());
   EXPECT_NE(error.find("broken.toml"), std::string::npos);
+}
+
+}  // namespace
+
+// --- input ------------------------------------------------------------------------------------
+
+namespace {
+
+using namespace kit::input;
+
+class FakeDriver : public InputDriver {
+ public:
+  FakeDriver(uint32_t user, uint16_t* buttons) : user_(user), buttons_(buttons) {}
+  uint32_t GetState(uint32_t user, X_INPUT_STATE& state) override {
+    if (user != user_) return kInputDeviceNotConnected;
+    state = X_INPUT_STATE{};
+    state.gamepad.buttons = *buttons_;
+    state.gamepad.thumb_lx = 1000;
+    return kInputSuccess;
+  }
+
+ private:
+  uint32_t user_;
+  uint16_t* buttons_;
+};
+
+TEST(PresentInput, TheGameSeesNeutralControllersWhileInputIsNotItsOwn) {
+  uint16_t buttons = kButtonA;
+  InputSystem input;
+  input.AddDriver(std::make_unique<FakeDriver>(0, &buttons));
+  bool active = true, swallow = false;
+  input.SetActiveCallback([&] { return active; });
+  input.SetHostInputFilter([&](uint32_t, const X_INPUT_STATE&) { return swallow; });
+
+  struct Case {
+    const char* name;
+    bool active, swallow, blocked;
+    uint16_t game_sees;
+  };
+  const Case cases[] = {{"free", true, false, false, kButtonA},
+                        {"window inactive", false, false, false, 0},
+                        {"filter swallows", true, true, false, 0},
+                        {"blocked by the interface", true, false, true, 0}};
+  for (const Case& c : cases) {
+    active = c.active;
+    swallow = c.swallow;
+    if (c.blocked) input.AddUIInputBlocker();
+    X_INPUT_STATE state;
+    EXPECT_EQ(input.GetState(0, &state), kInputSuccess) << c.name;
+    EXPECT_EQ(state.gamepad.buttons, c.game_sees) << c.name;
+    X_INPUT_STATE ui_state;
+    EXPECT_EQ(input.GetStateForUI(0, &ui_state), kInputSuccess) << c.name;
+    EXPECT_EQ(ui_state.gamepad.buttons, kButtonA) << c.name << ": the interface always sees it";
+    if (c.blocked) input.RemoveUIInputBlocker();
+  }
+  X_INPUT_STATE state;
+  EXPECT_EQ(input.GetState(1, &state), kInputDeviceNotConnected);
+  EXPECT_EQ(input.GetState(7, &state), kInputDeviceNotConnected);
+}
+
+TEST(PresentInput, PacketNumberChangesWithTheState) {
+  uint16_t buttons = 0;
+  InputSystem input;
+  input.AddDriver(std::make_unique<FakeDriver>(0, &buttons));
+  X_INPUT_STATE a, b, c;
+  input.GetState(0, &a);
+  input.GetState(0, &b);
+  buttons = kButtonB;
+  input.GetState(0, &c);
+  EXPECT_EQ(a.packet_number, b.packet_number);
+  EXPECT_NE(b.packet_number, c.packet_number);
+}
+
+TEST(PresentInput, DefaultSystemWithoutControllersHasNoUsers) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+  auto input = CreateDefaultInputSystem(true);
+  X_INPUT_STATE state;
+  // No window attached: the keyboard serves nobody; no game controller is plugged in here.
+  EXPECT_EQ(input->GetState(0, &state), kInputDeviceNotConnected);
+  input.reset();
+  SDL_Quit();
+}
+
+// --- audio -----------------------------------------------------------------------------------
+
+TEST(PresentAudio, QueuesStereoFramesToTheOutput) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto audio = kit::audio::sdl::SDLAudioSystem::Create();
+  const std::vector<float> frames(2 * 480, 0.25f);
+  EXPECT_FALSE(audio->Submit(frames)) << "not set up yet";
+  ASSERT_EQ(audio->Setup(), kit::system::kStatusSuccess);
+  EXPECT_EQ(audio->sample_rate(), 48000u);
+  EXPECT_TRUE(audio->Submit(frames));
+  EXPECT_FALSE(audio->Submit(std::span(frames).first(3))) << "half a frame";
+  audio->Shutdown();
+  EXPECT_FALSE(audio->Submit(frames));
+  SDL_Quit();
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 
 #include <memory>
 
+#include "kit/input/input_system.h"
 #include "kit/ui/imgui_drawer.h"
 #include "kit/ui/key_binds.h"
 #include "kit/ui/overlays/debug_overlay.h"
+#include "kit/ui/quit_prompt.h"
 #include "window_fixture.h"
 
 namespace {
@@ -143,6 +145,90 @@ TEST_F(PresentWindow, ClosingTellsTheListenersAndStopsPainting) {
   EXPECT_FALSE(window_->is_open());
   EXPECT_FALSE(window_->Open()) << "a closed window stays closed";
   window_->RemoveListener(&listener);
+}
+
+TEST_F(PresentWindow, TheKeyboardIsTheFirstUsersController) {
+  auto input = kit::input::CreateDefaultInputSystem(true);
+  input->AttachWindow(window_.get());
+  window_->SetPresenter(graphics_->presenter());
+  ASSERT_TRUE(window_->Open());
+  kit::input::X_INPUT_STATE state;
+  ASSERT_EQ(input->GetState(0, &state), kit::input::kInputSuccess);
+  EXPECT_EQ(state.gamepad.buttons, 0);
+
+  kit::test::PushKey(*window_, SDL_SCANCODE_SPACE, true);
+  kit::test::PushKey(*window_, SDL_SCANCODE_W, true);
+  kit::test::PushKey(*window_, SDL_SCANCODE_RETURN, true);
+  ASSERT_TRUE(kit::test::PumpUntil(queue_, [&] {
+    input->GetState(0, &state);
+    return state.gamepad.buttons != 0;
+  }));
+  EXPECT_EQ(state.gamepad.buttons, kit::input::kButtonA | kit::input::kButtonStart);
+  EXPECT_EQ(state.gamepad.thumb_ly, 32767);
+  EXPECT_EQ(state.gamepad.thumb_lx, 0);
+
+  for (auto key : {SDL_SCANCODE_SPACE, SDL_SCANCODE_W, SDL_SCANCODE_RETURN}) {
+    kit::test::PushKey(*window_, key, false);
+  }
+  ASSERT_TRUE(kit::test::PumpUntil(queue_, [&] {
+    input->GetState(0, &state);
+    return state.gamepad.buttons == 0;
+  }));
+  EXPECT_EQ(state.gamepad.thumb_ly, 0);
+  EXPECT_EQ(input->GetState(1, &state), kit::input::kInputDeviceNotConnected);
+  input->AttachWindow(nullptr);
+}
+
+TEST_F(PresentWindow, QuitPromptBlocksTheGameAndAnswersToAAndEscape) {
+  auto immediate = graphics_->provider()->CreateImmediateDrawer();
+  immediate->SetPresenter(graphics_->presenter());
+  auto imgui = std::make_unique<kit::ui::ImGuiDrawer>(window_.get(), 64);
+  imgui->SetPresenter(graphics_->presenter());
+  imgui->SetImmediateDrawer(immediate.get());
+  int blocks = 0, confirms = 0;
+  uint16_t pad_buttons = 0;
+  kit::ui::QuitPromptInput input;
+  input.block_game_input = [&](bool block) { blocks += block ? 1 : -1; };
+  input.gamepad_state = [&](uint32_t user, kit::input::X_INPUT_GAMEPAD& pad) {
+    if (user != 0) return false;
+    pad = kit::input::X_INPUT_GAMEPAD{};
+    pad.buttons = pad_buttons;
+    return true;
+  };
+  kit::ui::SetupQuitPrompt(imgui.get(), [this](auto fn) { queue_.Post(std::move(fn)); }, input,
+                           [&] { ++confirms; });
+  window_->SetPresenter(graphics_->presenter());
+  ASSERT_TRUE(window_->Open());
+
+  // A held when the prompt opens does not answer it; a fresh press does.
+  pad_buttons = kit::input::kButtonA;
+  kit::ui::ShowQuitPrompt();
+  ASSERT_TRUE(kit::test::PumpUntil(queue_, [&] { return kit::ui::IsQuitPromptShown(); }));
+  EXPECT_EQ(blocks, 1);
+  EXPECT_TRUE(kit::ui::QuitPromptInputFilter(0, kit::input::X_INPUT_STATE{}));
+  ASSERT_TRUE(WaitForFrames(3));
+  EXPECT_EQ(confirms, 0);
+  pad_buttons = 0;
+  ASSERT_TRUE(WaitForFrames(2));
+  pad_buttons = kit::input::kButtonA;
+  ASSERT_TRUE(kit::test::PumpUntil(queue_, [&] { return confirms == 1; }));
+  EXPECT_FALSE(kit::ui::IsQuitPromptShown());
+  EXPECT_EQ(blocks, 0);
+  EXPECT_FALSE(kit::ui::QuitPromptInputFilter(0, kit::input::X_INPUT_STATE{}));
+
+  pad_buttons = 0;
+  kit::ui::ShowQuitPrompt();
+  ASSERT_TRUE(kit::test::PumpUntil(queue_, [&] { return kit::ui::IsQuitPromptShown(); }));
+  kit::test::PushKey(*window_, SDL_SCANCODE_ESCAPE, true);
+  ASSERT_TRUE(WaitForFrames(2));
+  kit::test::PushKey(*window_, SDL_SCANCODE_ESCAPE, false);
+  ASSERT_TRUE(kit::test::PumpUntil(queue_, [&] { return !kit::ui::IsQuitPromptShown(); }));
+  EXPECT_EQ(confirms, 1) << "Escape cancels";
+  EXPECT_EQ(blocks, 0);
+
+  kit::ui::ShutdownQuitPrompt();
+  imgui->SetPresenter(nullptr);
+  imgui->SetImmediateDrawer(nullptr);
 }
 
 }  // namespace

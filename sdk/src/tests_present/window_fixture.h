@@ -60,17 +60,21 @@ inline bool PumpUntil(UIQueue& queue, const std::function<bool()>& done) {
   return false;
 }
 
-// Pushes a key press and its release, as a player would type it.
+// Pushes a key going down or up into SDL's queue, as the keyboard would.
+inline void PushKey(const ui::Window& window, SDL_Scancode scan_code, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.windowID = window.sdl_window_id();
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = scan_code;
+  event.key.keysym.sym = SDL_GetKeyFromScancode(scan_code);
+  SDL_PushEvent(&event);
+}
+
+// A key press and its release.
 inline void PressKey(const ui::Window& window, SDL_Scancode scan_code) {
-  for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
-    SDL_Event event{};
-    event.type = type;
-    event.key.windowID = window.sdl_window_id();
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scan_code;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scan_code);
-    SDL_PushEvent(&event);
-  }
+  PushKey(window, scan_code, true);
+  PushKey(window, scan_code, false);
 }
 
 // The whole virtual screen as RGB bytes (xwd, converted by ImageMagick).
