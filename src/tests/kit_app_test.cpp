@@ -233,3 +233,34 @@ TEST_F(KitAppTest, VerboseTurnsOnlyTheInfoLevelIntoTrace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowSizes, ScaledToTheMediumDpiRoundingUp) {
+  struct Case {
+    bool shown;
+    uint32_t width, height, dpi;
+    kit::WindowSizes expected;
+  } cases[] = {
+      {true, 1280, 720, 96, {1280, 720, 1280, 720}},
+      {true, 1920, 1080, 144, {1920, 1080, 1280, 720}},
+      {true, 1001, 3, 192, {1001, 3, 501, 2}},  // ceilings
+      {true, 800, 600, 0, {800, 600, 800, 600}},  // no DPI: the medium one
+      {false, 1280, 720, 96, {0, 0, 0, 0}},       // not shown: nothing
+      {true, 0xFFFFFFFF, 1, 97, {0xFFFFFFFF, 1, 4250689282u, 1}},  // no overflow in between
+  };
+  for (const auto& c : cases) {
+    const kit::WindowSizes s = kit::SizesAtResize(c.shown, c.width, c.height, c.dpi, 96);
+    EXPECT_EQ(s.client_width, c.expected.client_width);
+    EXPECT_EQ(s.client_height, c.expected.client_height);
+    EXPECT_EQ(s.scaled_width, c.expected.scaled_width) << c.width << "@" << c.dpi;
+    EXPECT_EQ(s.scaled_height, c.expected.scaled_height) << c.height << "@" << c.dpi;
+  }
+}
+
+TEST(WindowSizes, DpiScaleFallsBackToOne) {
+  EXPECT_FLOAT_EQ(kit::DpiScale(0, 96), 1.0f);
+  EXPECT_FLOAT_EQ(kit::DpiScale(144, 96), 1.5f);
+}
+
+}  // namespace

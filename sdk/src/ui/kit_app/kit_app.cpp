@@ -1,9 +1,11 @@
 #include "kit_app.h"
 
+#include <cstdlib>
 #include <system_error>
 
 #include "kit/cvar.h"
 #include "kit/filesystem.h"
+#include "kit/ui/key_binds.h"
 #include "kit/ui/message_box.h"
 
 namespace kit {
@@ -45,6 +47,22 @@ std::optional<bool> IsRegularFile(const std::filesystem::path& path, std::string
   return std::filesystem::exists(*s) && !std::filesystem::is_directory(*s);
 }
 
+WindowSizes SizesAtResize(bool shown, uint32_t client_width, uint32_t client_height, uint32_t dpi,
+                          uint32_t medium_dpi) {
+  WindowSizes sizes;
+  if (!shown) return sizes;
+  if (dpi == 0) dpi = medium_dpi;
+  sizes.client_width = client_width;
+  sizes.client_height = client_height;
+  sizes.scaled_width = uint32_t((uint64_t(client_width) * medium_dpi + dpi - 1) / dpi);
+  sizes.scaled_height = uint32_t((uint64_t(client_height) * medium_dpi + dpi - 1) / dpi);
+  return sizes;
+}
+
+float DpiScale(uint32_t dpi, uint32_t medium_dpi) {
+  return float(dpi == 0 ? medium_dpi : dpi) / float(medium_dpi);
+}
+
 void ReportStartupFailure(const std::string& message) {
   KIT_LOG(Core(), spdlog::level::err, "{}", message);
   ShowSimpleMessageBox(SimpleMessageBoxType::kError, message);
@@ -78,7 +96,49 @@ bool KitApp::OnInitialize() {
 
 void KitApp::OnDestroy() {
   OnShutdown();
+  if (window) {
+    window->RemoveInputListener(this);
+    window->RemoveListener(this);
+    window.reset();
+  }
   runtime.reset();
+}
+
+void KitApp::OnClosing(ui::UIEvent& event) {
+  (void)event;
+  KIT_LOG(Core(), spdlog::level::info, "Window closing, shutting down...");
+  closing = true;
+  KIT_LOG(Core(), spdlog::level::info, "Title terminated; hard-exiting process.");
+  FlushLogging();
+  std::_Exit(0);
+}
+
+void KitApp::OnDpiChanged(ui::UIEvent& event) {
+  (void)event;
+  if (window) OnWindowDpiScaleChanged(DpiScale(window->dpi(), ui::Window::kMediumDpi));
+}
+
+void KitApp::OnResize(ui::UIEvent& event) {
+  (void)event;
+  if (!window) return;
+  const WindowSizes sizes = SizesAtResize(window->is_open(), window->client_width(), window->client_height(),
+                                          window->dpi(), ui::Window::kMediumDpi);
+  OnWindowClientResized(sizes.client_width, sizes.client_height);
+  OnWindowResized(sizes.scaled_width, sizes.scaled_height);
+}
+
+void KitApp::OnGotFocus(ui::UIEvent& event) {
+  (void)event;
+  OnWindowFocusChanged(true);
+}
+
+void KitApp::OnLostFocus(ui::UIEvent& event) {
+  (void)event;
+  OnWindowFocusChanged(false);
+}
+
+void KitApp::OnKeyDown(ui::KeyEvent& event) {
+  if (ui::ProcessKeyEvent(event)) event.handled = true;
 }
 
 std::optional<PathConfig> KitApp::ResolvePathConfig(const PathConfig& paths, std::function<void(PathConfig)> resume) {

@@ -13,11 +13,24 @@
 #include "kit/kit_runtime.h"
 #include "kit/logging.h"
 #include "kit/ppc/image_info.h"
+#include "kit/ui/window.h"
 #include "kit/ui/windowed_app.h"
 
 namespace kit {
 
-class KitApp : public ui::WindowedApp {
+// Sizes handed to the window hooks at a resize.
+struct WindowSizes {
+  uint32_t client_width = 0;  // as the window gives them; 0 x 0 while it is not shown
+  uint32_t client_height = 0;
+  uint32_t scaled_width = 0;  // in units of the medium (reference) DPI, rounded up
+  uint32_t scaled_height = 0;
+};
+// dpi 0 stands for the medium DPI.
+WindowSizes SizesAtResize(bool shown, uint32_t client_width, uint32_t client_height, uint32_t dpi,
+                          uint32_t medium_dpi);
+float DpiScale(uint32_t dpi, uint32_t medium_dpi);
+
+class KitApp : public ui::WindowedApp, public ui::WindowListener, public ui::WindowInputListener {
  public:
   KitApp(ui::WindowedAppContext& app_context, std::string_view name, std::string_view extra_text,
          const PPCImageInfo& image_info);
@@ -32,6 +45,15 @@ class KitApp : public ui::WindowedApp {
   const PathConfig& paths() const { return path_config; }
   Runtime* runtime_ptr() const { return runtime.get(); }
   const std::shared_ptr<LogCaptureSink>& capture_sink() const { return log_capture_sink; }
+
+  // The window's events. Closing the window ends the process at once with exit code 0.
+  void OnClosing(ui::UIEvent& event) override;
+  void OnDpiChanged(ui::UIEvent& event) override;
+  void OnResize(ui::UIEvent& event) override;
+  void OnGotFocus(ui::UIEvent& event) override;
+  void OnLostFocus(ui::UIEvent& event) override;
+  // Key presses go to the key binds; a bind that uses the key up marks it handled.
+  void OnKeyDown(ui::KeyEvent& event) override;
 
  protected:
   // Hooks; the frame's own versions do nothing.
@@ -48,6 +70,11 @@ class KitApp : public ui::WindowedApp {
   // True when a tool mode of the game ran (start-up then quits).
   virtual bool RunToolMode() { return false; }
   virtual void OnExecutableLoaded() {}
+  // Window hooks; they do nothing in the frame.
+  virtual void OnWindowResized(uint32_t width, uint32_t height) { (void)width, (void)height; }
+  virtual void OnWindowClientResized(uint32_t width, uint32_t height) { (void)width, (void)height; }
+  virtual void OnWindowFocusChanged(bool gained) { (void)gained; }
+  virtual void OnWindowDpiScaleChanged(float scale) { (void)scale; }
 
   // Data roots, the configuration file and logging. False stops start-up.
   virtual bool SetupEnvironment();
@@ -64,6 +91,7 @@ class KitApp : public ui::WindowedApp {
   std::filesystem::path cache_root;
   std::filesystem::path metadata_root;
   std::unique_ptr<Runtime> runtime;
+  std::unique_ptr<ui::Window> window;
   std::atomic<bool> closing{false};
   std::shared_ptr<LogCaptureSink> log_capture_sink;
   std::filesystem::path config_path;
