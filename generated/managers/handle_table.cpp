@@ -4,7 +4,7 @@
 #include "engine_objects/managed_object.h"
 #include "engine_objects/ref_counting.h"
 #include "heap/heap.h"
-#include "kit/kernel/critical_section.h"
+#include "engine_sync/critical_section.h"
 #include "kit/kernel/thread_identity.h"
 #include "managers/manager.h"
 #include "veskara_pch.h"
@@ -66,7 +66,7 @@ void HandleTable::Construct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unuse
   SetWord(base, table + HandleTable::kRetainedCount, 0);
   SetWord(base, table + HandleTable::kRetainedData, 0);
   SetWord(base, table + HandleTable::kPendingJob, 0);
-  kit::CallHost(ctx, base, &kit::kernel::RtlInitializeCriticalSection, table + HandleTable::kTableLock);
+  InitializeCriticalSection(ctx, base, table + HandleTable::kTableLock);
   kit::Call(ctx, base, EngineObject::SetName_address, table, EngineObject::kNoHash, HandleTable::kNameAddress, 0u);
   SetWord(base, table + Manager::kOrdering, static_cast<uint32_t>(HandleTable::kOrdering));
   SetWord(base, table + Manager::kFlags, Word(base, table + Manager::kFlags) & ~HandleTable::kConstructorClearedFlags);

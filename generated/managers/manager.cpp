@@ -3,9 +3,8 @@
 #include "engine_objects/engine_object.h"
 #include "engine_objects/ref_counting.h"
 #include "heap/heap.h"
-#include "kit/kernel/critical_section.h"
 #include "lists/intrusive_list.h"
-#include "managers/guest_lock.h"
+#include "engine_sync/critical_section.h"
 #include "veskara_pch.h"
 
 namespace veskara::guest {
@@ -76,10 +75,8 @@ void Manager::Manager_(kit::PPCContext& ctx, uint8_t* base) {
   if (nodes != 0) {
     for (uint32_t i = 0; i < KeyTable::kNodeSize; i += 4) SetWord(base, nodes + i, 0);
   }
-  kit::CallHost(ctx, base, &kit::kernel::RtlInitializeCriticalSectionAndSpinCount,
-                manager + Manager::kKeyLock, Manager::kLockSpinCount);
-  kit::CallHost(ctx, base, &kit::kernel::RtlInitializeCriticalSectionAndSpinCount,
-                manager + Manager::kMemberLock, Manager::kLockSpinCount);
+  InitializeCriticalSectionAndSpinCount(ctx, base, manager + Manager::kKeyLock, Manager::kLockSpinCount);
+  InitializeCriticalSectionAndSpinCount(ctx, base, manager + Manager::kMemberLock, Manager::kLockSpinCount);
   kit::Call(ctx, base, Manager::Enrol_address, manager,
             late ? Manager::kOrderingLate : Manager::kOrderingDefault);
   SetWord(base, manager + Manager::kFlags, Word(base, manager + Manager::kFlags) & ~Manager::kConstructorClearedFlags);
@@ -112,7 +109,7 @@ KIT_GUEST_DEFINE(Manager::Destroy) {
 KIT_GUEST_DEFINE(Manager::AppendMember) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
-  GuestLock lock(ctx, base, manager + Manager::kMemberLock);
+  CriticalSectionScope lock(ctx, base, manager + Manager::kMemberLock);
   SetWord(base, object + EngineObject::kFlags, Word(base, object + EngineObject::kFlags) | EngineObject::kFlagRegistered);
   SyncFlags(ctx, base, object);
   const uint32_t last = Word(base, manager + Manager::kLastMember);
@@ -126,7 +123,7 @@ KIT_GUEST_DEFINE(Manager::AppendMember) {
 KIT_GUEST_DEFINE(Manager::PrependMember) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
-  GuestLock lock(ctx, base, manager + Manager::kMemberLock);
+  CriticalSectionScope lock(ctx, base, manager + Manager::kMemberLock);
   SetWord(base, object + EngineObject::kFlags, Word(base, object + EngineObject::kFlags) | EngineObject::kFlagRegistered);
   SyncFlags(ctx, base, object);
   const uint32_t first = Word(base, manager + Manager::kFirstMember);
@@ -140,7 +137,7 @@ KIT_GUEST_DEFINE(Manager::PrependMember) {
 KIT_GUEST_DEFINE(Manager::RemoveMember) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
-  GuestLock lock(ctx, base, manager + Manager::kMemberLock);
+  CriticalSectionScope lock(ctx, base, manager + Manager::kMemberLock);
   const uint32_t next = Word(base, object + Manager::kMemberNext);
   const uint32_t previous = Word(base, object + Manager::kMemberPrevious);
   SetWord(base, previous ? previous + Manager::kMemberNext : manager + Manager::kFirstMember, next);
@@ -164,7 +161,7 @@ KIT_GUEST_DEFINE(Manager::InsertKeyed) {
 KIT_GUEST_DEFINE(Manager::Add) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
-  GuestLock lock(ctx, base, manager + Manager::kKeyLock);
+  CriticalSectionScope lock(ctx, base, manager + Manager::kKeyLock);
   const uint32_t last = Word(base, manager + Manager::kLastEntry);
   SetWord(base, object + Manager::kEntryPrevious, last);
   SetWord(base, last ? last + Manager::kEntryNext : manager + Manager::kFirstEntry, object);
@@ -175,7 +172,7 @@ KIT_GUEST_DEFINE(Manager::Add) {
 KIT_GUEST_DEFINE(Manager::AddFront) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
-  GuestLock lock(ctx, base, manager + Manager::kKeyLock);
+  CriticalSectionScope lock(ctx, base, manager + Manager::kKeyLock);
   const uint32_t first = Word(base, manager + Manager::kFirstEntry);
   SetWord(base, object + Manager::kEntryNext, first);
   SetWord(base, first ? first + Manager::kEntryPrevious : manager + Manager::kLastEntry, object);
@@ -186,7 +183,7 @@ KIT_GUEST_DEFINE(Manager::AddFront) {
 KIT_GUEST_DEFINE(Manager::Remove) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
-  GuestLock lock(ctx, base, manager + Manager::kKeyLock);
+  CriticalSectionScope lock(ctx, base, manager + Manager::kKeyLock);
   const uint32_t next = Word(base, object + Manager::kEntryNext);
   const uint32_t previous = Word(base, object + Manager::kEntryPrevious);
   if (Word(base, manager + Manager::kLastEntry) == object) SetWord(base, manager + Manager::kLastEntry, previous);
@@ -206,7 +203,7 @@ KIT_GUEST_DEFINE(Manager::FindRef) {
   const uint32_t key = ctx.r5.u32;
   uint32_t object = 0;
   if (key != KeyTable::kNoKey) {
-    GuestLock lock(ctx, base, manager + Manager::kKeyLock);
+    CriticalSectionScope lock(ctx, base, manager + Manager::kKeyLock);
     const uint32_t node = FindExact(ctx, base, manager + Manager::kKeyTable, key);
     object = node ? NodeObject(base, node) : 0;
     if (object != 0) AddRef(base, object);
@@ -221,7 +218,7 @@ KIT_GUEST_DEFINE(Manager::FindByHashRef) {
   const uint32_t hash = ctx.r5.u32;
   uint32_t found = 0;
   {
-    GuestLock lock(ctx, base, manager + Manager::kMemberLock);
+    CriticalSectionScope lock(ctx, base, manager + Manager::kMemberLock);
     for (uint32_t m = Word(base, manager + Manager::kFirstMember); m != 0; m = Word(base, m + Manager::kMemberNext)) {
       if (Word(base, m + EngineObject::kHash) == hash) {
         found = m;
@@ -236,7 +233,7 @@ KIT_GUEST_DEFINE(Manager::FindByHashRef) {
 
 KIT_GUEST_DEFINE(Manager::ReleaseAll) {
   const uint32_t manager = ctx.r3.u32;
-  GuestLock lock(ctx, base, manager + Manager::kKeyLock);
+  CriticalSectionScope lock(ctx, base, manager + Manager::kKeyLock);
   kit::Call(ctx, base, KeyTable::Rebuild_address, manager + Manager::kKeyTable);
   for (uint32_t entry = Word(base, manager + Manager::kFirstEntry); entry != 0;) {
     const uint32_t next = Word(base, entry + Manager::kEntryNext);
@@ -248,7 +245,7 @@ KIT_GUEST_DEFINE(Manager::ReleaseAll) {
 
 KIT_GUEST_DEFINE(Manager::UpdateKeyTable) {
   const uint32_t manager = ctx.r3.u32;
-  GuestLock lock(ctx, base, manager + Manager::kKeyLock);
+  CriticalSectionScope lock(ctx, base, manager + Manager::kKeyLock);
   kit::Call(ctx, base, KeyTable::Rebuild_address, manager + Manager::kKeyTable);
 }
 

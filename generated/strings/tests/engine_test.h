@@ -12,6 +12,7 @@
 #include <string>
 
 #include "heap/heap.h"
+#include "heap/heap_arena.h"
 #include "kit/testing/guest_test.h"
 
 namespace veskara::testing {
@@ -47,6 +48,18 @@ class EngineTest : public kit::testing::GuestTest {
       }
       c.r3.u64 = fresh;
     });
+  }
+
+  // Sets up one arena of the real heap over fresh scratch memory; returns the arena.
+  uint32_t InstallRealHeap(uint32_t region_size) {
+    constexpr uint32_t kAlignTable = 0x82559B44;
+    constexpr uint32_t kDisplayFormat = 0x8200FD40;
+    for (uint32_t i = 0; i < 8; ++i) WriteU16(kAlignTable + 2 * i, static_cast<uint16_t>(i ? 16u << i : 0u));
+    WriteCString(kDisplayFormat, "Arena%d %s");
+    const uint32_t arena = Allocate(veskara::guest::HeapArena::kSize);
+    const uint32_t region = Allocate(region_size);
+    Run(veskara::guest::HeapArena::Init_address, arena, region, region_size, 0u, CString("Test"));
+    return arena;
   }
 
   uint32_t ModelAlloc(uint32_t size) {

@@ -10,11 +10,8 @@
 namespace veskara::guest {
 namespace {
 
-class StringTest : public testing::EngineTest {
+class StringFixture : public testing::EngineTest {
  protected:
-  void SetUp() override {
-    InstallModelHeap();
-  }
 
   uint32_t Slot() { return Allocate(4, 4); }
   uint32_t Text(uint32_t slot) const { return ReadU32(slot); }
@@ -35,6 +32,51 @@ class StringTest : public testing::EngineTest {
     Run(String::ConstructShared_address, slot, source);
     return slot;
   }
+  // Random sequences of operations against a model of each slot's text; every slot is released
+  // at the end.
+  void RunRandomSequence(uint32_t seed) {
+  std::mt19937 random(seed);
+    constexpr int kSlots = 6;
+    std::vector<uint32_t> slots;
+    std::vector<std::string> model(kSlots);
+    for (int i = 0; i < kSlots; ++i) slots.push_back(Slot());
+    auto random_text = [&] {
+      std::string t(random() % 40, 'a');
+      for (char& ch : t) ch = static_cast<char>("aBc,xYz "[random() % 8]);
+      return t;
+    };
+    for (int step = 0; step < 3000; ++step) {
+      const int i = static_cast<int>(random() % kSlots);
+      const int j = static_cast<int>(random() % kSlots);
+      switch (random() % 8) {
+        case 0: { const std::string t = random_text(); Run(String::Assign_address, slots[i], CString(t)); model[i] = t; break; }
+        case 1: Run(String::AssignShared_address, slots[i], slots[j]); model[i] = model[j]; break;
+        case 2: Run(String::Append_address, slots[i], slots[j]); model[i] += model[j]; break;
+        case 3: { const std::string t = random_text(); Run(String::AppendCStr_address, slots[i], CString(t)); model[i] += t; break; }
+        case 4: Run(String::ToUpper_address, slots[i]); for (char& ch : model[i]) ch = static_cast<char>(toupper(ch)); break;
+        case 5: Run(String::ToLower_address, slots[i]); for (char& ch : model[i]) ch = static_cast<char>(tolower(ch)); break;
+        case 6: Run(String::Release_address, slots[i]); model[i].clear(); break;
+        case 7: { const uint32_t n = random() % 50; Run(String::Resize_address, slots[i], n);
+                  model[i].resize(std::min<size_t>(n, model[i].size()));
+                  // Characters beyond the old text are undefined until written: write them.
+                  for (uint32_t k = static_cast<uint32_t>(model[i].size()); k < n; ++k) WriteU8(Text(slots[i]) + k, '.');
+                  WriteU8(Text(slots[i]) + n, 0);
+                  model[i].resize(n, '.'); break; }
+      }
+      for (int k = 0; k < kSlots; ++k) {
+        ASSERT_EQ(Value(slots[k]), model[k]) << "step " << step << " slot " << k;
+        if (Text(slots[k])) {
+          ASSERT_EQ(ReadCString(Text(slots[k])), model[k]) << "step " << step;
+        }
+      }
+    }
+    for (uint32_t slot : slots) Run(String::Release_address, slot);
+  }
+};
+
+class StringTest : public StringFixture {
+ protected:
+  void SetUp() override { InstallModelHeap(); }
 };
 
 TEST_F(StringTest, LengthEqualsAndCompareFollowTheBytes) {
@@ -206,46 +248,27 @@ TEST_F(StringTest, FailedAllocationsLeaveNoWriteBehind) {
   EXPECT_EQ(Text(c), 0u);
 }
 
-// Random sequences of operations against a model of each slot's text; every block goes back.
 TEST_F(StringTest, RandomOperationSequencesAgreeWithAModel) {
-  std::mt19937 random(12345);
-  constexpr int kSlots = 6;
-  std::vector<uint32_t> slots;
-  std::vector<std::string> model(kSlots);
-  for (int i = 0; i < kSlots; ++i) slots.push_back(Slot());
-  const size_t blocks_before = LiveBlocks();
-  auto random_text = [&] {
-    std::string t(random() % 40, 'a');
-    for (char& ch : t) ch = static_cast<char>("aBc,xYz "[random() % 8]);
-    return t;
-  };
-  for (int step = 0; step < 3000; ++step) {
-    const int i = static_cast<int>(random() % kSlots);
-    const int j = static_cast<int>(random() % kSlots);
-    switch (random() % 8) {
-      case 0: { const std::string t = random_text(); Run(String::Assign_address, slots[i], CString(t)); model[i] = t; break; }
-      case 1: Run(String::AssignShared_address, slots[i], slots[j]); model[i] = model[j]; break;
-      case 2: Run(String::Append_address, slots[i], slots[j]); model[i] += model[j]; break;
-      case 3: { const std::string t = random_text(); Run(String::AppendCStr_address, slots[i], CString(t)); model[i] += t; break; }
-      case 4: Run(String::ToUpper_address, slots[i]); for (char& ch : model[i]) ch = static_cast<char>(toupper(ch)); break;
-      case 5: Run(String::ToLower_address, slots[i]); for (char& ch : model[i]) ch = static_cast<char>(tolower(ch)); break;
-      case 6: Run(String::Release_address, slots[i]); model[i].clear(); break;
-      case 7: { const uint32_t n = random() % 50; Run(String::Resize_address, slots[i], n);
-                model[i].resize(std::min<size_t>(n, model[i].size()));
-                // Characters beyond the old text are undefined until written: write them.
-                for (uint32_t k = static_cast<uint32_t>(model[i].size()); k < n; ++k) WriteU8(Text(slots[i]) + k, '.');
-                WriteU8(Text(slots[i]) + n, 0);
-                model[i].resize(n, '.'); break; }
-    }
-    for (int k = 0; k < kSlots; ++k) {
-      ASSERT_EQ(Value(slots[k]), model[k]) << "step " << step << " slot " << k;
-      if (Text(slots[k])) {
-        ASSERT_EQ(ReadCString(Text(slots[k])), model[k]) << "step " << step;
-      }
-    }
+  const size_t blocks = LiveBlocks();
+  RunRandomSequence(12345);
+  EXPECT_EQ(LiveBlocks(), blocks);
+}
+
+// The same on the game's own heap, which must end as it started.
+class StringOnGameHeapTest : public StringFixture {
+ protected:
+  void SetUp() override { arena = InstallRealHeap(1 << 20); }
+  uint32_t arena = 0;
+};
+
+TEST_F(StringOnGameHeapTest, RandomOperationSequencesReturnTheHeapToItsStartingState) {
+  const uint32_t free_before = ReadU32(arena + HeapArena::kFreeBytes);
+  const uint32_t used_before = ReadU32(arena + HeapArena::kUsedBytes);
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    RunRandomSequence(seed);
+    EXPECT_EQ(ReadU32(arena + HeapArena::kFreeBytes), free_before) << seed;
+    EXPECT_EQ(ReadU32(arena + HeapArena::kUsedBytes), used_before) << seed;
   }
-  for (uint32_t slot : slots) Run(String::Release_address, slot);
-  EXPECT_EQ(LiveBlocks(), blocks_before);
 }
 
 }  // namespace

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_objects/engine_object.h"
+#include "engine_objects/managed_object.h"
+#include "managers/handle_table.h"
+#include "managers/manager.h"
+#include "strings/tests/engine_test.h"
+
+namespace veskara::guest {
+namespace {
+
+using Names = std::vector<std::string>;
+constexpr uint32_t kObjectSlots = 0x82130000;
+constexpr uint32_t kJobSlots = 0x82131000;
+
+class HandleTableTest : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    InstallModelHeap();
+    object_vtable = Allocate(4 * 32, 4);
+    for (uint32_t s = 0; s < 32; ++s) WriteU32(object_vtable + 4 * s, kObjectSlots + 4 * s);
+    for (uint32_t s = 0; s < 8; ++s) WriteU32(PendingJob::kVtableAddress + 4 * s, kJobSlots + 4 * s);
+    Fake(kObjectSlots + 8, "Release", [](kit::PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u64; });
+    Fake(kObjectSlots + 36, "SetName");
+    Fake(kJobSlots + 8, "JobRelease");
+    Fake(Job::Construct_address, "Job::Job", [](kit::PPCContext& c, uint8_t* b) { kit::StoreU32(b, c.r3.u32 + 4, 0); });
+    Fake(JobQueue::Push_address, "JobQueue::Push", [this](kit::PPCContext& c, uint8_t* b) {
+      pushed.push_back(kit::LoadU32(b, c.r4.u32));
+      kit::AtomicFetchAdd32(b, pushed.back() + 4, 1);  // the queue's own reference
+    });
+    Fake(JobQueue::Flush_address, "JobQueue::Flush");
+    table = HandleTable::kAddress;
+    Run(HandleTable::Construct_address, table);
+    ClearCallLog();
+  }
+  uint32_t NewObject(uint32_t count) {
+    const uint32_t object = Allocate(ManagedObject::kSize, 16);
+    Run(ManagedObject::Construct_address, object);
+    WriteU32(object, object_vtable);
+    WriteU32(object + 4, count);
+    return object;
+  }
+  // Makes the calling thread somebody other than the main job queue's worker.
+  void LeaveTheWorker() {
+    WriteU8(JobQueue::kMainQueueAddress + JobQueue::kHasWorker, 1);
+    WriteU32(JobQueue::kMainQueueAddress + JobQueue::kWorker, 0x7FFF0000);
+  }
+  uint32_t Job() const { return ReadU32(table + HandleTable::kPendingJob); }
+  std::vector<uint32_t> JobElements(uint32_t job) const {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < ReadU32(job + 16); ++i) out.push_back(ReadU32(ReadU32(job + 20) + 4 * i));
+    return out;
+  }
+
+  uint32_t table = 0;
+  uint32_t object_vtable = 0;
+  std::vector<uint32_t> pushed;
+};
+
+TEST_F(HandleTableTest, ConstructionSetsUpTheTableAsTheEarlyManager) {
+  EXPECT_EQ(ReadU32(table), HandleTable::kVtableAddress);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(table + Manager::kOrdering)), -966);
+  EXPECT_EQ(ReadU32(table + EngineObject::kName), HandleTable::kNameAddress);
+  EXPECT_EQ(ReadU32(table + EngineObject::kHash), 0xFFFFFFFFu);
+  EXPECT_EQ(ReadU32(table + 8) & 0x188, 0u);
+  EXPECT_EQ(ReadU32(table + HandleTable::kRetainedGrowthStep), 4096u);
+  EXPECT_EQ(Job(), 0u);
+  EXPECT_EQ(kit::runtime::FunctionName(HandleTable::Construct_address), "HandleTable::HandleTable");
+}
+
+TEST_F(HandleTableTest, FreeOnTheWorkerReleasesAtOnce) {
+  struct Case { uint32_t count; Names calls; };
+  for (const Case& c : {Case{2, {"SetName"}}, Case{1, {"Release"}}}) {
+    const uint32_t handle = NewObject(c.count);
+    WriteU32(handle + 16, 0x77);
+    ClearCallLog();
+    Run(HandleTable::Free_address, table, handle);
+    EXPECT_EQ(CallNames(), c.calls);
+    EXPECT_EQ(ReadU32(handle + 4), c.count - 1);
+    if (c.calls[0] == "SetName") {
+      EXPECT_EQ(call_log()[0].r4, 0x77u);
+      EXPECT_EQ(call_log()[0].r5, EngineObject::kDefaultNameAddress);
+      EXPECT_EQ(call_log()[0].r6, 1u);
+    }
+  }
+  EXPECT_EQ(Job(), 0u);
+}
+
+TEST_F(HandleTableTest, FreeElsewhereDefersIntoOneJobUntilItIsSubmitted) {
+  LeaveTheWorker();
+  const uint32_t a = NewObject(1);
+  const uint32_t b = NewObject(1);
+  Run(HandleTable::Free_address, table, a);
+  const uint32_t job = Job();
+  ASSERT_NE(job, 0u);
+  Run(HandleTable::ReleaseUse_address, table, b);
+  EXPECT_EQ(Job(), job);
+  EXPECT_EQ(JobElements(job), (std::vector<uint32_t>{a | 2, b | 3}));
+  EXPECT_EQ(ReadU32(a + 4), 1u);  // unchanged until the job runs
+  EXPECT_EQ(ReadU32(b + 4), 2u);  // the queue's reference
+  Run(HandleTable::SubmitPending_address, table, 0u);
+  EXPECT_EQ(pushed, (std::vector<uint32_t>{job}));
+  EXPECT_EQ(Job(), 0u);
+  EXPECT_EQ(ReadU32(job + 4), 1u);  // only the queue holds it now
+  EXPECT_EQ(CallCount("JobQueue::Flush"), 0u);
+  Run(HandleTable::DeferTag1_address, table, a);
+  EXPECT_NE(Job(), job);
+  EXPECT_EQ(JobElements(Job()), (std::vector<uint32_t>{a | 1}));
+}
+
+TEST_F(HandleTableTest, SubmittingWithoutAJobStillFlushes) {
+  Run(HandleTable::SubmitPending_address, table, 1u);
+  EXPECT_EQ(CallNames(), (Names{"JobQueue::Flush"}));
+  EXPECT_EQ(call_log()[0].r3, JobQueue::kMainQueueAddress);
+}
+
+TEST_F(HandleTableTest, AppendCopiesRepeatsOneWord) {
+  const uint32_t array = Allocate(16);
+  WriteWords(array, {0, 4, 0, 0});
+  const uint32_t word = Allocate(4);
+  WriteU32(word, 0xABCD);
+  EXPECT_EQ(Run(PtrArrayOps::AppendCopies_address, array, word, 2u), 0u);
+  EXPECT_EQ(Run(PtrArrayOps::AppendCopies_address, array, word, 3u), 2u);
+  EXPECT_EQ(ReadU32(array + 8), 5u);
+  EXPECT_EQ(ReadU32(array), 8u);
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(ReadU32(ReadU32(array + 12) + 4 * i), 0xABCDu);
+  fail_allocations_ = true;
+  EXPECT_EQ(static_cast<int32_t>(Run(PtrArrayOps::AppendCopies_address, array, word, 4u)), -1);
+  EXPECT_EQ(ReadU32(array + 8), 5u);
+}
+
+TEST_F(HandleTableTest, TheJobRunsEveryTagInOrderAfterUnbinding) {
+  Fake(RenderStateCache::UnbindAll_address, "UnbindAll");
+  Fake(DataLoad::Complete_address, "DataLoad::Complete");
+  Fake(LoadedObject::CompleteLink_address, "CompleteLink");
+  Fake(ManagedObject::ReleaseUse_address, "ReleaseUse");
+  WriteU32(RenderStateCache::kDeviceWrapperPointerAddress, 0x4000);
+  LeaveTheWorker();
+  const uint32_t load = NewObject(1), linked = NewObject(1), handle = NewObject(1), used = NewObject(1);
+  Run(HandleTable::Free_address, table, handle);
+  Run(HandleTable::DeferUseRelease_address, table, used);
+  Run(HandleTable::DeferTag1_address, table, linked);
+  const uint32_t job = Job();
+  const uint32_t word = Allocate(4);
+  WriteU32(word, load);
+  Run(PtrArrayOps::AppendCopies_address, job + PendingJob::kArray, word, 1u);
+  ClearCallLog();
+  Run(PendingJob::Run_address, job);
+  EXPECT_EQ(CallNames(), (Names{"UnbindAll", "Release", "ReleaseUse", "CompleteLink", "DataLoad::Complete"}));
+  EXPECT_EQ(call_log()[0].r3, 0x4000u);
+  EXPECT_EQ(call_log()[1].r3, handle);
+  EXPECT_EQ(call_log()[2].r3, used);
+  EXPECT_EQ(ReadU32(used + 4), 1u);  // the queue's reference went back after the use release
+  EXPECT_EQ(call_log()[3].r3, linked);
+  EXPECT_EQ(call_log()[4].r3, load);
+}
+
+TEST_F(HandleTableTest, TheSweepHandsBackObjectsOnlyTheTableHolds) {
+  const uint32_t manager = NewObject(1);
+  Fake(kObjectSlots + 12, "GetManager", [manager](kit::PPCContext& c, uint8_t*) { c.r3.u64 = manager; });
+  Fake(kObjectSlots + 76, "ManagerRelease");
+  const uint32_t kept = NewObject(2), gone_a = NewObject(1), gone_b = NewObject(1);
+  const uint32_t data = static_cast<uint32_t>(Run(Heap::Alloc_address, 16u, 0u));
+  WriteWords(data, {gone_a, kept, gone_b, 0});
+  WriteWords(table + HandleTable::kRetainedCapacity, {4, 4096, 3, data});
+  Run(HandleTable::Sweep_address, table);
+  std::vector<uint32_t> handed_back;
+  for (const auto& call : call_log()) {
+    if (call.name == "ManagerRelease") handed_back.push_back(static_cast<uint32_t>(call.r4));
+  }
+  EXPECT_EQ(handed_back, (std::vector<uint32_t>{gone_b, gone_a}));
+  EXPECT_EQ(ReadU32(table + HandleTable::kRetainedCount), 1u);
+  EXPECT_EQ(ReadU32(table + HandleTable::kRetainedCapacity), 1u);
+  EXPECT_EQ(ReadU32(ReadU32(table + HandleTable::kRetainedData)), kept);
+  WriteU32(kept + 4, 1);
+  Run(HandleTable::Sweep_address, table);
+  EXPECT_EQ(ReadU32(table + HandleTable::kRetainedData), 0u);
+  EXPECT_EQ(ReadU32(table + HandleTable::kRetainedCapacity), 0u);
+}
+
+TEST_F(HandleTableTest, DestructionDropsThePendingJobAndTheRetainedStorage) {
+  LeaveTheWorker();
+  Run(HandleTable::Free_address, table, NewObject(1));
+  const uint32_t job = Job();
+  ClearCallLog();
+  Run(HandleTable::Destruct_address, table);
+  EXPECT_EQ(CallCount("JobRelease"), 1u);
+  EXPECT_EQ(call_log().at(0).r3, job);
+  EXPECT_EQ(Job(), 0u);
+}
+
+}  // namespace
+}  // namespace veskara::guest

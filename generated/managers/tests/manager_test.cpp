@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine_objects/engine_object.h"
+#include "engine_objects/managed_object.h"
+#include "lists/intrusive_list.h"
+#include "managers/manager.h"
+#include "strings/tests/engine_test.h"
+
+namespace veskara::guest {
+namespace {
+
+using Names = std::vector<std::string>;
+constexpr uint32_t kReleaseFake = 0x82120000;
+
+class ManagerTest : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    InstallModelHeap();
+    entry_vtable = Allocate(4 * 32, 4);
+    for (uint32_t s = 0; s < 32; ++s) WriteU32(entry_vtable + 4 * s, kReleaseFake + 4 * s);
+    Fake(kReleaseFake + 8, "Release", [this](kit::PPCContext& c, uint8_t*) { released.push_back(c.r3.u32); });
+    Fake(kReleaseFake + 4 * 10, "FlagsChanged");
+  }
+
+  uint32_t NewManager(bool late = false) {
+    const uint32_t manager = Allocate(Manager::kSize, 16);
+    Run(Manager::Manager__address, manager, static_cast<uint8_t>(late));
+    return manager;
+  }
+  // An entry with the given key, holding one reference of its creator unless told otherwise.
+  uint32_t NewEntry(uint32_t key, uint32_t count = 1) {
+    const uint32_t entry = Allocate(64, 16);
+    Run(ManagedObject::Construct_address, entry);
+    WriteU32(entry, entry_vtable);
+    WriteU32(entry + 4, count);
+    WriteU32(entry + 16, key);
+    return entry;
+  }
+  uint32_t Table(uint32_t manager) const { return manager + Manager::kKeyTable; }
+  uint32_t NodeCount(uint32_t manager) const { return ReadU32(Table(manager) + KeyTable::kNodeCount); }
+  uint32_t Chained(uint32_t manager) const { return ReadU32(Table(manager) + KeyTable::kChainedCount); }
+  uint32_t Vacant(uint32_t manager) const { return ReadU32(Table(manager) + KeyTable::kVacantCount); }
+  std::vector<uint32_t> ArrayKeys(uint32_t manager) const {
+    std::vector<uint32_t> keys;
+    const uint32_t nodes = ReadU32(Table(manager));
+    for (uint32_t i = 0; i < NodeCount(manager); ++i) keys.push_back(ReadU32(nodes + 12 * i));
+    return keys;
+  }
+  uint32_t Find(uint32_t manager, uint32_t key) {
+    const uint32_t slot = Allocate(4, 4);
+    EXPECT_EQ(Run(Manager::FindRef_address, slot, manager, key), slot);
+    return ReadU32(slot);
+  }
+  void Rebuild(uint32_t manager) { Run(Manager::UpdateKeyTable_address, manager); }
+  std::vector<uint32_t> EntryList(uint32_t manager) const {
+    std::vector<uint32_t> out;
+    for (uint32_t e = ReadU32(manager + Manager::kFirstEntry); e; e = ReadU32(e + 20)) out.push_back(e);
+    return out;
+  }
+
+  uint32_t entry_vtable = 0;
+  std::vector<uint32_t> released;
+};
+
+TEST_F(ManagerTest, ANewManagerHasAVacantSentinelAndFindsNothing) {
+  const uint32_t manager = NewManager();
+  EXPECT_EQ(ReadU32(manager), Manager::kVtableAddress);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(manager + Manager::kOrdering)), -600);
+  EXPECT_EQ(ReadU32(manager + 8) & 0x180, 0u);
+  EXPECT_EQ(ArrayKeys(manager), (std::vector<uint32_t>{0}));
+  EXPECT_EQ(ReadU32(ReadU32(Table(manager)) + 4), 0u);
+  EXPECT_EQ(BlockSize(ReadU32(Table(manager))), 12u);
+  for (uint32_t key : {0u, 1u, 0x80000000u, 0xFFFFFFFFu}) EXPECT_EQ(Find(manager, key), 0u) << key;
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(NewManager(true) + Manager::kOrdering)), -200);
+  // Both joined the global manager list in construction order.
+  EXPECT_EQ(ReadU32(Manager::kListAddress), manager + Manager::kListNode);
+}
+
+TEST_F(ManagerTest, InsertionsChainUntilTheRebuildMergesThemInOrder) {
+  const uint32_t manager = NewManager();
+  std::map<uint32_t, uint32_t> entries;
+  for (uint32_t key : {5u, 3u, 9u}) {
+    entries[key] = NewEntry(key);
+    Run(Manager::Add_address, manager, entries[key]);
+  }
+  EXPECT_EQ(Chained(manager), 3u);
+  EXPECT_EQ(ArrayKeys(manager), (std::vector<uint32_t>{0}));
+  for (const auto& [key, entry] : entries) EXPECT_EQ(Find(manager, key), entry);  // found in chains
+  Rebuild(manager);
+  EXPECT_EQ(ArrayKeys(manager), (std::vector<uint32_t>{0, 3, 5, 9}));
+  EXPECT_EQ(Chained(manager), 0u);
+  EXPECT_EQ(Find(manager, 4), 0u);
+  for (const auto& [key, entry] : entries) {
+    EXPECT_EQ(Find(manager, key), entry);
+    EXPECT_EQ(ReadU32(entry + 8) & 0x10, 0x10u);
+  }
+  EXPECT_EQ(ReadU32(entries[5] + 4), 4u);  // creator, manager, one lookup before and one after
+  EXPECT_EQ(EntryList(manager), (std::vector<uint32_t>{entries[5], entries[3], entries[9]}));
+  EXPECT_EQ(ReadU32(manager + Manager::kEntryCount), 3u);
+}
+
+TEST_F(ManagerTest, RemovalVacatesAndTheSameKeyReusesTheNode) {
+  const uint32_t manager = NewManager();
+  const uint32_t a = NewEntry(7);
+  const uint32_t b = NewEntry(8);
+  Run(Manager::Add_address, manager, a);
+  Run(Manager::Add_address, manager, b);
+  Rebuild(manager);
+  Run(Manager::Remove_address, manager, a);
+  EXPECT_EQ(Vacant(manager), 1u);
+  EXPECT_EQ(ReadU32(a + 8) & 0x10, 0u);
+  EXPECT_EQ(ReadU32(a + 4), 1u);
+  EXPECT_EQ(ReadU32(a + 20), 0u);
+  EXPECT_EQ(EntryList(manager), (std::vector<uint32_t>{b}));
+  EXPECT_EQ(ReadU32(manager + Manager::kLastEntry), b);
+  EXPECT_EQ(Find(manager, 7), 0u);
+  const uint32_t c = NewEntry(7);
+  Run(Manager::AddFront_address, manager, c);
+  EXPECT_EQ(Vacant(manager), 0u);
+  EXPECT_EQ(Chained(manager), 0u);
+  EXPECT_EQ(Find(manager, 7), c);
+  EXPECT_EQ(EntryList(manager), (std::vector<uint32_t>{c, b}));
+}
+
+TEST_F(ManagerTest, ADuplicateKeyIsRefusedButTheEntryIsStillListed) {
+  const uint32_t manager = NewManager();
+  Fake(EmptyCallback_address, "Report");
+  const uint32_t first = NewEntry(42);
+  const uint32_t second = NewEntry(42);
+  Run(EngineObject::SetName_address, second, 42u, CString("dup"), 0u);
+  Run(Manager::Add_address, manager, first);
+  Run(Manager::Add_address, manager, second);
+  EXPECT_EQ(CallCount("Report"), 1u);
+  EXPECT_EQ(ReadCString(static_cast<uint32_t>(call_log().back().r3)), "dup");
+  EXPECT_EQ(call_log().back().r4, 42u);
+  EXPECT_EQ(Find(manager, 42), first);
+  EXPECT_EQ(ReadU32(manager + Manager::kEntryCount), 2u);
+  EXPECT_EQ(ReadU32(second + 8) & 0x10, 0x10u);
+  EXPECT_EQ(ReadU32(second + 4), 2u);
+  EXPECT_EQ(EntryList(manager), (std::vector<uint32_t>{first, second}));
+}
+
+TEST_F(ManagerTest, KeyZeroAndDoubleRemovalsNeverMiscountTheRebuild) {
+  const uint32_t manager = NewManager();
+  const uint32_t zero = NewEntry(0);
+  const uint32_t one = NewEntry(1);
+  Run(Manager::Add_address, manager, zero);  // takes the sentinel's node
+  Run(Manager::Add_address, manager, one);
+  EXPECT_EQ(Find(manager, 0), zero);
+  Run(KeyTable::Remove_address, Table(manager), one);
+  Run(KeyTable::Remove_address, Table(manager), one);  // already vacant: counted once
+  Rebuild(manager);
+  EXPECT_EQ(ArrayKeys(manager), (std::vector<uint32_t>{0}));
+  EXPECT_EQ(BlockSize(ReadU32(Table(manager))), 12u);
+  EXPECT_EQ(Find(manager, 0), zero);
+}
+
+TEST_F(ManagerTest, ReleaseAllDropsEveryReferenceAndEmptiesOnlyTheFirstWord) {
+  const uint32_t manager = NewManager();
+  const uint32_t a = NewEntry(1, 0);
+  const uint32_t b = NewEntry(2, 0);
+  Run(Manager::Add_address, manager, a);
+  Run(Manager::Add_address, manager, b);
+  Run(Manager::ReleaseAll_address, manager);
+  EXPECT_EQ(released, (std::vector<uint32_t>{a, b}));
+  EXPECT_EQ(ReadU32(manager + Manager::kFirstEntry), 0u);
+  EXPECT_EQ(ReadU32(manager + Manager::kLastEntry), b);
+  EXPECT_EQ(ReadU32(manager + Manager::kEntryCount), 2u);
+}
+
+TEST_F(ManagerTest, MembersAreListedUncountedAndFoundByHash) {
+  const uint32_t manager = NewManager();
+  const uint32_t a = NewEntry(11);
+  const uint32_t b = NewEntry(22);
+  const uint32_t c = NewEntry(22);
+  Run(Manager::AppendMember_address, manager, a);
+  Run(Manager::AppendMember_address, manager, b);
+  Run(Manager::PrependMember_address, manager, c);
+  EXPECT_EQ(ReadU32(manager + Manager::kMemberCount), 3u);
+  EXPECT_EQ(ReadU32(a + 4), 1u);
+  EXPECT_EQ(ReadU32(c + 8) & 0x10, 0x10u);
+  const uint32_t slot = Allocate(4);
+  Run(Manager::FindByHashRef_address, slot, manager, 22u);
+  EXPECT_EQ(ReadU32(slot), c);  // the first in list order
+  EXPECT_EQ(ReadU32(c + 4), 2u);
+  Run(Manager::RemoveMember_address, manager, c);
+  Run(Manager::FindByHashRef_address, slot, manager, 22u);
+  EXPECT_EQ(ReadU32(slot), b);
+  EXPECT_EQ(ReadU32(c + 8) & 0x10, 0u);
+  EXPECT_EQ(ReadU32(c + 56), 0u);
+  Run(Manager::RemoveMember_address, manager, b);
+  Run(Manager::RemoveMember_address, manager, a);
+  EXPECT_EQ(ReadU32(manager + Manager::kFirstMember), 0u);
+  EXPECT_EQ(ReadU32(manager + Manager::kLastMember), 0u);
+  Run(Manager::FindByHashRef_address, slot, manager, 11u);
+  EXPECT_EQ(ReadU32(slot), 0u);
+}
+
+TEST_F(ManagerTest, DestroyFreesTheNodeArrayAndTheManagerWhenAsked) {
+  const size_t blocks = LiveBlocks();
+  const uint32_t manager = static_cast<uint32_t>(Run(Heap::Alloc_address, Manager::kSize, 0u));
+  Run(Manager::Manager__address, manager, 0u);
+  EXPECT_EQ(Run(Manager::Destroy_address, manager, 1u), manager);
+  EXPECT_EQ(LiveBlocks(), blocks);
+  EXPECT_EQ(kit::runtime::FunctionName(Manager::Manager__address), "Manager::Manager");
+}
+
+// Random insertions, removals, re-keyings and rebuilds against a map of the keys.
+TEST_F(ManagerTest, RandomKeyTableOperationsAgreeWithAModel) {
+  const uint32_t manager = NewManager();
+  std::mt19937 random(99);
+  std::map<uint32_t, uint32_t> model;  // key -> entry
+  for (int step = 0; step < 1500; ++step) {
+    const uint32_t key = 1 + random() % 200;
+    switch (random() % 5) {
+      case 0:
+      case 1:
+        if (!model.count(key)) {
+          model[key] = NewEntry(key);
+          Run(Manager::Add_address, manager, model[key]);
+        }
+        break;
+      case 2:
+        if (model.count(key)) {
+          Run(Manager::Remove_address, manager, model[key]);
+          model.erase(key);
+        }
+        break;
+      case 3:
+        if (model.count(key)) {
+          const uint32_t moved = 1 + random() % 200;
+          if (!model.count(moved)) {
+            const uint32_t entry = model[key];
+            WriteU32(entry + 16, moved);
+            Run(KeyTable::Rekey_address, Table(manager), entry, key);
+            model.erase(key);
+            model[moved] = entry;
+          }
+        }
+        break;
+      case 4:
+        Rebuild(manager);
+        break;
+    }
+    if (step % 50 == 0) {
+      for (uint32_t k = 0; k <= 201; ++k) {
+        const uint32_t found = Find(manager, k);
+        ASSERT_EQ(found, model.count(k) ? model[k] : 0u) << "step " << step << " key " << k;
+      }
+    }
+  }
+  Rebuild(manager);
+  std::vector<uint32_t> expected{0};
+  for (const auto& [key, entry] : model) expected.push_back(key);
+  EXPECT_EQ(ArrayKeys(manager), expected);
+}
+
+}  // namespace
+}  // namespace veskara::guest
