@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "kit/filesystem.h"
 #include "kit/logging.h"
 #include "kit/system/gpu_plugin.h"
 
@@ -11,12 +12,6 @@ namespace {
 
 void LogError(const std::string& text) {
   if (auto* log = GetLoggerRaw("core")) log->error("{}", text);
-}
-
-std::filesystem::path ExecutableFolder() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::current_path() : exe.parent_path();
 }
 
 }  // namespace
@@ -28,7 +23,7 @@ std::vector<std::string> GpuPluginFileNames(std::string_view plugin_name) {
 
 std::unique_ptr<IGraphicsSystem> LoadGpuPlugin(std::string_view plugin_name,
                                                std::string_view backend) {
-  return LoadGpuPluginFrom(ExecutableFolder(), plugin_name, backend);
+  return LoadGpuPluginFrom(filesystem::GetExecutableFolder(), plugin_name, backend);
 }
 
 std::unique_ptr<IGraphicsSystem> LoadGpuPluginFrom(const std::filesystem::path& folder,

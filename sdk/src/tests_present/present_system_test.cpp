@@ -21,7 +21,9 @@
 #include "kit/system/xthread.h"
 #include "kit/ui/key_binds.h"
 #include "kit/ui/overlays/settings_dialog.h"
+#include "kit/system/xex_resources.h"
 #include "xdbf_fixture.h"
+#include "xex_fixture.h"
 
 #include <fmt/format.h>
 #include <toml++/toml.h>
@@ -568,6 +570,37 @@ TEST(PresentAudio, QueuesStereoFramesToTheOutput) {
   audio->Shutdown();
   EXPECT_FALSE(audio->Submit(frames));
   SDL_Quit();
+}
+
+}  // namespace
+
+// --- achievements in the executable image ----------------------------------------------------
+
+namespace {
+
+TEST(PresentXexResources, TheTitlesAchievementsComeFromItsImage) {
+  kit::testing::XexSpec spec;
+  spec.title_id = kTitleId;
+  const auto xdbf = SampleXdbf();
+  const auto file = kit::test::BuildXexWithAchievements(spec, xdbf);
+  const auto resources = ReadXexResources(file);
+  ASSERT_EQ(resources.size(), 1u);
+  EXPECT_EQ(resources[0].name, "5E31A0C4");
+  EXPECT_EQ(resources[0].address, spec.load_address);
+
+  kit::memory::GuestSpace space;
+  std::memcpy(kit::memory::HostAddress(space.base(), spec.load_address), xdbf.data(), xdbf.size());
+  const uint32_t image_size = 0x10000;
+  const auto set = ReadTitleAchievements(file, space.base(), kTitleId, spec.load_address, image_size);
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->achievements.size(), 2u);
+  EXPECT_FALSE(ReadTitleAchievements(file, space.base(), 0x12345678, spec.load_address, image_size))
+      << "another title's name";
+  const auto too_long = kit::test::BuildXexWithAchievements(spec, xdbf, image_size + 1);
+  EXPECT_FALSE(ReadTitleAchievements(too_long, space.base(), kTitleId, spec.load_address, image_size))
+      << "a resource reaching outside the image";
+  EXPECT_TRUE(ReadXexResources(kit::testing::BuildXex(spec)).empty());
+  EXPECT_TRUE(ReadXexResources(std::vector<uint8_t>{'X', 'E', 'X', '2'}).empty());
 }
 
 }  // namespace
