@@ -82,27 +82,40 @@ KIT_GUEST_DEFINE(RecordTable::NewRecord) {
       return;
     }
   }
+  // The chunk comes first: finding room may purge records of tables 0 and 1, this one among
+  // them, so the table is read again afterwards.
   const uint32_t arena = CurrentArena(base);
-  uint32_t capacity = LoadU16(base, table + T::kCapacity);
-  if (count + 1 > capacity) {
-    while (count + 1 > capacity) capacity += T::kGrowth;
-    const uint32_t chunks = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::Realloc_address, arena,
-                                                            LoadU32(base, table + T::kChunks),
-                                                            T::kEntrySize * capacity));
-    if (chunks == 0) kit::Fatal("Heap: no room left for the chunk array of an expiry-record table");
-    StoreU32(base, table + T::kChunks, chunks);
-    StoreU16(base, table + T::kCapacity, static_cast<uint16_t>(capacity));
-  }
   const uint32_t chunk = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::FindBlock_address, arena,
                                                          T::kChunkBytes, 0u));
   if (chunk == 0) kit::Fatal("Heap: no room left for a chunk of expiry records");
   StoreU32(base, chunk + H::kOwnerSlot, 0);
   StoreU32(base, chunk + H::kHandler, 0);
   SetSizeWord(base, chunk, BlockSize(base, chunk));
-  const uint32_t entry = EntryAt(base, table, count);
+  uint32_t chunk_count = ChunkCount(base, table);
+  uint32_t capacity = LoadU16(base, table + T::kCapacity);
+  if (chunk_count + 1 > capacity) {
+    // A larger chunk array, taken without reclaiming records: a purge now could release this
+    // very table's array while it is being copied.
+    while (chunk_count + 1 > capacity) capacity += T::kGrowth;
+    const uint32_t grown = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::FindBlock_address, arena,
+                                                           T::kEntrySize * capacity, HeapAllocFlags::kNoReclaim));
+    if (grown == 0) kit::Fatal("Heap: no room left for the chunk array of an expiry-record table");
+    StoreU32(base, grown + H::kOwnerSlot, 0);
+    StoreU32(base, grown + H::kHandler, 0);
+    SetSizeWord(base, grown, BlockSize(base, grown));
+    chunk_count = ChunkCount(base, table);  // a rebuild inside that search may have purged it
+    const uint32_t old = LoadU32(base, table + T::kChunks);
+    if (old != 0) {
+      kit::Call(ctx, base, kMemcpyAddress, grown + kUnits, old, T::kEntrySize * chunk_count);
+      kit::Call(ctx, base, HeapArena::FreeBlock_address, arena, old - kUnits);
+    }
+    StoreU32(base, table + T::kChunks, grown + kUnits);
+    StoreU16(base, table + T::kCapacity, static_cast<uint16_t>(capacity));
+  }
+  const uint32_t entry = EntryAt(base, table, chunk_count);
   StoreU32(base, entry + T::kEntryRecords, 1);
   StoreU32(base, entry + T::kEntryChunk, chunk + kUnits);
-  StoreU16(base, table + T::kCount, static_cast<uint16_t>(count + 1));
+  StoreU16(base, table + T::kCount, static_cast<uint16_t>(chunk_count + 1));
   const uint32_t record = chunk + kUnits;
   for (uint32_t offset = 0; offset < R::kSize; offset += 4) StoreU32(base, record + offset, 0);
   ctx.r3.u64 = record;
