@@ -16,10 +16,12 @@
 #include "kit/memory.h"
 #include "kit/runtime.h"
 #include "kit/system/achievements_description.h"
+#include "kit/system/exit_waiter.h"
 #include "kit/system/gpu_plugin.h"
 #include "kit/system/kernel_state.h"
 #include "kit/system/xthread.h"
 #include "kit/ui/key_binds.h"
+#include "kit/ui/overlays/console_dialog.h"
 #include "kit/ui/overlays/settings_dialog.h"
 #include "kit/system/xex_resources.h"
 #include "xdbf_fixture.h"
@@ -601,6 +603,72 @@ TEST(PresentXexResources, TheTitlesAchievementsComeFromItsImage) {
       << "a resource reaching outside the image";
   EXPECT_TRUE(ReadXexResources(kit::testing::BuildXex(spec)).empty());
   EXPECT_TRUE(ReadXexResources(std::vector<uint8_t>{'X', 'E', 'X', '2'}).empty());
+}
+
+}  // namespace
+
+// --- the exit waiter and the console's lines -------------------------------------------------
+
+namespace {
+
+struct CapturedCore {
+  std::shared_ptr<kit::LogCaptureSink> sink = std::make_shared<kit::LogCaptureSink>();
+  CapturedCore() {
+    sink->set_pattern("%v");
+    kit::RegisterLogCategory("core")->set_level(spdlog::level::info);
+    kit::AddSink(sink);
+  }
+  std::vector<std::string> Lines() { return kit::ui::ConsoleDialog::CapturedLines(*sink); }
+};
+
+TEST(PresentExitWaiter, LogsTheExitThenQuitsUnlessClosing) {
+  CapturedCore capture;
+  for (const bool closing : {false, true}) {
+    kit::memory::GuestSpace space;
+    kit::runtime::SetFunction(kEntry, &ReturningEntry);
+    g_release_entry = true;
+    object_ref<XThread> thread(new XThread(space.base(), kEntry, 0));
+    std::mutex mutex;
+    std::vector<std::string> order;
+    ExitWaiterHooks hooks;
+    hooks.on_guest_thread_exit = [&](XThread& t) {
+      std::lock_guard lock(mutex);
+      order.push_back(t.exited() ? "exit" : "exit before the end");
+      kit::RegisterLogCategory("core")->info("title exited");
+    };
+    hooks.closing = [&] { return closing; };
+    hooks.post_quit = [&] {
+      std::lock_guard lock(mutex);
+      order.push_back("quit");
+    };
+    thread->Resume();
+    std::thread waiter = StartExitWaiter(object_ref<XThread>::Retained(thread.get()), hooks);
+    waiter.join();
+    const std::vector<std::string> expected =
+        closing ? std::vector<std::string>{"exit"} : std::vector<std::string>{"exit", "quit"};
+    EXPECT_EQ(order, expected);
+    const auto lines = capture.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "title exited");
+    EXPECT_EQ(lines.back(), "Execution complete");
+    thread.reset();
+    kit::runtime::SetFunction(kEntry, nullptr);
+  }
+}
+
+TEST(PresentConsole, CapturedLinesOldestFirstAlsoAfterTheRingWraps) {
+  auto sink = std::make_shared<kit::LogCaptureSink>();
+  sink->set_pattern("%v");
+  spdlog::logger logger("console_test", sink);
+  logger.info("first");
+  logger.info("second");
+  EXPECT_EQ(kit::ui::ConsoleDialog::CapturedLines(*sink),
+            (std::vector<std::string>{"first", "second"}));
+  for (size_t i = 0; i < kit::LogCaptureSink::kCapacity; ++i) logger.info("line {}", i);
+  const auto lines = kit::ui::ConsoleDialog::CapturedLines(*sink);
+  ASSERT_EQ(lines.size(), kit::LogCaptureSink::kCapacity);
+  EXPECT_EQ(lines.front(), "line 0");
+  EXPECT_EQ(lines.back(), fmt::format("line {}", kit::LogCaptureSink::kCapacity - 1));
 }
 
 }  // namespace

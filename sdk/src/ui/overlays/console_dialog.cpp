@@ -7,6 +7,23 @@ namespace kit::ui {
 ConsoleDialog::ConsoleDialog(ImGuiDrawer* drawer, LineSource lines)
     : ImGuiDialog(drawer), lines_(std::move(lines)) {}
 
+ConsoleDialog::ConsoleDialog(ImGuiDrawer* drawer, std::shared_ptr<LogCaptureSink> sink)
+    : ConsoleDialog(drawer, [sink = std::move(sink)] {
+        return sink ? CapturedLines(*sink) : std::vector<std::string>{};
+      }) {}
+
+std::vector<std::string> ConsoleDialog::CapturedLines(LogCaptureSink& sink) {
+  std::lock_guard lock(sink.lines_mutex);
+  std::vector<std::string> out;
+  out.reserve(sink.line_count);
+  // Before the ring is full the lines start at 0; afterwards the oldest is at next_index.
+  const uint64_t start = sink.line_count < LogCaptureSink::kCapacity ? 0 : sink.next_index;
+  for (uint64_t i = 0; i < sink.line_count; ++i) {
+    out.push_back(sink.lines[(start + i) % LogCaptureSink::kCapacity].text);
+  }
+  return out;
+}
+
 void ConsoleDialog::Draw() {
   if (lines_) shown_ = lines_();
   const ImGuiIO& io = ImGui::GetIO();
