@@ -3,6 +3,7 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -49,7 +50,8 @@ bool CheckGameFiles(const std::filesystem::path& game_data_root, uint32_t expect
   std::vector<uint8_t> data;
   if (in) data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   // A folder of that name opens on Linux but reads nothing useful: it counts as missing too.
-  if (!in.is_open() || in.bad() || std::filesystem::is_directory(xex)) {
+  std::error_code ec;
+  if (!in.is_open() || in.bad() || std::filesystem::is_directory(xex, ec)) {
     KIT_LOG_CORE(spdlog::level::err, "[startup] Game files not found: {} does not exist", xex_text);
     kit::ui::MessageBoxRequest box;
     box.caption = kCaption;

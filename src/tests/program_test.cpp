@@ -97,6 +97,14 @@ TEST_F(Program, WithoutGameDataExitsWithOneAndSaysWhatIsMissing) {
   EXPECT_FALSE(Contains(run.log, "Cache root:"));
 }
 
+TEST_F(Program, UnreadableConfigurationIsLeftAloneAndReported) {
+  std::filesystem::create_directory(folder_ / "veskara.toml");
+  const ProgramRun run = Start({}, "ok");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "veskara.toml"));
+  EXPECT_TRUE(Contains(run.output, "veskara.toml cannot be read; its defaults were not checked")) << run.output;
+}
+
 TEST_F(Program, AnotherBuildStartsOnlyWhenThePlayerSaysYes) {
   WriteXex({'n', 'o', 't', ' ', 'a', ' ', 'x', 'e', 'x'});
   const ProgramRun declined = Start({}, "no");
