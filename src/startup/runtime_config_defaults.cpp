@@ -1,13 +1,10 @@
 #include "startup/runtime_config_defaults.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 #include <vector>
 
-#include "kit/filesystem.h"
-#include "kit/logging.h"
+#include "profile_store/store_files.h"
 
 namespace veskara {
 namespace {
@@ -111,36 +108,6 @@ std::optional<size_t> FirstTableStart(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<std::string> ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
-}
-
-// Writes under a temporary name beside the file and moves it into place.
-bool WriteReplacing(const std::filesystem::path& path, std::string_view text) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-  return !ec;
-}
-
 }  // namespace
 
 std::string_view RuntimeConfigDefaultText() { return kDefaultText; }
@@ -177,12 +144,13 @@ std::string MissingDefaultKeys(std::string_view existing_text) {
 ConfigDefaultsResult WriteRuntimeConfigDefaults(const std::filesystem::path& path) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory) return ConfigDefaultsResult::kUnreadable;
+  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+    return ConfigDefaultsResult::kUnreadable;
   if (!std::filesystem::exists(status)) {
-    return WriteReplacing(path, kDefaultText) ? ConfigDefaultsResult::kCreated : ConfigDefaultsResult::kNotWritten;
+    return launcher::WriteFileReplacing(path, kDefaultText) ? ConfigDefaultsResult::kCreated : ConfigDefaultsResult::kNotWritten;
   }
   if (!std::filesystem::is_regular_file(status)) return ConfigDefaultsResult::kUnreadable;
-  const std::optional<std::string> existing = ReadWhole(path);
+  const std::optional<std::string> existing = launcher::ReadFileBytes(path);
   if (!existing) return ConfigDefaultsResult::kUnreadable;
   const std::string additions = MissingDefaultKeys(*existing);
   if (additions.empty()) return ConfigDefaultsResult::kUnchanged;
@@ -199,7 +167,7 @@ ConfigDefaultsResult WriteRuntimeConfigDefaults(const std::filesystem::path& pat
     if (!updated.empty() && updated.back() != '\n') updated.push_back('\n');
     updated += additions;
   }
-  return WriteReplacing(path, updated) ? ConfigDefaultsResult::kCompleted : ConfigDefaultsResult::kNotWritten;
+  return launcher::WriteFileReplacing(path, updated) ? ConfigDefaultsResult::kCompleted : ConfigDefaultsResult::kNotWritten;
 }
 
 }  // namespace veskara

@@ -48,9 +48,11 @@ TEST(RuntimeConfigDefaults, UnreadableFileIsLeftAloneNotTreatedAsEmpty) {
 }
 
 TEST(RuntimeConfigDefaults, UnwritableFolderIsReportedAndNothingIsWritten) {
-  const auto file = ScratchFolder("exe") / "missing_folder" / "veskara.toml";
-  EXPECT_EQ(WriteRuntimeConfigDefaults(file), ConfigDefaultsResult::kNotWritten);
-  EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
+  // The folder's place is taken by a file, so nothing can be written into it.
+  const auto blocked = ScratchFolder("exe") / "blocked";
+  WriteText(blocked, "a file");
+  EXPECT_EQ(WriteRuntimeConfigDefaults(blocked / "veskara.toml"), ConfigDefaultsResult::kNotWritten);
+  EXPECT_EQ(ReadText(blocked), "a file");
 }
 
 }  // namespace
