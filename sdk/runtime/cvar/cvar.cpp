@@ -48,8 +48,6 @@ Registry& GetRegistry() {
   return *registry;
 }
 
-spdlog::logger* Log() { return RegisterLogCategory("core"); }
-
 bool IsAllowed(const FlagEntry& entry, std::string_view value) {
   return entry.allowed.empty() ||
          std::find(entry.allowed.begin(), entry.allowed.end(), value) != entry.allowed.end();
@@ -276,9 +274,8 @@ bool LoadConfig(const std::string& path) {
   try {
     parsed = toml::parse_file(path);
   } catch (const toml::parse_error& err) {
-    if (auto* log = Log(); log && log->should_log(spdlog::level::err)) {
-      log->error("Could not load config {} (line {}): {}", path, err.source().begin.line, err.description());
-    }
+    KIT_LOG_CORE(spdlog::level::err, "Could not load config {} (line {}): {}", path, err.source().begin.line,
+                 err.description());
     return false;
   }
   for (auto&& [key, node] : parsed) {
@@ -287,9 +284,7 @@ bool LoadConfig(const std::string& path) {
     std::string value = TomlValueText(node, ok);
     if (!ok) continue;
     if (!ApplyExternal(key.str(), value, Source::kFile)) {
-      if (auto* log = Log(); log && log->should_log(spdlog::level::warn)) {
-        log->warn("Config {}: invalid value for {}: {}", path, key.str(), value);
-      }
+      KIT_LOG_CORE(spdlog::level::warn, "Config {}: invalid value for {}: {}", path, key.str(), value);
     }
   }
   return true;

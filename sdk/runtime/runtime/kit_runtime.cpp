@@ -13,8 +13,6 @@
 namespace kit {
 namespace {
 
-spdlog::logger* Log() { return RegisterLogCategory("core"); }
-
 std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -70,7 +68,7 @@ std::optional<std::filesystem::path> Runtime::ResolveGuestPath(std::string_view 
 
 Status Runtime::LoadXexImage(std::string_view guest_path) {
   auto refuse = [&](Status status, std::string_view why) {
-    KIT_LOG(Log(), spdlog::level::err, "Cannot load {}: {} ({:08X})", guest_path, why, status);
+    KIT_LOG_CORE(spdlog::level::err, "Cannot load {}: {} ({:08X})", guest_path, why, status);
     return status;
   };
   if (!space_) return refuse(kStatusUnsuccessful, "the runtime is not set up");
@@ -99,7 +97,7 @@ Status Runtime::LoadXexImage(std::string_view guest_path) {
   std::memset(memory::HostAddress(base, header->load_address), 0, header->image_size);
   std::memcpy(memory::HostAddress(base, header->load_address), file->data() + header->data_offset, data_size);
   loaded_image_ = LoadedImage{std::string(guest_path), *header};
-  KIT_LOG(Log(), spdlog::level::info, "Loaded {}: title {:08X}, entry point {:08X}, {} sections at {:08X}",
+  KIT_LOG_CORE(spdlog::level::info, "Loaded {}: title {:08X}, entry point {:08X}, {} sections at {:08X}",
           guest_path, header->title_id, header->entry_point, header->sections.size(), header->load_address);
   return kStatusSuccess;
 }
