@@ -178,6 +178,9 @@ TEST_F(KitAppTest, ConstructionFailuresAreLoggedAndShown) {
   WriteText(a_file, "x");
   fs::create_directories(root_ / "Data");
   WriteText(root_ / "Data" / "alt.xex", "not an image");
+  // A link to itself cannot be inspected at all: an error other than "not found".
+  const fs::path loop = root_ / "loop";
+  fs::create_symlink(loop, loop);
   struct Case {
     const char* what;
     fs::path game;
@@ -186,6 +189,8 @@ TEST_F(KitAppTest, ConstructionFailuresAreLoggedAndShown) {
   } cases[] = {
       {"no root", "", "", "--game_data_root was not provided."},
       {"root is a file", a_file, "", "--game_data_root does not exist: " + a_file.string()},
+      {"root cannot be inspected", loop, "",
+       "--game_data_root cannot be read: " + loop.string() + " (" + std::make_error_code(std::errc::too_many_symbolic_link_levels).message() + ")"},
       {"no image", root_, "", "Entrypoint XEX not found: " + (root_ / "default.xex").string()},
       {"d-drive path missing", root_, "d:\\Data\\none.xex", "Entrypoint XEX not found: " + (root_ / "Data/none.xex").string()},
       {"d-drive path, bad image", root_, "d:\\Data\\alt.xex", "Failed to load XEX (d:\\Data\\alt.xex): C000007B"},

@@ -45,6 +45,12 @@ TEST(RuntimeConfigDefaults, UnreadableFileIsLeftAloneNotTreatedAsEmpty) {
   EXPECT_EQ(WriteRuntimeConfigDefaults(file), ConfigDefaultsResult::kUnreadable);
   EXPECT_TRUE(std::filesystem::is_directory(file));
   EXPECT_EQ(ReadText(file / "inside"), "kept");
+
+  // A link to itself cannot even be inspected.
+  const auto loop = file.parent_path() / "loop.toml";
+  std::filesystem::create_symlink(loop, loop);
+  EXPECT_EQ(WriteRuntimeConfigDefaults(loop), ConfigDefaultsResult::kUnreadable);
+  EXPECT_TRUE(std::filesystem::is_symlink(loop));
 }
 
 TEST(RuntimeConfigDefaults, UnwritableFolderIsReportedAndNothingIsWritten) {
