@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app_loop/application.h"
+#include "engine_objects/engine_object.h"
+#include "managers/handle_table.h"
+#include "managers/manager.h"
+#include "strings/string.h"
+#include "strings/tests/engine_test.h"
+
+namespace veskara::guest {
+namespace {
+
+using Names = std::vector<std::string>;
+constexpr uint32_t kAppSlots = 0x82140000;
+constexpr uint32_t kManagerSlots = 0x82141000;
+
+// The application loop over fakes of every neighbour, real managers in the real manager list,
+// and a job queue without a worker, which runs its jobs when flushed.
+class ApplicationTest : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    InstallModelHeap();
+    WriteCString(Application::kText4Address, "four");
+    WriteCString(Application::kText8Address, "eight");
+    WriteCString(Application::kText12Address, "twelve");
+    WriteF32(Application::kFloat48Address, 1.5f);
+    app = Allocate(GameApplication::kSize, 16);
+    Run(Application::Construct_address, app);
+    app_vtable = Allocate(4 * 16, 4);
+    for (uint32_t s = 0; s < 16; ++s) WriteU32(app_vtable + 4 * s, kAppSlots + 4 * s);
+    WriteU32(app, app_vtable);
+    manager_vtable = Allocate(4 * 32, 4);
+    for (uint32_t s = 0; s < 32; ++s) WriteU32(manager_vtable + 4 * s, kManagerSlots + 4 * s);
+    FakeApplication();
+    FakeManagers();
+    FakeNeighbours();
+    ClearCallLog();
+  }
+
+  void FakeApplication() {
+    auto byte_result = [this](const char* name, uint32_t slot, uint64_t* value) {
+      Fake(kAppSlots + 4 * slot, name, [value](kit::PPCContext& c, uint8_t*) { c.r3.u64 = *value; });
+    };
+    byte_result("Init", Application::kSlotInit, &init_result);
+    byte_result("Start", Application::kSlotStart, &start_result);
+    byte_result("StartLoop", Application::kSlotStartLoop, &start_loop_result);
+    Fake(kAppSlots + 4 * Application::kSlotConfigure, "Configure");
+    Fake(kAppSlots + 4 * Application::kSlotExit, "Exit");
+    Fake(kAppSlots + 4 * Application::kSlotStop, "Stop");
+    Fake(kAppSlots + 4 * Application::kSlotShutdown, "Shutdown");
+    Fake(kAppSlots + 4 * Application::kSlotTick, "Tick", [this](kit::PPCContext&, uint8_t*) {
+      if (++ticks >= frames_to_run) WriteU32(app + Application::kStopWord, 1);
+    });
+  }
+
+  void FakeManagers() {
+    const std::pair<uint32_t, const char*> slots[] = {
+        {Manager::kSlotInitialise, "init"}, {Manager::kSlotDeactivate, "deactivate"},
+        {Manager::kSlotUpdate, "update"},   {Manager::kSlotWorkerStart, "start hook"},
+        {Manager::kSlotWorkerStop, "stop hook"}, {Manager::kSlotDelete, "delete"},
+        {Manager::kSlotFlagged, "flagged"}};
+    for (const auto& [slot, name] : slots) {
+      Fake(kManagerSlots + 4 * slot, std::string("manager ") + name, [this, slot](kit::PPCContext& c, uint8_t*) {
+        c.r3.u64 = (slot == Manager::kSlotInitialise && c.r3.u32 == failing_manager) ? 0 : 1;
+      });
+    }
+    Spy(Manager::UpdateKeyTable_address, "manager key table");
+  }
+
+  void FakeNeighbours() {
+    Fake(Job::Construct_address, "Job::Job", [](kit::PPCContext& c, uint8_t* b) { kit::StoreU32(b, c.r3.u32 + 4, 0); });
+    WriteU32(ApplicationJob::kVtableAddress + 4 * 2, 0x82142000);
+    WriteU32(ApplicationJob::kVtableAddress + 4 * 3, ApplicationJob::Run_address);
+    Fake(0x82142000, "job deleted");
+    Fake(JobQueue::Push_address, "JobQueue::Push", [this](kit::PPCContext& c, uint8_t* b) {
+      queued.push_back(kit::LoadU32(b, c.r4.u32));
+      kit::AtomicFetchAdd32(b, queued.back() + 4, 1);
+    });
+    // Without a worker, the queue runs its jobs on the thread that flushes it.
+    Fake(JobQueue::Flush_address, "JobQueue::Flush", [this](kit::PPCContext& c, uint8_t* b) {
+      for (uint32_t job : std::exchange(queued, {})) {
+        kit::CallVirtual(c, b, job, 3);
+        if (static_cast<int32_t>(kit::AtomicFetchAdd32(b, job + 4, -1)) - 1 < 1) kit::CallVirtual(c, b, job, 2, 0u);
+      }
+    });
+    Fake(ShapeQuery::InitDispatchTable_address, "ShapeQuery::InitDispatchTable");
+    Fake(ScriptManager::RegisterManagers_address, "ScriptManager::RegisterManagers");
+    Fake(FrameMemory::Step_address, "FrameMemory::Step");
+    Fake(EngineServices::UpdateFrame_address, "EngineServices::UpdateFrame");
+    Fake(EventDispatcher::Update_address, "EventDispatcher::Update");
+    Fake(SceneUpdate::UpdateTree_address, "Scene::UpdateTree");
+    Fake(CameraSystem::UpdatePending_address, "CameraSystem::UpdatePending");
+    Fake(RendererBase::FrameStep_address, "RendererBase::FrameStep");
+    Fake(FrameSequence::Step_address, "FrameSequence::Step", [this](kit::PPCContext& c, uint8_t*) {
+      c.r3.u64 = ++sequence_steps < sequence_end ? 1 : 0;
+    });
+    Fake(FrameSequence::Finish_address, "FrameSequence::Finish");
+    Fake(RenderDevice::UnbindAll_address, "RenderDevice::UnbindAll");
+  }
+
+  uint32_t NewManager(const std::string& label, int32_t ordering) {
+    const uint32_t manager = Allocate(Manager::kSize, 16);
+    Run(Manager::Manager__address, manager, 0u);
+    WriteU32(manager, manager_vtable);
+    WriteU32(manager + Manager::kOrdering, static_cast<uint32_t>(ordering));
+    labels[manager] = label;
+    return manager;
+  }
+
+  // The call log with manager calls labelled by manager, optionally only some names.
+  Names Events(const std::function<bool(const std::string&)>& keep = {}) const {
+    Names out;
+    for (const auto& call : call_log()) {
+      std::string name = call.name;
+      if (name.rfind("manager ", 0) == 0) {
+        const auto it = labels.find(static_cast<uint32_t>(call.r3));
+        name = name.substr(8) + " " + (it == labels.end() ? "?" : it->second);
+      }
+      if (!keep || keep(name)) out.push_back(name);
+    }
+    return out;
+  }
+  static std::function<bool(const std::string&)> Starting(std::vector<std::string> prefixes) {
+    return [prefixes](const std::string& name) {
+      for (const auto& p : prefixes) {
+        if (name.rfind(p, 0) == 0) return true;
+      }
+      return false;
+    };
+  }
+  uint32_t RunApp() {
+    ClearCallLog();
+    return static_cast<uint32_t>(Run(Application::Run_address, app));
+  }
+  uint32_t Count(uint32_t object) const { return ReadU32(object + 4); }
+
+  uint32_t app = 0, app_vtable = 0, manager_vtable = 0;
+  uint64_t init_result = 1, start_result = 1, start_loop_result = 1;
+  uint32_t failing_manager = 0;
+  int ticks = 0, frames_to_run = 1;
+  int sequence_steps = 0, sequence_end = 1000;
+  std::vector<uint32_t> queued;
+  std::map<uint32_t, std::string> labels;
+};
+
+TEST_F(ApplicationTest, ConstructionFillsTheDocumentedFields) {
+  EXPECT_EQ(ReadU32(Application::kInstancePointerAddress), app);
+  EXPECT_EQ(ReadCString(ReadU32(app + 4)), "four");
+  EXPECT_EQ(ReadCString(ReadU32(app + 8)), "eight");
+  EXPECT_EQ(ReadCString(ReadU32(app + 12)), "twelve");
+  EXPECT_EQ(ReadU32(app + 16), 0u);
+  EXPECT_EQ(ReadU32(app + Application::kStopWord), 1u);
+  EXPECT_EQ(ReadU32(app + Application::kExitCode), 1u);
+  EXPECT_EQ(ReadU32(app + Application::kStrings + 4), 8u);  // the string array's step
+  EXPECT_EQ(kit::LoadU8(base, app + Application::kLanguage), 255u);
+  EXPECT_EQ(ReadF32(app + Application::kFloat48), 1.5f);
+  EXPECT_EQ(ReadU32(app + Application::kWord120), 4u);
+  const size_t blocks = LiveBlocks();
+  EXPECT_GT(blocks, 0u);
+  Run(Application::DestroyAndFree_address, app, 0u);
+  EXPECT_EQ(LiveBlocks(), 0u);
+}
+
+TEST_F(ApplicationTest, GameApplicationKeepsACopyOfAShortCommandLineOnly) {
+  struct Case { std::string line; std::string kept; };
+  const Case cases[] = {{"default.xex -windowed", "default.xex -windowed"},
+                        {std::string(259, 'c'), std::string(259, 'c')},
+                        {std::string(260, 'c'), ""}};
+  for (const Case& c : cases) {
+    SetGameCommandLine(c.line);
+    WriteU32(GameApplication::kClearedRecordAddress + 1016, 0x5555);
+    const uint32_t game = Allocate(GameApplication::kSize, 16);
+    Run(GameApplication::Construct_address, game);
+    EXPECT_EQ(ReadU32(game), GameApplication::kVtableAddress);
+    EXPECT_EQ(kit::LoadU8(base, game + 130), 1u);
+    EXPECT_EQ(Run(String::Length_address, game + Application::kCommandLine), c.kept.size());
+    EXPECT_EQ(ReadCString(ReadU32(game + Application::kCommandLine)), c.kept);
+    EXPECT_EQ(ReadU32(GameApplication::kClearedRecordAddress + 1016), 0u);
+    Run(GameApplication::Destroy_address, game, 0u);
+  }
+  SetGameCommandLine("");
+}
+
+TEST_F(ApplicationTest, ManagersStartInAscendingOrderAndStopInReverse) {
+  NewManager("A", -600);
+  NewManager("B", -200);
+  NewManager("C", -600);
+  NewManager("D", -998);
+  RunApp();
+  EXPECT_EQ(Events(Starting({"init", "start hook", "stop hook", "deactivate"})),
+            (Names{"init D", "init A", "init C", "init B",
+                   "start hook D", "start hook A", "start hook C", "start hook B",
+                   "stop hook D", "stop hook A", "stop hook C", "stop hook B",
+                   "deactivate B", "deactivate C", "deactivate A", "deactivate D"}));
+}
+
+TEST_F(ApplicationTest, LateManagersStartAfterEveryDefaultOneWhateverTheConstructionOrder) {
+  const uint32_t late = Allocate(Manager::kSize, 16);
+  Run(Manager::Manager__address, late, 1u);
+  WriteU32(late, manager_vtable);
+  labels[late] = "late";
+  NewManager("default", -600);
+  RunApp();
+  EXPECT_EQ(Events(Starting({"init"})), (Names{"init default", "init late"}));
+}
+
+TEST_F(ApplicationTest, EachFrameRunsTheEngineInItsOrder) {
+  const uint32_t m = NewManager("M", -600);
+  frames_to_run = 2;
+  WriteF32(EngineServices::kAddress + EngineServices::kFrameTime, 0.25f);
+  EXPECT_EQ(RunApp(), 1u);
+  const Names frame = {"key table M", "update M", "FrameMemory::Step", "EngineServices::UpdateFrame",
+                       "EventDispatcher::Update", "Scene::UpdateTree", "CameraSystem::UpdatePending",
+                       "FrameMemory::Step", "RendererBase::FrameStep", "Tick", "FrameMemory::Step"};
+  Names expected = {"Init", "Configure", "init M", "Heap::Alloc", "Job::Job", "JobQueue::Push",
+                    "JobQueue::Flush", "start hook M", "job deleted",
+                    "ShapeQuery::InitDispatchTable", "ScriptManager::RegisterManagers", "Start", "StartLoop"};
+  for (int i = 0; i < 2; ++i) expected.insert(expected.end(), frame.begin(), frame.end());
+  const Names after = {"JobQueue::Flush", "Stop", "Shutdown", "Heap::Alloc", "Job::Job", "JobQueue::Push",
+                       "JobQueue::Flush", "RenderDevice::UnbindAll", "stop hook M", "job deleted",
+                       "deactivate M", "delete M", "Exit"};
+  expected.insert(expected.end(), after.begin(), after.end());
+  EXPECT_EQ(Events(), expected);
+  for (const auto& call : call_log()) {
+    if (call.name == "EngineServices::UpdateFrame") {
+      EXPECT_EQ(call.r3, EngineServices::kAddress);
+      EXPECT_EQ(call.f1, 0.25);
+      EXPECT_EQ(call.r4, 1u);
+    }
+    if (call.name == "Configure") {
+      EXPECT_EQ(call.r4, Application::kStartupSettingsAddress);
+    }
+  }
+  EXPECT_EQ(ReadU32(EngineServices::kAddress + EngineServices::kFrameCounter), 2u);
+  EXPECT_EQ(ReadU32(FrameMemory::kAddress + FrameMemory::kLoopWord), 0u);
+  EXPECT_EQ(Count(m), 0u);  // the reference added at start-up went back, deleting it
+  EXPECT_EQ(ReadU32(app + Application::kManagerList), Manager::kListAddress);
+}
+
+TEST_F(ApplicationTest, FrameMemoryStepsTakeTheirArguments) {
+  RunApp();
+  std::vector<uint64_t> steps;
+  for (const auto& call : call_log()) {
+    if (call.name == "FrameMemory::Step") {
+      EXPECT_EQ(call.r3, FrameMemory::kAddress);
+      steps.push_back(call.r4);
+    }
+  }
+  EXPECT_EQ(steps, (std::vector<uint64_t>{12, 0, 0}));
+}
+
+TEST_F(ApplicationTest, AFailingManagerStopsStartUpAndOnlyEarlierOnesAreDeactivated) {
+  const uint32_t first = NewManager("first", -900);
+  const uint32_t failing = NewManager("failing", -800);
+  NewManager("later", -700);
+  failing_manager = failing;
+  EXPECT_EQ(RunApp(), 0u);
+  EXPECT_EQ(Events(Starting({"init", "deactivate", "Exit", "stop hook", "Tick"})),
+            (Names{"init first", "init failing", "stop hook first", "deactivate first", "Exit"}));
+  EXPECT_EQ(Count(first), 0u);
+  EXPECT_EQ(Count(failing), 0u);
+}
+
+TEST_F(ApplicationTest, InitFailureEndsTheRunAtOnce) {
+  init_result = 0x100;  // only the low byte counts
+  EXPECT_EQ(RunApp(), 0u);
+  EXPECT_EQ(CallNames(), (Names{"Init"}));
+}
+
+TEST_F(ApplicationTest, OnlyAStartLoopOfExactly1StartsTheFrames) {
+  NewManager("M", -600);
+  start_loop_result = 2;
+  WriteU32(app + Application::kExitCode, 7);
+  EXPECT_EQ(RunApp(), 7u);
+  EXPECT_EQ(CallCount("Tick"), 0u);
+  EXPECT_EQ(Events(Starting({"Stop", "Shutdown", "deactivate", "Exit"})),
+            (Names{"Stop", "Shutdown", "deactivate M", "Exit"}));
+}
+
+TEST_F(ApplicationTest, AStopWordSetByTickLetsTheFrameFinish) {
+  frames_to_run = 1;
+  RunApp();
+  const Names tail = Events(Starting({"Tick", "FrameSequence", "FrameMemory", "Stop"}));
+  EXPECT_EQ(Names(tail.end() - 3, tail.end()), (Names{"Tick", "FrameMemory::Step", "Stop"}));
+  EXPECT_EQ(ReadU32(EngineServices::kAddress + EngineServices::kFrameCounter), 1u);
+}
+
+TEST_F(ApplicationTest, WithTheServicesFlagSetFramesSkipOnlyTheServicesUpdate) {
+  frames_to_run = 3;
+  WriteU32(EngineServices::kAddress + EngineServices::kFlags, 1);
+  RunApp();
+  EXPECT_EQ(CallCount("EngineServices::UpdateFrame"), 0u);
+  EXPECT_EQ(CallCount("Scene::UpdateTree"), 3u);
+  EXPECT_EQ(ReadU32(EngineServices::kAddress + EngineServices::kFrameCounter), 3u);
+}
+
+TEST_F(ApplicationTest, TheFrameSequenceEndsTheLoopInTheFrameItFirstEnds) {
+  frames_to_run = 100;
+  sequence_end = 3;
+  WriteU8(FrameSequence::kAddress + FrameSequence::kEnabled, 1);
+  RunApp();
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(CallCount("FrameSequence::Finish"), 1u);
+  const Names seq = Events(Starting({"Tick", "FrameSequence", "Stop"}));
+  EXPECT_EQ(Names(seq.end() - 4, seq.end()),
+            (Names{"Tick", "FrameSequence::Step", "FrameSequence::Finish", "Stop"}));
+}
+
+TEST_F(ApplicationTest, FlaggedManagersAndTheMainFunction) {
+  const uint32_t plain = NewManager("plain", -600);
+  const uint32_t flagged = NewManager("flagged", -600);
+  WriteU32(flagged + 8, ReadU32(flagged + 8) | 0x100);
+  (void)plain;
+  WriteU32(app + Application::kManagerList, Manager::kListAddress);
+  ClearCallLog();
+  Run(Application::CallFlaggedManagers_address, app);
+  EXPECT_EQ(Events(), (Names{"flagged flagged"}));
+  ClearCallLog();
+  WriteU32(app + Application::kExitCode, 5);
+  EXPECT_EQ(Run(GameMain_address, 1u, 0u), 0u);  // whatever the run returned
+  EXPECT_EQ(CallCount("Exit"), 1u);
+  WriteU32(Application::kInstancePointerAddress, 0);
+  ClearCallLog();
+  EXPECT_EQ(Run(GameMain_address, 1u, 0u), 0u);
+  EXPECT_TRUE(CallNames().empty());
+}
+
+TEST_F(ApplicationTest, ConfigureFillsTheStartUpSettings) {
+  const uint32_t record = Allocate(216);
+  for (uint32_t i = 208; i <= 212; ++i) WriteU8(record + i, 1);
+  Run(Application::Configure_address, app, record);
+  EXPECT_EQ(kit::LoadU8(base, record), 1u);
+  EXPECT_EQ(ReadU32(record + 4 + 8), 1u);
+  EXPECT_EQ(ReadU32(record + 4 + 12), 1024u);
+  EXPECT_EQ(ReadU32(record + 4 + 16), 0u);
+  EXPECT_EQ(ReadU32(record + 4 + 20), 1u);
+  EXPECT_EQ(ReadU32(record + 4 + 36), 1u);
+  EXPECT_EQ(ReadBytes(record + 208, 5), std::string("\0\0\0\1\0", 5));
+}
+
+TEST_F(ApplicationTest, SmallOperationsKeptWithTheApplicationCode) {
+  WriteU32(EarlyServiceManager::kClassInfoAddress, 0x1111);
+  WriteU32(EarlyServiceManager::kClassWordAddress, 0x2222);
+  WriteU32(SecondServiceClass::kClassInfoAddress, 0x3333);
+  WriteU32(SecondServiceClass::kClassWordAddress, 0x4444);
+  EXPECT_EQ(Run(EarlyServiceManager::GetType_address), 0x82017D44u);
+  EXPECT_EQ(Run(EarlyServiceManager::GetClassRecord_address), 0x8255D298u);
+  EXPECT_EQ(Run(EarlyServiceManager::GetClassRecordHead_address), 0x1111u);
+  EXPECT_EQ(Run(EarlyServiceManager::GetClassWord_address), 0x2222u);
+  EXPECT_EQ(Run(SecondServiceClass::GetType_address), 0x82017EC4u);
+  EXPECT_EQ(Run(SecondServiceClass::GetClassRecord_address), 0x8255D2C0u);
+  EXPECT_EQ(Run(SecondServiceClass::GetClassRecordHead_address), 0x3333u);
+  EXPECT_EQ(Run(SecondServiceClass::GetClassWord_address), 0x4444u);
+  Run(AsyncRequestHold::Set_address, app);
+  EXPECT_EQ(kit::LoadU8(base, AsyncRequestHold::kByteAddress), 1u);
+  EXPECT_EQ(Run(AsyncRequestHold::ClearIf_address, app, 0u), 0u);
+  EXPECT_EQ(kit::LoadU8(base, AsyncRequestHold::kByteAddress), 1u);
+  Run(AsyncRequestHold::ClearIf_address, app, 1u);
+  EXPECT_EQ(kit::LoadU8(base, AsyncRequestHold::kByteAddress), 0u);
+  Fake(EarlyServiceManager::Destruct_address, "services destructor");
+  const uint32_t manager = static_cast<uint32_t>(Run(Heap::Alloc_address, 64u, 0u));
+  EXPECT_EQ(Run(EarlyServiceManager::DestroyAndFree_address, manager, 1u), manager);
+  EXPECT_EQ(BlockSize(manager), 0u);
+}
+
+}  // namespace
+}  // namespace veskara::guest
