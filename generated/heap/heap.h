@@ -72,6 +72,7 @@ struct Heap {
   KIT_GUEST_METHOD(SetBlockPlacement, 0x8233C210);   // (pointer, nibble 0-15)
   KIT_GUEST_METHOD(SetBlockAlignClass, 0x8233C258);  // (pointer, class 0-7)
   KIT_GUEST_METHOD(Shutdown, 0x8233E150);            // ()
+  KIT_GUEST_METHOD(SwapAllocTag, 0x82349018);        // (heap record, tag) -> previous tag
   KIT_GUEST_METHOD(SetUp, 0x8233E518);               // ()
 };
 

@@ -139,6 +139,13 @@ KIT_GUEST_DEFINE(Heap::SetBlockTag) {
   }
 }
 
+KIT_GUEST_DEFINE(Heap::SwapAllocTag) {
+  const uint32_t heap = ctx.r3.u32;
+  const uint32_t tag = ctx.r4.u32;
+  ctx.r3.u64 = LoadU32(base, heap + Heap::kAllocTag);
+  StoreU32(base, heap + Heap::kAllocTag, tag);
+}
+
 KIT_GUEST_DEFINE(Heap::GetOwnTagWord) { ctx.r3.u64 = LoadU32(base, Heap::kOwnTagRecordAddress); }
 
 KIT_GUEST_DEFINE(Heap::SetBlockPlacement) {

@@ -293,6 +293,9 @@ TEST_F(ArenaTest, HeaderSettersChangeOnlyTheirBits) {
   EXPECT_EQ(ReadU32(p - 12), 0x82501234u);
   WriteU32(0x82559B74, 0x11112222);
   EXPECT_EQ(Run(Heap::GetOwnTagWord_address), 0x11112222u);
+  WriteU32(Heap::kRecordAddress + Heap::kAllocTag, 0x82559920);
+  EXPECT_EQ(Run(Heap::SwapAllocTag_address, Heap::kRecordAddress, 0x82559B74u), 0x82559920u);
+  EXPECT_EQ(ReadU32(Heap::kRecordAddress + Heap::kAllocTag), 0x82559B74u);
 }
 
 TEST_F(ArenaTest, SplitAtCutsTheBlock) {
