@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "kit/cvar.h"
+#include "scratch_dir.h"
 
 namespace {
 
 namespace cvar = kit::cvar;
 
 std::filesystem::path WriteTemp(const std::string& name, const std::string& text) {
-  const auto path = std::filesystem::path(::testing::TempDir()) / name;
+  const auto path = kit::testing::ProcessScratchDir() / name;
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -108,7 +109,7 @@ TEST(Cvar, ValuesForFlagsRegisteredLaterAreKept) {
 TEST(Cvar, UnreadableOrBrokenFilesApplyNothing) {
   const auto broken = WriteTemp("broken.toml", "cvar_test_text = \"from broken\"\nthis is = = not toml\n");
   EXPECT_FALSE(cvar::LoadConfig(broken.string()));
-  EXPECT_FALSE(cvar::LoadConfig((std::filesystem::path(::testing::TempDir()) / "missing.toml").string()));
+  EXPECT_FALSE(cvar::LoadConfig((kit::testing::ProcessScratchDir() / "missing.toml").string()));
   EXPECT_EQ(TestText(), "default");
 }
 

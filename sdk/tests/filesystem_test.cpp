@@ -9,6 +9,7 @@
 
 #include "kit/filesystem.h"
 #include "kit/string_util.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(Filesystem, ExecutableFolderHoldsTheRunningProgram) {
 }
 
 TEST(Filesystem, UserFolderFollowsTheXdgDocumentsDirectory) {
-  const fs::path home = fs::path(::testing::TempDir()) / "fs_home";
+  const fs::path home = kit::testing::ProcessScratchDir() / "fs_home";
   fs::create_directories(home / "config");
   ScopedEnv home_env("HOME", home.string());
   ScopedEnv config_env("XDG_CONFIG_HOME", (home / "config").string());

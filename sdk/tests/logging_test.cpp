@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/logging.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(Logging, KitLogSkipsMissingLoggersAndFilteredLevelsWithoutFormatting) {
 }
 
 TEST(Logging, LevelsFromConfigApplyToPresentAndFutureCategories) {
-  const auto config = std::filesystem::path(::testing::TempDir()) / "levels.toml";
+  const auto config = kit::testing::ProcessScratchDir() / "levels.toml";
   std::ofstream(config) << "log_level = \"info\"\n[log_levels]\nlevels_present = \"error\"\nlevels_future = \"trace\"\n"
                            "levels_bad = \"loud\"\n";
   kit::RegisterLogCategory("levels_present");

@@ -7,6 +7,7 @@
 #include "kit/memory.h"
 #include "kit/runtime.h"
 #include "kit/xex.h"
+#include "scratch_dir.h"
 #include "xex_builder.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST(XexHeader, RefusesDamagedFiles) {
 class RuntimeLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::path(::testing::TempDir()) / "runtime_load";
+    root_ = kit::testing::ProcessScratchDir() / "runtime_load";
     std::filesystem::create_directories(root_);
     runtime_ = std::make_unique<kit::Runtime>(root_, root_ / "user", "", root_ / "cache", "");
     ASSERT_EQ(runtime_->Setup(info_, {}), kit::kStatusSuccess);

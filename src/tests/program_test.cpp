@@ -30,10 +30,6 @@ class Program : public ::testing::Test {
     folder_ = ScratchFolder("install");
     std::filesystem::copy_file(VESKARA_PROGRAM_PATH, folder_ / "VeskaraRecomp");
   }
-  // The copy of the program is large: kept only when the test failed, for a look at its logs.
-  void TearDown() override {
-    if (!HasFailure()) std::filesystem::remove_all(folder_);
-  }
 
   // Runs the program with the arguments and extra environment entries; no display, so message
   // boxes are answered through KIT_MESSAGE_BOX_ANSWER.

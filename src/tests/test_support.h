@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "../../sdk/tests/scratch_dir.h"
 #include "kit/ui/message_box.h"
 
 namespace veskara::testing {
 
 inline std::filesystem::path ScratchFolder(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto folder = std::filesystem::path(::testing::TempDir()) / "veskara_startup" /
+  auto folder = kit::testing::ProcessScratchDir() /
                 (std::string(info->test_suite_name()) + "." + info->name()) / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
