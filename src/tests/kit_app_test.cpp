@@ -78,6 +78,8 @@ class RecordingApp : public kit::KitApp {
     if (!entry_path_override.empty()) path = entry_path_override;
   }
   void OnExecutableLoaded() override { steps.push_back("loaded"); }
+  // The log file goes to this process's scratch folder, not beside the test program.
+  void ConfigureLogging(kit::LogConfig& config) override { config.log_folder = kit::testing::ProcessScratchDir() / "logs"; }
   void InitializeTitleServices() override { steps.push_back("title services"); }
   void LaunchModule() override {
     steps.push_back("launch");
