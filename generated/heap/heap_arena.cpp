@@ -64,17 +64,6 @@ void FormatDisplayName(uint8_t* base, uint32_t arena, uint32_t index, uint32_t n
   }
 }
 
-// Gives the block after h the size of h in its previous-size word.
-void LinkNext(uint8_t* base, uint32_t h) { SetPreviousSize(base, NextBlock(base, h), BlockSize(base, h)); }
-
-// Makes h absorb the free block after it, which is taken out of its list.
-void AbsorbNext(uint8_t* base, uint32_t h) {
-  const uint32_t next = NextBlock(base, h);
-  RemoveFromList(base, next);
-  SetBlockSize(base, h, BlockSize(base, h) + kUnits + BlockSize(base, next));
-  LinkNext(base, h);
-}
-
 uint32_t InsertFree(kit::PPCContext& ctx, uint8_t* base, uint32_t arena, uint32_t h) {
   const uint32_t list = HeapArena::FreeListAt(arena, SizeClass(BlockSize(base, h)));
   return static_cast<uint32_t>(kit::Call(ctx, base, FreeList::Insert_address, list, h));
@@ -159,19 +148,27 @@ KIT_GUEST_DEFINE(HeapArena::SearchFirstFit) {
   ctx.r3.u64 = found;
 }
 
+// Runs a list search over the request's class and every larger one; a result the arena accepts
+// becomes the new limit for the lists after it. Returns the last accepted result.
+template <typename Accept>
+uint32_t SearchLists(kit::PPCContext& ctx, uint8_t* base, uint32_t arena, uint32_t size, uint32_t routine,
+                     uint32_t limit, Accept accept) {
+  uint32_t found = 0;
+  for (int32_t i = static_cast<int32_t>(SizeClass(size)); i >= 0; --i) {
+    const uint32_t result = static_cast<uint32_t>(
+        kit::Call(ctx, base, routine, HeapArena::FreeListAt(arena, static_cast<uint32_t>(i)), size / kUnits, limit));
+    if (accept(result, limit)) limit = found = result;
+  }
+  return found;
+}
+
 KIT_GUEST_DEFINE(HeapArena::SearchLowest) {
   const uint32_t arena = ctx.r3.u32;
   const uint32_t size = ctx.r4.u32;
   uint32_t limit = LoadU32(base, arena + HeapArena::kSearchLimit);
   if (limit == 0) limit = LoadU32(base, arena + HeapArena::kEnd);
-  uint32_t found = 0;
-  for (int32_t i = static_cast<int32_t>(SizeClass(size)); i >= 0; --i) {
-    const uint32_t result = static_cast<uint32_t>(kit::Call(ctx, base, FreeList::FindLowestFit_address,
-                                                            HeapArena::FreeListAt(arena, static_cast<uint32_t>(i)),
-                                                            size / kUnits, limit));
-    if (result != 0) limit = found = result;
-  }
-  ctx.r3.u64 = found;
+  ctx.r3.u64 = SearchLists(ctx, base, arena, size, FreeList::FindLowestFit_address, limit,
+                           [](uint32_t result, uint32_t) { return result != 0; });
 }
 
 KIT_GUEST_DEFINE(HeapArena::SearchHighest) {
@@ -179,14 +176,8 @@ KIT_GUEST_DEFINE(HeapArena::SearchHighest) {
   const uint32_t size = ctx.r4.u32;
   uint32_t limit = LoadU32(base, arena + HeapArena::kSearchLimit);
   if (limit == 0) limit = LoadU32(base, arena + HeapArena::kFirstBlock);
-  uint32_t best = 0;
-  for (int32_t i = static_cast<int32_t>(SizeClass(size)); i >= 0; --i) {
-    const uint32_t result = static_cast<uint32_t>(kit::Call(ctx, base, FreeList::FindHighestFit_address,
-                                                            HeapArena::FreeListAt(arena, static_cast<uint32_t>(i)),
-                                                            size / kUnits, limit));
-    if (result > limit) limit = best = result;
-  }
-  ctx.r3.u64 = best;
+  ctx.r3.u64 = SearchLists(ctx, base, arena, size, FreeList::FindHighestFit_address, limit,
+                           [](uint32_t result, uint32_t current) { return result > current; });
 }
 
 KIT_GUEST_DEFINE(HeapArena::SearchFallback) {

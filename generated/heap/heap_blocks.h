@@ -43,6 +43,9 @@ inline uint32_t PreviousBlock(const uint8_t* base, uint32_t h) {
   return h - H::kHeaderSize - (PreviousWord(base, h) & H::kSizeMask);
 }
 
+// Gives the block after h the size of h in its previous-size word.
+inline void LinkNext(uint8_t* base, uint32_t h) { SetPreviousSize(base, NextBlock(base, h), BlockSize(base, h)); }
+
 // The move handler of an allocated block (kept in its record while it has one).
 inline uint32_t MoveHandler(const uint8_t* base, uint32_t h) {
   const uint32_t word = kit::LoadU32(base, h + H::kHandler);
@@ -73,6 +76,14 @@ inline void RemoveFromList(uint8_t* base, uint32_t h) {
   kit::StoreU32(base, node + FreeListNode::kBlock, 0);
   kit::StoreU32(base, h + H::kHandler, 0);
   kit::StoreU32(base, list + FreeList::kEmptied, kit::LoadU32(base, list + FreeList::kEmptied) + 1);
+}
+
+// Makes h absorb the free block after it, which is taken out of its list.
+inline void AbsorbNext(uint8_t* base, uint32_t h) {
+  const uint32_t next = NextBlock(base, h);
+  RemoveFromList(base, next);
+  SetBlockSize(base, h, BlockSize(base, h) + H::kHeaderSize + BlockSize(base, next));
+  LinkNext(base, h);
 }
 
 inline uint32_t AlignmentOfClass(const uint8_t* base, uint32_t alloc_flags) {

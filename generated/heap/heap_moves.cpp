@@ -20,15 +20,6 @@ constexpr uint32_t kPtrArrayGrowAddress = 0x820A7DE8;   // (array, needed count)
 
 void SetLimit(uint8_t* base, uint32_t arena, uint32_t limit) { StoreU32(base, arena + HeapArena::kSearchLimit, limit); }
 
-void LinkNext(uint8_t* base, uint32_t h) { SetPreviousSize(base, NextBlock(base, h), BlockSize(base, h)); }
-
-void AbsorbNext(uint8_t* base, uint32_t h) {
-  const uint32_t next = NextBlock(base, h);
-  RemoveFromList(base, next);
-  SetBlockSize(base, h, BlockSize(base, h) + kUnits + BlockSize(base, next));
-  LinkNext(base, h);
-}
-
 // The move into a block found elsewhere: handler told before and after, payload copied, header
 // and owner slot carried over, the old block released.
 uint32_t MoveInto(kit::PPCContext& ctx, uint8_t* base, uint32_t arena, uint32_t block, uint32_t target,
@@ -42,6 +33,17 @@ uint32_t MoveInto(kit::PPCContext& ctx, uint8_t* base, uint32_t arena, uint32_t 
   CallMoveHandler(ctx, base, MoveHandler(base, target), target + kUnits, HeapMoveReason::kMoved);
   kit::Call(ctx, base, HeapArena::FreeBlock_address, arena, block);
   return target;
+}
+
+// A mode-2 move: a new block found by one fit only on the far side of the block (the search
+// limit holds the block meanwhile), without reclaiming records. Returns the new header or 0.
+uint32_t MoveToNewBlock(kit::PPCContext& ctx, uint8_t* base, uint32_t arena, uint32_t block, uint32_t fit) {
+  SetLimit(base, arena, block);
+  const uint32_t flags = (AllocNibble(base, block) & HeapAllocFlags::kAlignClassMask) | fit | HeapAllocFlags::kNoReclaim;
+  const uint32_t target =
+      static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::FindBlock_address, arena, BlockSize(base, block), flags));
+  SetLimit(base, arena, 0);
+  return target != 0 ? MoveInto(ctx, base, arena, block, target, kMemcpyAddress) : 0;
 }
 
 }  // namespace
@@ -101,18 +103,12 @@ KIT_GUEST_DEFINE(HeapArena::MoveBlockUp) {
   const uint32_t mode = ctx.r5.u32;
   const uint32_t size = BlockSize(base, block);
   const uint32_t pointer = block + kUnits;
-  SetLimit(base, arena, block);
   if (mode == 2) {
-    const uint32_t flags = (AllocNibble(base, block) & HeapAllocFlags::kAlignClassMask) | HeapAllocFlags::kTopDown |
-                           HeapAllocFlags::kNoReclaim;
-    const uint32_t target = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::FindBlock_address, arena, size, flags));
-    SetLimit(base, arena, 0);
-    if (target != 0) {
-      ctx.r3.u64 = MoveInto(ctx, base, arena, block, target, kMemcpyAddress);
+    if (const uint32_t moved = MoveToNewBlock(ctx, base, arena, block, HeapAllocFlags::kTopDown)) {
+      ctx.r3.u64 = moved;
       return;
     }
   }
-  SetLimit(base, arena, 0);
   if (!IsFree(base, NextBlock(base, block))) {
     ctx.r3.u64 = 0;
     return;
@@ -155,18 +151,12 @@ KIT_GUEST_DEFINE(HeapArena::MoveBlockDown) {
   const uint32_t mode = ctx.r5.u32;
   const uint32_t size = BlockSize(base, block);
   const uint32_t pointer = block + kUnits;
-  SetLimit(base, arena, block);
   if (mode == 2) {
-    const uint32_t flags = (AllocNibble(base, block) & HeapAllocFlags::kAlignClassMask) | HeapAllocFlags::kLowest |
-                           HeapAllocFlags::kNoReclaim;
-    const uint32_t target = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::FindBlock_address, arena, size, flags));
-    SetLimit(base, arena, 0);
-    if (target != 0) {
-      ctx.r3.u64 = MoveInto(ctx, base, arena, block, target, kMemcpyAddress);
+    if (const uint32_t moved = MoveToNewBlock(ctx, base, arena, block, HeapAllocFlags::kLowest)) {
+      ctx.r3.u64 = moved;
       return;
     }
   }
-  SetLimit(base, arena, 0);
   const uint32_t alignment = AlignmentOfClass(base, AllocNibble(base, block));
   if (block == LoadU32(base, arena + HeapArena::kFirstBlock)) {
     ctx.r3.u64 = 0;

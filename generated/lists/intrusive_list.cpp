@@ -68,6 +68,16 @@ void LinkBefore(uint8_t* base, uint32_t list, uint32_t position, uint32_t node) 
   StoreU32(base, position + N::kPrevious, node);
 }
 
+// Unlinks and returns the node at one end of the list (kFirst or kLast), 0 when empty.
+uint32_t PopEnd(uint8_t* base, uint32_t list, uint32_t end) {
+  const uint32_t node = LoadU32(base, list + end);
+  if (node != 0) {
+    DetachEnds(base, list, node);
+    UnlinkNode(base, node);
+  }
+  return node;
+}
+
 }  // namespace
 
 KIT_GUEST_DEFINE(ListNode::InsertAfter) {
@@ -100,25 +110,9 @@ KIT_GUEST_DEFINE(IntrusiveList::InsertAfter) {
   }
 }
 
-KIT_GUEST_DEFINE(IntrusiveList::PopFront) {
-  const uint32_t list = ctx.r3.u32;
-  const uint32_t first = LoadU32(base, list + L::kFirst);
-  if (first != 0) {
-    DetachEnds(base, list, first);
-    UnlinkNode(base, first);
-  }
-  ctx.r3.u64 = first;
-}
+KIT_GUEST_DEFINE(IntrusiveList::PopFront) { ctx.r3.u64 = PopEnd(base, ctx.r3.u32, L::kFirst); }
 
-KIT_GUEST_DEFINE(IntrusiveList::PopBack) {
-  const uint32_t list = ctx.r3.u32;
-  const uint32_t last = LoadU32(base, list + L::kLast);
-  if (last != 0) {
-    DetachEnds(base, list, last);
-    UnlinkNode(base, last);
-  }
-  ctx.r3.u64 = last;
-}
+KIT_GUEST_DEFINE(IntrusiveList::PopBack) { ctx.r3.u64 = PopEnd(base, ctx.r3.u32, L::kLast); }
 
 KIT_GUEST_DEFINE(IntrusiveList::Contains) {
   const uint32_t list = ctx.r3.u32;
