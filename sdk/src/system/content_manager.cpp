@@ -53,19 +53,21 @@ uint32_t ContentManager::InstallContent(const std::filesystem::path& package) co
     return kStatusNoSuchFile;
   }
   std::vector<uint8_t> header(kHeaderSize);
+  std::streamsize got = 0;
   {
     std::ifstream in(package, std::ios::binary);
     in.read(reinterpret_cast<char*>(header.data()), std::streamsize(header.size()));
-    if (!in || in.gcount() != std::streamsize(header.size())) {
-      Log(spdlog::level::err,
-          fmt::format("{} is not a content package: it is shorter than a package header",
-                      package.string()));
-      return kStatusInvalidImageFormat;
-    }
+    got = in.gcount();
   }
-  if (PackageKindOfMagic(header.data()) == PackageKind::kNone) {
+  if (got < 4 || PackageKindOfMagic(header.data()) == PackageKind::kNone) {
     Log(spdlog::level::err,
         fmt::format("{} is not a content package: it does not begin with LIVE, PIRS or CON",
+                    package.string()));
+    return kStatusInvalidImageFormat;
+  }
+  if (got != std::streamsize(header.size())) {
+    Log(spdlog::level::err,
+        fmt::format("{} is not a content package: it is shorter than a package header",
                     package.string()));
     return kStatusInvalidImageFormat;
   }
