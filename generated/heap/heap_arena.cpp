@@ -348,11 +348,7 @@ KIT_GUEST_DEFINE(HeapArena::Alloc) {
 }
 
 KIT_GUEST_DEFINE(HeapArena::AllocLocked) {
-  const uint32_t arena = ctx.r3.u32;
-  const uint32_t size = ctx.r4.u32;
-  const uint32_t flags = ctx.r5.u32;
-  HeapLock lock(ctx, base);
-  kit::Call(ctx, base, HeapArena::Alloc_address, arena, size, flags);
+  CallUnderHeapLock(ctx, base, HeapArena::Alloc_address, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
 }
 
 KIT_GUEST_DEFINE(HeapArena::MergePrevious) {
@@ -402,10 +398,7 @@ KIT_GUEST_DEFINE(HeapArena::FreeBlock) {
 }
 
 KIT_GUEST_DEFINE(HeapArena::FreeLocked) {
-  const uint32_t arena = ctx.r3.u32;
-  const uint32_t pointer = ctx.r4.u32;
-  HeapLock lock(ctx, base);
-  kit::Call(ctx, base, HeapArena::FreeBlock_address, arena, pointer - kUnits);
+  CallUnderHeapLock(ctx, base, HeapArena::FreeBlock_address, ctx.r3.u32, ctx.r4.u32 - kUnits);
 }
 
 KIT_GUEST_DEFINE(HeapArena::Realloc) {
@@ -453,11 +446,7 @@ KIT_GUEST_DEFINE(HeapArena::Realloc) {
 }
 
 KIT_GUEST_DEFINE(HeapArena::ReallocLocked) {
-  const uint32_t arena = ctx.r3.u32;
-  const uint32_t pointer = ctx.r4.u32;
-  const uint32_t size = ctx.r5.u32;
-  HeapLock lock(ctx, base);
-  kit::Call(ctx, base, HeapArena::Realloc_address, arena, pointer, size);
+  CallUnderHeapLock(ctx, base, HeapArena::Realloc_address, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
 }
 
 KIT_GUEST_DEFINE(HeapArena::Reindex) {

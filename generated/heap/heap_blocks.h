@@ -119,4 +119,12 @@ class HeapLock : public CriticalSectionScope {
       : CriticalSectionScope(ctx, base, Heap::kRecordAddress + Heap::kLock) {}
 };
 
+// The locked form of an arena operation: the same call under the heap lock. The arguments are
+// taken before the lock is, as entering it uses the argument registers.
+template <typename... Args>
+inline void CallUnderHeapLock(kit::PPCContext& ctx, uint8_t* base, uint32_t routine, Args... args) {
+  HeapLock lock(ctx, base);
+  kit::Call(ctx, base, routine, args...);
+}
+
 }  // namespace veskara::guest::heap_detail
