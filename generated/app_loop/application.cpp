@@ -50,12 +50,7 @@ void RunApplicationJob(kit::PPCContext& ctx, uint8_t* base, uint32_t application
     SetWord(base, job + ApplicationJob::kApplication, application);
     kit::StoreU8(base, job + ApplicationJob::kPhase, phase);
     SetWord(base, job, ApplicationJob::kVtableAddress);
-    kit::GuestFrame frame(ctx, base, 8);
-    const uint32_t slot = frame.Local(0);
-    SetWord(base, slot, job);
-    AddRef(base, job);
-    kit::Call(ctx, base, JobQueue::Push_address, JobQueue::kMainQueueAddress, slot);
-    ReleaseSlot(ctx, base, slot);
+    PushJobOnMainQueue(ctx, base, job);
   }
   kit::Call(ctx, base, JobQueue::Flush_address, JobQueue::kMainQueueAddress);
 }
@@ -111,13 +106,7 @@ void Application::Destruct(kit::PPCContext& ctx, uint8_t* base) {
 }
 KIT_GUEST_BIND(Application::Destruct_address, &Application::Destruct, "Application::~Application");
 
-KIT_GUEST_DEFINE(Application::DestroyAndFree) {
-  const uint32_t app = ctx.r3.u32;
-  const uint32_t flag = ctx.r4.u32;
-  kit::Call(ctx, base, Application::Destruct_address, app);
-  if (flag & 1) kit::Call(ctx, base, Heap::Free_address, app);
-  ctx.r3.u64 = app;
-}
+KIT_GUEST_DEFINE(Application::DestroyAndFree) { RunDeletingDestructor(ctx, base, Application::Destruct_address); }
 
 void GameApplication::Construct(kit::PPCContext& ctx, uint8_t* base) {
   const uint32_t app = ctx.r3.u32;
@@ -316,11 +305,7 @@ KIT_GUEST_DEFINE(Application::Run) {
 }
 
 KIT_GUEST_DEFINE(EarlyServiceManager::DestroyAndFree) {
-  const uint32_t manager = ctx.r3.u32;
-  const uint32_t flag = ctx.r4.u32;
-  kit::Call(ctx, base, EarlyServiceManager::Destruct_address, manager);
-  if (flag & 1) kit::Call(ctx, base, Heap::Free_address, manager);
-  ctx.r3.u64 = manager;
+  RunDeletingDestructor(ctx, base, EarlyServiceManager::Destruct_address);
 }
 
 KIT_GUEST_DEFINE(EarlyServiceManager::GetType) { ctx.r3.u64 = EarlyServiceManager::kTypeDescriptorAddress; }

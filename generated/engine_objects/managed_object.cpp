@@ -127,20 +127,20 @@ KIT_GUEST_DEFINE(ManagedObject::PoolCreateOrDestroy) {
     kit::StoreU32(base, ManagedObject::kPoolGuardAddress, guard | 1);
     const uint32_t pool = static_cast<uint32_t>(
         kit::Call(ctx, base, Heap::Alloc_address, ManagedObject::kPoolObjectSize, 0u));
-    if (pool != 0) kit::Call(ctx, base, ChunkPool::Init_address, pool, ManagedObject::kPoolElementsPerChunk);
+    if (pool != 0) kit::Call(ctx, base, ManagedObject::kChunkPoolInitAddress, pool, ManagedObject::kPoolElementsPerChunk);
     kit::StoreU32(base, ManagedObject::kPoolAddress, pool);
   }
   const uint32_t pool = kit::LoadU32(base, ManagedObject::kPoolAddress);
   if (argument != 0) {
     kit::CallVirtual(ctx, base, argument, EngineObject::kSlotDestroy, 0u);
     // Without a pool there is nowhere to return the element to.
-    if (pool != 0) kit::Call(ctx, base, ChunkPool48::Free_address, pool + ManagedObject::kPoolHeader, argument);
+    if (pool != 0) kit::Call(ctx, base, ManagedObject::kChunkPool48FreeAddress, pool + ManagedObject::kPoolHeader, argument);
     ctx.r3.u64 = 0;
     return;
   }
   uint32_t object = 0;
   if (pool != 0) {
-    object = static_cast<uint32_t>(kit::Call(ctx, base, ChunkPool48::Alloc_address, pool + ManagedObject::kPoolHeader));
+    object = static_cast<uint32_t>(kit::Call(ctx, base, ManagedObject::kChunkPool48AllocAddress, pool + ManagedObject::kPoolHeader));
     if (object != 0) ConstructInPlace(ctx, base, object);
   }
   ctx.r3.u64 = object;

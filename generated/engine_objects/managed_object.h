@@ -39,6 +39,10 @@ struct ManagedObject {
   static constexpr uint32_t kPoolObjectSize = 28;
   static constexpr uint32_t kPoolHeader = 8;  // the ChunkPool header inside the pool object
   static constexpr uint32_t kPoolElementsPerChunk = 8;
+  // The chunk-pool routines the class pool uses (the pool code lives with the heap).
+  static constexpr uint32_t kChunkPoolInitAddress = 0x82307D08;     // (pool object, per chunk)
+  static constexpr uint32_t kChunkPool48AllocAddress = 0x823555B0;  // (pool) -> element or 0
+  static constexpr uint32_t kChunkPool48FreeAddress = 0x82368280;   // (pool, element)
 
   KIT_GUEST_METHOD(SetHandle, 0x82336348);            // (object, handle object or 0)
   KIT_GUEST_METHOD(SetHandleUncounted, 0x823363C8);   // (object, handle object) -> object
@@ -60,13 +64,6 @@ struct RefPtr {
   KIT_GUEST_METHOD(Assign, 0x8232EAC0);  // (slot, object or 0)
 };
 
-struct ChunkPool {
-  KIT_GUEST_METHOD(Init, 0x82307D08);  // (pool object, elements per chunk)
-};
-struct ChunkPool48 {
-  KIT_GUEST_METHOD(Alloc, 0x823555B0);  // (pool header) -> element or 0
-  KIT_GUEST_METHOD(Free, 0x82368280);   // (pool header, element)
-};
 struct DrawObjectList {
   KIT_GUEST_METHOD(Remove, 0x823D2838);  // (list owner, object)
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "heap/heap.h"
 #include "kit/ppc/guest.h"
 
 namespace veskara::guest {
@@ -34,6 +35,16 @@ inline void ReleaseSlot(kit::PPCContext& ctx, uint8_t* base, uint32_t slot) {
   const uint32_t object = kit::LoadU32(base, slot);
   kit::StoreU32(base, slot, 0);
   if (object != 0) ReleaseRef(ctx, base, object);
+}
+
+// The deleting-destructor shape (object in r3, flag in r4): runs the destructor at a guest
+// address on the object, frees the object when bit 0 of the flag is set and returns it.
+inline void RunDeletingDestructor(kit::PPCContext& ctx, uint8_t* base, uint32_t destructor) {
+  const uint32_t object = ctx.r3.u32;
+  const uint32_t flag = ctx.r4.u32;
+  kit::Call(ctx, base, destructor, object);
+  if (flag & 1) kit::Call(ctx, base, Heap::Free_address, object);
+  ctx.r3.u64 = object;
 }
 
 }  // namespace veskara::guest

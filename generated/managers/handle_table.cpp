@@ -58,6 +58,15 @@ uint32_t EnsureJob(kit::PPCContext& ctx, uint8_t* base, uint32_t table) {
 
 }  // namespace
 
+void PushJobOnMainQueue(kit::PPCContext& ctx, uint8_t* base, uint32_t job) {
+  kit::GuestFrame frame(ctx, base, 8);
+  const uint32_t slot = frame.Local(0);
+  SetWord(base, slot, job);
+  AddRef(base, job);
+  kit::Call(ctx, base, JobQueue::Push_address, JobQueue::kMainQueueAddress, slot);
+  ReleaseSlot(ctx, base, slot);
+}
+
 void HandleTable::Construct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base) {
   const uint32_t table = ctx.r3.u32;
   kit::Call(ctx, base, Manager::Manager__address, table, 0u);
@@ -83,13 +92,7 @@ void HandleTable::Destruct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unused
 }
 KIT_GUEST_BIND(HandleTable::Destruct_address, &HandleTable::Destruct, "HandleTable::~HandleTable");
 
-KIT_GUEST_DEFINE(HandleTable::Destroy) {
-  const uint32_t table = ctx.r3.u32;
-  const uint32_t flag = ctx.r4.u32;
-  kit::Call(ctx, base, HandleTable::Destruct_address, table);
-  if (flag & 1) kit::Call(ctx, base, Heap::Free_address, table);
-  ctx.r3.u64 = table;
-}
+KIT_GUEST_DEFINE(HandleTable::Destroy) { RunDeletingDestructor(ctx, base, HandleTable::Destruct_address); }
 
 KIT_GUEST_DEFINE(HandleTable::GetType) { ctx.r3.u64 = HandleTable::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(HandleTable::GetClassInfo) { ctx.r3.u64 = HandleTable::kClassInfoAddress; }
@@ -144,12 +147,7 @@ KIT_GUEST_DEFINE(HandleTable::SubmitPending) {
   const bool flush = ctx.r4.u8 != 0;
   const uint32_t job = Word(base, table + HandleTable::kPendingJob);
   if (job != 0) {
-    kit::GuestFrame frame(ctx, base, 8);
-    const uint32_t local = frame.Local(0);
-    SetWord(base, local, job);
-    AddRef(base, job);
-    kit::Call(ctx, base, JobQueue::Push_address, JobQueue::kMainQueueAddress, local);
-    ReleaseSlot(ctx, base, local);
+    PushJobOnMainQueue(ctx, base, job);
     ReleaseSlot(ctx, base, table + HandleTable::kPendingJob);
   }
   if (flush) kit::Call(ctx, base, JobQueue::Flush_address, JobQueue::kMainQueueAddress);

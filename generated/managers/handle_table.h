@@ -98,6 +98,11 @@ struct JobQueue {
   KIT_GUEST_METHOD(Flush, 0x823ED968);           // (queue)
 };
 
+// Pushes a job on the main job queue the way the engine does: the job sits in a local counted
+// slot for the push (the queue takes a reference of its own) and the slot's reference goes back
+// afterwards, destroying a job the queue did not keep.
+void PushJobOnMainQueue(kit::PPCContext& ctx, uint8_t* base, uint32_t job);
+
 struct DataLoad {
   KIT_GUEST_METHOD(Complete, 0x82325BC8);  // (data load)
 };

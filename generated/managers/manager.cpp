@@ -40,6 +40,46 @@ void SyncFlags(kit::PPCContext& ctx, uint8_t* base, uint32_t object) {
   kit::Call(ctx, base, EngineObject::SyncHandleFlags_address, object);
 }
 
+void SetRegistered(kit::PPCContext& ctx, uint8_t* base, uint32_t object, bool registered, bool sync) {
+  const uint32_t flags = Word(base, object + EngineObject::kFlags);
+  SetWord(base, object + EngineObject::kFlags,
+          registered ? flags | EngineObject::kFlagRegistered : flags & ~EngineObject::kFlagRegistered);
+  if (sync) SyncFlags(ctx, base, object);
+}
+
+// The two doubly linked lists of a manager, linked through words of the listed objects.
+struct ObjectList {
+  uint32_t first;     // in the manager
+  uint32_t last;      // in the manager
+  uint32_t next;      // in the object
+  uint32_t previous;  // in the object
+};
+constexpr ObjectList kEntries{Manager::kFirstEntry, Manager::kLastEntry, Manager::kEntryNext, Manager::kEntryPrevious};
+constexpr ObjectList kMembers{Manager::kFirstMember, Manager::kLastMember, Manager::kMemberNext, Manager::kMemberPrevious};
+
+void LinkAtBack(uint8_t* base, uint32_t manager, const ObjectList& list, uint32_t object) {
+  const uint32_t last = Word(base, manager + list.last);
+  SetWord(base, object + list.previous, last);
+  SetWord(base, last ? last + list.next : manager + list.first, object);
+  SetWord(base, manager + list.last, object);
+}
+
+void LinkAtFront(uint8_t* base, uint32_t manager, const ObjectList& list, uint32_t object) {
+  const uint32_t first = Word(base, manager + list.first);
+  SetWord(base, object + list.next, first);
+  SetWord(base, first ? first + list.previous : manager + list.last, object);
+  SetWord(base, manager + list.first, object);
+}
+
+void Unlink(uint8_t* base, uint32_t manager, const ObjectList& list, uint32_t object) {
+  const uint32_t next = Word(base, object + list.next);
+  const uint32_t previous = Word(base, object + list.previous);
+  SetWord(base, previous ? previous + list.next : manager + list.first, next);
+  SetWord(base, next ? next + list.previous : manager + list.last, previous);
+  SetWord(base, object + list.next, 0);
+  SetWord(base, object + list.previous, 0);
+}
+
 
 }  // namespace
 
@@ -98,25 +138,15 @@ void Manager::Destruct(kit::PPCContext& ctx, uint8_t* base) {
 }
 KIT_GUEST_BIND(Manager::Destruct_address, &Manager::Destruct, "Manager::~Manager");
 
-KIT_GUEST_DEFINE(Manager::Destroy) {
-  const uint32_t manager = ctx.r3.u32;
-  const uint32_t flag = ctx.r4.u32;
-  kit::Call(ctx, base, Manager::Destruct_address, manager);
-  if (flag & 1) kit::Call(ctx, base, Heap::Free_address, manager);
-  ctx.r3.u64 = manager;
-}
+KIT_GUEST_DEFINE(Manager::Destroy) { RunDeletingDestructor(ctx, base, Manager::Destruct_address); }
 
 KIT_GUEST_DEFINE(Manager::AppendMember) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
   CriticalSectionScope lock(ctx, base, manager + Manager::kMemberLock);
-  SetWord(base, object + EngineObject::kFlags, Word(base, object + EngineObject::kFlags) | EngineObject::kFlagRegistered);
-  SyncFlags(ctx, base, object);
-  const uint32_t last = Word(base, manager + Manager::kLastMember);
-  SetWord(base, object + Manager::kMemberPrevious, last);
+  SetRegistered(ctx, base, object, true, true);
   SetWord(base, object + Manager::kMemberNext, 0);
-  SetWord(base, last ? last + Manager::kMemberNext : manager + Manager::kFirstMember, object);
-  SetWord(base, manager + Manager::kLastMember, object);
+  LinkAtBack(base, manager, kMembers, object);
   AddToWord(base, manager + Manager::kMemberCount, 1);
 }
 
@@ -124,13 +154,9 @@ KIT_GUEST_DEFINE(Manager::PrependMember) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
   CriticalSectionScope lock(ctx, base, manager + Manager::kMemberLock);
-  SetWord(base, object + EngineObject::kFlags, Word(base, object + EngineObject::kFlags) | EngineObject::kFlagRegistered);
-  SyncFlags(ctx, base, object);
-  const uint32_t first = Word(base, manager + Manager::kFirstMember);
-  SetWord(base, object + Manager::kMemberNext, first);
+  SetRegistered(ctx, base, object, true, true);
   SetWord(base, object + Manager::kMemberPrevious, 0);
-  SetWord(base, first ? first + Manager::kMemberPrevious : manager + Manager::kLastMember, object);
-  SetWord(base, manager + Manager::kFirstMember, object);
+  LinkAtFront(base, manager, kMembers, object);
   AddToWord(base, manager + Manager::kMemberCount, 1);
 }
 
@@ -138,14 +164,8 @@ KIT_GUEST_DEFINE(Manager::RemoveMember) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
   CriticalSectionScope lock(ctx, base, manager + Manager::kMemberLock);
-  const uint32_t next = Word(base, object + Manager::kMemberNext);
-  const uint32_t previous = Word(base, object + Manager::kMemberPrevious);
-  SetWord(base, previous ? previous + Manager::kMemberNext : manager + Manager::kFirstMember, next);
-  SetWord(base, next ? next + Manager::kMemberPrevious : manager + Manager::kLastMember, previous);
-  SetWord(base, object + Manager::kMemberNext, 0);
-  SetWord(base, object + Manager::kMemberPrevious, 0);
-  SetWord(base, object + EngineObject::kFlags, Word(base, object + EngineObject::kFlags) & ~EngineObject::kFlagRegistered);
-  SyncFlags(ctx, base, object);
+  Unlink(base, manager, kMembers, object);
+  SetRegistered(ctx, base, object, false, true);
   AddToWord(base, manager + Manager::kMemberCount, -1);
 }
 
@@ -153,7 +173,7 @@ KIT_GUEST_DEFINE(Manager::InsertKeyed) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
   kit::Call(ctx, base, KeyTable::Insert_address, manager + Manager::kKeyTable, object);
-  SetWord(base, object + EngineObject::kFlags, Word(base, object + EngineObject::kFlags) | EngineObject::kFlagRegistered);
+  SetRegistered(ctx, base, object, true, false);
   AddRef(base, object);
   AddToWord(base, manager + Manager::kEntryCount, 1);
 }
@@ -162,10 +182,7 @@ KIT_GUEST_DEFINE(Manager::Add) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
   CriticalSectionScope lock(ctx, base, manager + Manager::kKeyLock);
-  const uint32_t last = Word(base, manager + Manager::kLastEntry);
-  SetWord(base, object + Manager::kEntryPrevious, last);
-  SetWord(base, last ? last + Manager::kEntryNext : manager + Manager::kFirstEntry, object);
-  SetWord(base, manager + Manager::kLastEntry, object);
+  LinkAtBack(base, manager, kEntries, object);
   kit::Call(ctx, base, Manager::InsertKeyed_address, manager, object);
 }
 
@@ -173,10 +190,7 @@ KIT_GUEST_DEFINE(Manager::AddFront) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
   CriticalSectionScope lock(ctx, base, manager + Manager::kKeyLock);
-  const uint32_t first = Word(base, manager + Manager::kFirstEntry);
-  SetWord(base, object + Manager::kEntryNext, first);
-  SetWord(base, first ? first + Manager::kEntryPrevious : manager + Manager::kLastEntry, object);
-  SetWord(base, manager + Manager::kFirstEntry, object);
+  LinkAtFront(base, manager, kEntries, object);
   kit::Call(ctx, base, Manager::InsertKeyed_address, manager, object);
 }
 
@@ -184,15 +198,9 @@ KIT_GUEST_DEFINE(Manager::Remove) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
   CriticalSectionScope lock(ctx, base, manager + Manager::kKeyLock);
-  const uint32_t next = Word(base, object + Manager::kEntryNext);
-  const uint32_t previous = Word(base, object + Manager::kEntryPrevious);
-  if (Word(base, manager + Manager::kLastEntry) == object) SetWord(base, manager + Manager::kLastEntry, previous);
-  SetWord(base, previous ? previous + Manager::kEntryNext : manager + Manager::kFirstEntry, next);
-  if (next) SetWord(base, next + Manager::kEntryPrevious, previous);
-  SetWord(base, object + Manager::kEntryNext, 0);
-  SetWord(base, object + Manager::kEntryPrevious, 0);
+  Unlink(base, manager, kEntries, object);
   kit::Call(ctx, base, KeyTable::Remove_address, manager + Manager::kKeyTable, object);
-  SetWord(base, object + EngineObject::kFlags, Word(base, object + EngineObject::kFlags) & ~EngineObject::kFlagRegistered);
+  SetRegistered(ctx, base, object, false, false);
   ReleaseRef(ctx, base, object);
   AddToWord(base, manager + Manager::kEntryCount, -1);
 }

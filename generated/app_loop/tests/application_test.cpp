@@ -31,11 +31,9 @@ class ApplicationTest : public testing::EngineTest {
     WriteF32(Application::kFloat48Address, 1.5f);
     app = Allocate(GameApplication::kSize, 16);
     Run(Application::Construct_address, app);
-    app_vtable = Allocate(4 * 16, 4);
-    for (uint32_t s = 0; s < 16; ++s) WriteU32(app_vtable + 4 * s, kAppSlots + 4 * s);
+    app_vtable = FakeVtable(kAppSlots, 16);
     WriteU32(app, app_vtable);
-    manager_vtable = Allocate(4 * 32, 4);
-    for (uint32_t s = 0; s < 32; ++s) WriteU32(manager_vtable + 4 * s, kManagerSlots + 4 * s);
+    manager_vtable = FakeVtable(kManagerSlots);
     FakeApplication();
     FakeManagers();
     FakeNeighbours();

@@ -24,15 +24,12 @@ class ObjectByIdTest : public testing::EngineTest {
     InstallModelHeap();
     manager = Allocate(Manager::kSize, 16);
     Run(Manager::Manager__address, manager, 0u);
-    const uint32_t vtable = Allocate(4 * 32, 4);
-    for (uint32_t s = 0; s < 32; ++s) WriteU32(vtable + 4 * s, kManagerSlots + 4 * s);
-    WriteU32(manager, vtable);
+    WriteU32(manager, FakeVtable(kManagerSlots));
     // Slot 20 looks the id up in the manager's key table.
     Fake(kManagerSlots + 4 * 20, "lookup", [](kit::PPCContext& c, uint8_t* b) {
       kit::Call(c, b, Manager::FindRef_address, c.r3.u32, c.r4.u32, c.r5.u32);
     });
-    object_vtable = Allocate(4 * 32, 4);
-    for (uint32_t s = 0; s < 32; ++s) WriteU32(object_vtable + 4 * s, kObjectSlots + 4 * s);
+    object_vtable = FakeVtable(kObjectSlots);
     Fake(kObjectSlots + 4 * 9, "set name", [](kit::PPCContext& c, uint8_t* b) {
       kit::Call(c, b, EngineObject::SetName_address, c.r3.u32, c.r4.u32, c.r5.u32, c.r6.u8);
     });

@@ -22,8 +22,7 @@ class EngineObjectTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     InstallModelHeap();
-    vtable = Allocate(4 * 32, 4);
-    for (uint32_t s = 0; s < 32; ++s) WriteU32(vtable + 4 * s, SlotFake(s));
+    vtable = FakeVtable(kSlotFake);
   }
 
   // A constructed engine object with the test's vtable.

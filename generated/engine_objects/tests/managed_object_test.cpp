@@ -20,8 +20,7 @@ class ManagedObjectTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     InstallModelHeap();
-    vtable = Allocate(4 * 32, 4);
-    for (uint32_t s = 0; s < 32; ++s) WriteU32(vtable + 4 * s, SlotFake(s));
+    vtable = FakeVtable(kSlotFake);
     Fake(SlotFake(2), "Release", [](kit::PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u64; });
     Fake(SlotFake(28), "SourceChanged");
     Fake(SlotFake(11), "Asked", [this](kit::PPCContext& c, uint8_t* b) {
@@ -182,8 +181,8 @@ TEST_F(ManagedObjectTest, ClassFunctionsBuildOnTheHeapOrInTheirPool) {
   EXPECT_EQ(ReadU32(made), ManagedObject::kVtableAddress);
   EXPECT_EQ(BlockSize(made), 48u);
   std::vector<uint32_t> free_elements;
-  Fake(ChunkPool::Init_address, "ChunkPool::Init");
-  Fake(ChunkPool48::Alloc_address, "ChunkPool48::Alloc", [this, &free_elements](kit::PPCContext& c, uint8_t*) {
+  Fake(ManagedObject::kChunkPoolInitAddress, "ChunkPool::Init");
+  Fake(ManagedObject::kChunkPool48AllocAddress, "ChunkPool48::Alloc", [this, &free_elements](kit::PPCContext& c, uint8_t*) {
     if (free_elements.empty()) {
       c.r3.u64 = Allocate(48);
     } else {
@@ -191,7 +190,7 @@ TEST_F(ManagedObjectTest, ClassFunctionsBuildOnTheHeapOrInTheirPool) {
       free_elements.pop_back();
     }
   });
-  Fake(ChunkPool48::Free_address, "ChunkPool48::Free", [&free_elements](kit::PPCContext& c, uint8_t*) {
+  Fake(ManagedObject::kChunkPool48FreeAddress, "ChunkPool48::Free", [&free_elements](kit::PPCContext& c, uint8_t*) {
     free_elements.push_back(c.r4.u32);
   });
   ClearCallLog();

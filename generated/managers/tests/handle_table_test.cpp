@@ -20,8 +20,7 @@ class HandleTableTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     InstallModelHeap();
-    object_vtable = Allocate(4 * 32, 4);
-    for (uint32_t s = 0; s < 32; ++s) WriteU32(object_vtable + 4 * s, kObjectSlots + 4 * s);
+    object_vtable = FakeVtable(kObjectSlots);
     for (uint32_t s = 0; s < 8; ++s) WriteU32(PendingJob::kVtableAddress + 4 * s, kJobSlots + 4 * s);
     Fake(kObjectSlots + 8, "Release", [](kit::PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u64; });
     Fake(kObjectSlots + 36, "SetName");

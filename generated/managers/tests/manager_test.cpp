@@ -21,8 +21,7 @@ class ManagerTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     InstallModelHeap();
-    entry_vtable = Allocate(4 * 32, 4);
-    for (uint32_t s = 0; s < 32; ++s) WriteU32(entry_vtable + 4 * s, kReleaseFake + 4 * s);
+    entry_vtable = FakeVtable(kReleaseFake);
     Fake(kReleaseFake + 8, "Release", [this](kit::PPCContext& c, uint8_t*) { released.push_back(c.r3.u32); });
     Fake(kReleaseFake + 4 * 10, "FlagsChanged");
   }

@@ -50,6 +50,14 @@ class EngineTest : public kit::testing::GuestTest {
     });
   }
 
+  // A vtable of `slots` entries whose slot n is the guest address first_function + 4n, where a
+  // test puts the fakes it needs.
+  uint32_t FakeVtable(uint32_t first_function, uint32_t slots = 32) {
+    const uint32_t vtable = Allocate(4 * slots, 4);
+    for (uint32_t n = 0; n < slots; ++n) WriteU32(vtable + 4 * n, first_function + 4 * n);
+    return vtable;
+  }
+
   // Sets up one arena of the real heap over fresh scratch memory; returns the arena.
   uint32_t InstallRealHeap(uint32_t region_size) {
     constexpr uint32_t kAlignTable = 0x82559B44;
