@@ -49,11 +49,8 @@ struct HeapSetUpRecord {
   static constexpr uint32_t kBindingPoolAddress = 0x8263FDE8;
 
   // Routines of the rest of the game the set-up and shutdown call.
-  static constexpr uint32_t kDefaultSizeAddress = 0x82413EE0;       // () -> word 0
-  static constexpr uint32_t kSizeCallbackAddress = 0x82080000;      // (record): words 1-3
   static constexpr uint32_t kCreateArenaAddress = 0x82413EE8;       // (arena, index, size, name)
   static constexpr uint32_t kReleaseRegionAddress = 0x82413FD0;     // (arena)
-  static constexpr uint32_t kDestroyPairTableAddress = 0x823C8970;  // (table)
   static constexpr uint32_t kHandleSyncAddress = 0x82325880;        // (handle manager, 1)
   static constexpr uint32_t kHandleManagerAddress = 0x8263F7B0;
   static constexpr uint32_t kManagerDestructorAddress = 0x823275A8;  // (manager)

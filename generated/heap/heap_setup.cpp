@@ -1,9 +1,12 @@
 // The heap's set-up at start, its shutdown at exit, and the heap manager.
 
+#include "app_shell/heap_size_callback.h"
 #include "heap/chunk_pool.h"
 #include "heap/heap_blocks.h"
 #include "heap/heap_manager.h"
 #include "lists/intrusive_list.h"
+#include "render_passes/owned_pair_table.h"
+#include "scene_draw/heap_sizes.h"
 #include "veskara_pch.h"
 
 namespace veskara::guest {
@@ -22,7 +25,7 @@ constexpr uint32_t kEnginePoolChunkElements = 128;
 void ReleaseEnginePool(kit::PPCContext& ctx, uint8_t* base, uint32_t global) {
   const uint32_t pool = LoadU32(base, global);
   if (pool == 0) return;
-  kit::Call(ctx, base, S::kDestroyPairTableAddress, pool);
+  kit::Call(ctx, base, OwnedPairTable::Destroy_address, pool);
   kit::Call(ctx, base, Heap::Free_address, pool);
   StoreU32(base, global, 0);
 }
@@ -41,8 +44,8 @@ KIT_GUEST_DEFINE(Heap::SetUp) {
   {
     kit::GuestFrame frame(ctx, base, S::kSize);
     const uint32_t sizes = frame.Local(0);
-    StoreU32(base, sizes, static_cast<uint32_t>(kit::Call(ctx, base, S::kDefaultSizeAddress)));
-    kit::Call(ctx, base, S::kSizeCallbackAddress, sizes);
+    StoreU32(base, sizes, static_cast<uint32_t>(kit::Call(ctx, base, HeapDefaultSize_address)));
+    kit::Call(ctx, base, HeapSizeCallback_address, sizes);
     for (uint32_t i = 0; i < Heap::kArenaSlots; ++i) StoreU32(base, Heap::kArenaTableAddress + 4 * i, 0);
     for (uint32_t i = 0; i < S::kArenaCount; ++i) {
       const uint32_t size = LoadU32(base, sizes + 4 * (i + 1));

@@ -6,6 +6,9 @@
 #include "heap/heap_manager.h"
 #include "heap_test_support.h"
 #include "lists/intrusive_list.h"
+#include "render_passes/owned_pair_table.h"
+#include "scene_draw/heap_sizes.h"
+#include "app_shell/heap_size_callback.h"
 
 namespace veskara::guest::testing {
 namespace {
@@ -15,8 +18,8 @@ using S = HeapSetUpRecord;
 class SetUpTest : public HeapTest {
  protected:
   SetUpTest() {
-    FakeReturning(S::kDefaultSizeAddress, "HeapDefaultSize", 0x4000000);
-    Fake(S::kSizeCallbackAddress, "HeapSizeCallback", [](kit::PPCContext& c, uint8_t* b) {
+    FakeReturning(HeapDefaultSize_address, "HeapDefaultSize", 0x4000000);
+    Fake(HeapSizeCallback_address, "HeapSizeCallback", [](kit::PPCContext& c, uint8_t* b) {
       kit::StoreU32(b, c.r3.u32 + 4, 0x20000);
       kit::StoreU32(b, c.r3.u32 + 8, 0x10000);
       kit::StoreU32(b, c.r3.u32 + 12, 0x8000);
@@ -30,7 +33,7 @@ class SetUpTest : public HeapTest {
       kit::Call(c, b, HeapArena::Init_address, arena, Allocate(size), size, index, name);
     });
     Fake(S::kReleaseRegionAddress, "HeapArena::ReleaseRegion");
-    Fake(S::kDestroyPairTableAddress, "OwnedPairTable::Destroy");
+    Fake(OwnedPairTable::Destroy_address, "OwnedPairTable::Destroy");
     for (const uint32_t name : S::kArenaNameAddresses) WriteCString(name, "Arena");
   }
 };
@@ -92,7 +95,7 @@ TEST_F(SetUpTest, ShutdownReleasesPoolsThenRebuildsAndReturnsTheRegions) {
 }
 
 TEST_F(SetUpTest, FailedPoolAllocationLeavesItsGlobalEmpty) {
-  Fake(S::kSizeCallbackAddress, "HeapSizeCallback", [](kit::PPCContext& c, uint8_t* b) {
+  Fake(HeapSizeCallback_address, "HeapSizeCallback", [](kit::PPCContext& c, uint8_t* b) {
     kit::StoreU32(b, c.r3.u32 + 4, 0xC0);  // room for one engine pool and no index array
     kit::StoreU32(b, c.r3.u32 + 8, 0x1000);
     kit::StoreU32(b, c.r3.u32 + 12, 0x1000);
