@@ -82,6 +82,7 @@ TEST_F(RuntimeLoad, PlainImageIsCopiedToItsLoadAddress) {
   EXPECT_EQ(kit::memory::Load<uint32_t>(runtime_->guest_base(), 0x82000004), 0u);
   EXPECT_EQ(runtime_->title_id(), 0x4D5307E6u);
   EXPECT_EQ(runtime_->Setup(info_, {}), kit::kStatusAlreadySetUp);
+  EXPECT_EQ(runtime_->LoadXexImage("game:\\default.xex"), kit::kStatusAlreadySetUp);
 }
 
 TEST_F(RuntimeLoad, EncryptedCompressedOrMissingImagesAreRefusedUntouched) {

@@ -70,7 +70,7 @@ class Runtime {
   Status Setup(const PPCImageInfo& image_info, RuntimeConfig config);
   // Loads an image that is neither encrypted nor compressed into guest memory. Any other image is
   // refused with a status and a log line, and guest memory is left untouched. The path is a guest
-  // path: "game:\..." (or "d:\...") under the game data root.
+  // path: "game:\..." (or "d:\...") under the game data root. One image per runtime.
   Status LoadXexImage(std::string_view guest_path);
 
   // The file a guest path names under the game data root; nullopt when it would leave the root.

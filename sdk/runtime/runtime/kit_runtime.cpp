@@ -72,6 +72,7 @@ Status Runtime::LoadXexImage(std::string_view guest_path) {
     return status;
   };
   if (!space_) return refuse(kStatusUnsuccessful, "the runtime is not set up");
+  if (loaded_image_) return refuse(kStatusAlreadySetUp, "an executable image is loaded already");
   const auto file_path = ResolveGuestPath(guest_path);
   if (!file_path) return refuse(kStatusNotFound, "the path is not under the game data root");
   const auto file = ReadFile(*file_path);
@@ -92,9 +93,9 @@ Status Runtime::LoadXexImage(std::string_view guest_path) {
       uint64_t(header->load_address) + header->image_size > memory::kPhysicalViewStart)
     return refuse(kStatusInvalidImage, "the image would cross into the physical-memory view");
 
-  // Everything is checked: only now does guest memory change.
+  // Everything is checked: only now does guest memory change. The rest of the image stays zero,
+  // as a fresh guest space is.
   uint8_t* base = space_->base();
-  std::memset(memory::HostAddress(base, header->load_address), 0, header->image_size);
   std::memcpy(memory::HostAddress(base, header->load_address), file->data() + header->data_offset, data_size);
   loaded_image_ = LoadedImage{std::string(guest_path), *header};
   KIT_LOG_CORE(spdlog::level::info, "Loaded {}: title {:08X}, entry point {:08X}, {} sections at {:08X}",
