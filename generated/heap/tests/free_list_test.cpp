@@ -183,3 +183,40 @@ TEST_F(FreeListTest, SearchesStartAtTheRequestsClass) {
 
 }  // namespace
 }  // namespace veskara::guest::testing
+
+namespace veskara::guest::testing {
+namespace {
+
+TEST_F(ListFixture, RebuildSkipsASpareThatBecameTooSmall) {
+  Insert(FakeBlock());
+  ASSERT_EQ(Run(FreeList::PrepareSpare_address, list_), 1u);  // room for 2 + 10 entries
+  for (int i = 0; i < 12; ++i) Insert(FakeBlock());
+  const std::vector<uint32_t> keys = Keys();
+  Run(FreeList::Rebuild_address, list_);
+  EXPECT_EQ(ReadU32(list_ + FreeList::kSpare), 0u);  // released, not overrun
+  EXPECT_EQ(Keys(), keys);
+  EXPECT_EQ(ReadU32(list_ + FreeList::kIndex), list_);
+}
+
+TEST_F(ListFixture, ExhaustedPoolIsRebuiltBeforeTheInsert) {
+  const uint32_t a = FakeBlock();
+  Insert(a);
+  WriteU32(arena_ + HeapArena::kPoolCount, HeapArena::kPoolNodes);  // every node handed out
+  const uint32_t b = FakeBlock();
+  EXPECT_EQ(Insert(b), 1u);
+  EXPECT_LE(PoolCount(arena_), 3u);
+  EXPECT_EQ(Keys(), (std::vector<uint32_t>{0, a, b}));
+  EXPECT_EQ(ReadU32(ReadU32(b + 4)), b);
+}
+
+using FreeListDeathTest = ListFixture;
+
+TEST_F(FreeListDeathTest, ExhaustedPoolDuringARebuildStopsWithAFatalError) {
+  WriteU32(arena_ + HeapArena::kPoolCount, HeapArena::kPoolNodes);
+  WriteU32(Heap::kMaintenanceGuardAddress, 1);
+  const uint32_t block = FakeBlock();
+  EXPECT_DEATH(Insert(block), "node pool ran out");
+}
+
+}  // namespace
+}  // namespace veskara::guest::testing

@@ -155,6 +155,7 @@ TEST_F(ArenaTest, ForeignPointerIsLeftAlone) {
   const uint32_t outside = Allocate(64) + 16;
   Free(outside);
   EXPECT_EQ(UsedBytes(arena), used);
+  EXPECT_EQ(Realloc(outside, 128), 0u);
   ExpectConsistent(arena);
 }
 
@@ -323,6 +324,18 @@ TEST_F(ArenaTest, SplitAtCutsTheBlock) {
     }
     ExpectConsistent(arena);
   }
+}
+
+TEST_F(ArenaTest, SplitAtWithTooShortATailKeepsTheBlockWhole) {
+  const uint32_t arena = MakeArena(0x10000);
+  const uint32_t slot = Allocate(4);
+  const uint32_t p = Alloc(0x200);
+  Run(Heap::SetBlockOwnerSlot_address, p, slot);
+  Run(Heap::SetBlockFlag_address, p, 1u);
+  EXPECT_EQ(Run(Heap::SplitAt_address, p, p + 0x200 - 8), p);
+  EXPECT_EQ(SizeWord(p), 0x200u | 0x2);  // owner slot and flags stay
+  EXPECT_EQ(ReadU32(p - 16), slot);
+  ExpectConsistent(arena);
 }
 
 TEST_F(ArenaTest, SplitAtOfAnAddressInAnotherBlockCutsThatBlock) {

@@ -155,6 +155,17 @@ TEST_F(MoveTest, MoveUpWithoutAFreeBlockAfterMovesNothing) {
   ExpectConsistent(arena_);
 }
 
+TEST_F(MoveTest, EmptyBlockIsNotSlidIntoAPlaceWithoutRoomForItsHeader) {
+  const uint32_t above = Alloc(64, HeapAllocFlags::kTopDown);
+  const uint32_t p = Movable(0, HeapAllocFlags::kTopDown);
+  Free(above);
+  const std::string before = ReadBytes(p - 16, 16);
+  EXPECT_EQ(Run(HeapArena::MoveBlockUp_address, arena_, p - 16, 0u), 0u);
+  EXPECT_EQ(ReadBytes(p - 16, 16), before);
+  EXPECT_TRUE(calls_.empty());
+  ExpectConsistent(arena_);
+}
+
 TEST_F(MoveTest, SlideUpIntoTheFreeBlockAfter) {
   const uint32_t above = Alloc(512, HeapAllocFlags::kTopDown);
   const uint32_t p = Movable(64, HeapAllocFlags::kTopDown | 2);  // 64-byte alignment

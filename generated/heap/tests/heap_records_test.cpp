@@ -199,3 +199,19 @@ TEST_F(RecordTest, PurgeAndRetryLeavesTheLastChunkAndTableTwo) {
 
 }  // namespace
 }  // namespace veskara::guest::testing
+
+namespace veskara::guest::testing {
+namespace {
+
+using RecordDeathTest = RecordTest;
+
+TEST_F(RecordDeathTest, NoRoomForARecordChunkStopsWithAFatalError) {
+  while (Alloc(1024, HeapAllocFlags::kNoReclaim) != 0) {
+  }
+  const uint32_t p = Alloc(0, HeapAllocFlags::kNoReclaim);
+  ASSERT_NE(p, 0u);
+  EXPECT_DEATH(Run(Heap::SetBlockExpiry_address, p, 1u, 0u), "no room left for a chunk of expiry records");
+}
+
+}  // namespace
+}  // namespace veskara::guest::testing
