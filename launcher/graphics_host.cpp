@@ -1,10 +1,13 @@
 #include "graphics_host.h"
 
 #include <SDL_opengl.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "run_log.h"
@@ -21,6 +24,20 @@ struct Host {
   std::unique_ptr<PresentMonitor> monitor;
 };
 Host g_host;
+
+// Keeps the OpenGL driver's modules loaded until the process ends (the desktop's GL library would
+// unload them when the window goes), so that crash and leak reports can still name them.
+void PinDriverModules() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("/dri/") != std::string::npos || name.find("libGLX_mesa") != std::string::npos ||
+            name.find("libLLVM") != std::string::npos)
+          dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
 
 double NowMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -65,6 +82,7 @@ bool GraphicsHost::Init(SDL_Window* window) {
     return false;
   }
   SDL_GL_MakeCurrent(window, g_host.context);
+  PinDriverModules();
   g_host.vsync = SDL_GL_SetSwapInterval(1) == 0;
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));

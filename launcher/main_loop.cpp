@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "app.h"
 #include "arguments.h"
@@ -369,10 +370,21 @@ int Launcher::Run() {
     }
     bool activity = false, closeNow = false;
     SDL_Event e;
+    // This ImGui keeps only whether a key is down: a key pressed and released within one pass
+    // would never be seen pressed, so its release waits for the next pass.
+    std::vector<SDL_Scancode> pressedThisPass;
+    std::vector<SDL_Event> deferred;
     while (!closeNow && SDL_PollEvent(&e)) {
+      if (e.type == SDL_KEYUP && std::find(pressedThisPass.begin(), pressedThisPass.end(), e.key.keysym.scancode) !=
+                                     pressedThisPass.end()) {
+        deferred.push_back(e);
+        continue;
+      }
+      if (e.type == SDL_KEYDOWN) pressedThisPass.push_back(e.key.keysym.scancode);
       closeNow = HandleEvent(e, activity);
       if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
     }
+    for (SDL_Event& later : deferred) SDL_PushEvent(&later);
     g_eventsTaken.store(SteadyNowNs());
     if (closeNow) break;
     quietPasses_ = activity ? 0 : quietPasses_ + 1;

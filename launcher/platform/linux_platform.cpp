@@ -254,8 +254,15 @@ bool FindVisibleWindowOf(Display* d, Window w, long pid, int depth) {
     XWindowAttributes attrs{};
     if (!XGetWindowAttributes(d, c, &attrs) || attrs.map_state != IsViewable) continue;
     if (WindowPid(d, c) == pid) {
+      // Some toolkits name the root window as the owner of every top-level window: only a
+      // visible owner window makes this one a dialog of another.
       Window owner = None;
-      if (!XGetTransientForHint(d, c, &owner) && !IsToolWindow(d, c)) found = true;
+      bool owned = false;
+      if (XGetTransientForHint(d, c, &owner) && owner != None && owner != root) {
+        XWindowAttributes ownerAttrs{};
+        owned = XGetWindowAttributes(d, owner, &ownerAttrs) && ownerAttrs.map_state == IsViewable;
+      }
+      if (!owned && !IsToolWindow(d, c)) found = true;
     } else if (depth < 3) {
       found = FindVisibleWindowOf(d, c, pid, depth + 1);
     }

@@ -1,0 +1,104 @@
+// The launcher as the player runs it: its own program in a folder with a stand-in game program,
+// under a virtual screen.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/platform.h"
+#include "test_folder.h"
+
+namespace launcher {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TestFolder;
+
+const fs::path kBin = platform::ExecutablePath().parent_path();
+
+// Waits until the log holds `text`; returns the log.
+std::string WaitForLog(const fs::path& log, const std::string& text, int seconds = 60) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::string content;
+  while (std::chrono::steady_clock::now() < end) {
+    content = ReadFile(log);
+    if (content.find(text) != std::string::npos) return content;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ADD_FAILURE() << "no \"" << text << "\" in the log:\n" << content;
+  return content;
+}
+
+int RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  platform::ChildProcess child;
+  int error = 0;
+  if (!platform::SpawnProcess(program, args, fs::current_path(), child, error)) return -1;
+  platform::WaitForExit(child, -1);
+  const int code = static_cast<int>(child.exitCode);
+  platform::CloseProcess(child);
+  return code;
+}
+
+class LauncherWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file(kBin / "VeskaraLauncher", dir_.path() / "VeskaraLauncher");
+    fs::copy_file(kBin / "VeskaraFakeGame", dir_.path() / "VeskaraRecomp");
+    setenv("LSAN_OPTIONS", ("suppressions=" + std::string(LAUNCHER_TESTS_DIR) + "/lsan.supp").c_str(), 1);
+  }
+  void TearDown() override {
+    if (launcher_.pid > 0 && !launcher_.reaped) platform::KillProcess(launcher_);
+    platform::WaitForExit(launcher_, -1);
+    platform::CloseProcess(launcher_);
+  }
+  void Start(const std::vector<std::string>& args) {
+    int error = 0;
+    ASSERT_TRUE(platform::SpawnProcess(dir_.path() / "VeskaraLauncher", args, dir_.path(), launcher_, error)) << error;
+  }
+  // Closes the launcher as the desktop does and returns its exit code.
+  int Close() {
+    kill(launcher_.pid, SIGTERM);
+    EXPECT_TRUE(platform::WaitForExit(launcher_, 60000));
+    return static_cast<int>(launcher_.exitCode);
+  }
+  fs::path Log() const { return dir_.path() / "logs" / "launcher_001.log"; }
+
+  TestFolder dir_;
+  platform::ChildProcess launcher_;
+};
+
+TEST_F(LauncherWindow, PlayStartsTheGameHidesWhileItsWindowIsUpAndLogsItsEnd) {
+  const fs::path argsFile = dir_.path() / "game_args.txt";
+  Start({"--game_data_root=" + dir_.path().string(), "--launcher_update_url=http://127.0.0.1:9/none",
+         "--fake_exit_code=5", "--fake_wait_ms=1500", "--fake_args_file=" + argsFile.string()});
+  WaitForLog(Log(), "page: Play");
+  // Play: Enter on the home page.
+  const std::string pid = std::to_string(launcher_.pid);
+  ASSERT_EQ(RunProgram("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--pid", pid, "--name", "Veskara Launcher",
+                                     "windowfocus", "--sync", "key", "Return"}),
+            0);
+  std::string log = WaitForLog(Log(), "the game exited");
+  EXPECT_NE(log.find("Play: starting " + (dir_.path() / "VeskaraRecomp").string() + " --game_data_root="),
+            std::string::npos);
+  EXPECT_NE(log.find("the game runs (process "), std::string::npos);
+  EXPECT_NE(log.find("the game's window is on screen: the launcher hides"), std::string::npos);
+  EXPECT_NE(log.find("the game exited (code 0x00000005) after "), std::string::npos);
+  WaitForLog(Log(), "controllers after the game: ");
+  EXPECT_EQ(ReadFile(argsFile), "--game_data_root=" + dir_.path().string() +
+                                    "\n--fake_exit_code=5\n--fake_wait_ms=1500\n--fake_args_file=" +
+                                    argsFile.string() + "\n");
+  // The options file was written before the game started.
+  EXPECT_NE(ReadFile(dir_.path() / "veskara_options.toml").find("launcher_ui_fullscreen = true\n"), std::string::npos);
+
+  EXPECT_EQ(Close(), 0);
+  log = ReadFile(Log());
+  const size_t closing = log.find("closing: the desktop asked");
+  ASSERT_NE(closing, std::string::npos) << log;
+  EXPECT_NE(log.find("options saved", closing), std::string::npos);
+  EXPECT_NE(log.find("closed\n", closing), std::string::npos);
+}
+
+}  // namespace
+}  // namespace launcher
