@@ -56,6 +56,14 @@ uint32_t EnsureJob(kit::PPCContext& ctx, uint8_t* base, uint32_t table) {
   return Word(base, table + HandleTable::kPendingJob);
 }
 
+// Deferrals come from any thread: the table lock keeps the pending job and its array whole
+// while one is made, appended to or taken for submission.
+template <typename Append>
+void Defer(kit::PPCContext& ctx, uint8_t* base, uint32_t table, Append append) {
+  CriticalSectionScope lock(ctx, base, table + HandleTable::kTableLock);
+  if (const uint32_t job = EnsureJob(ctx, base, table)) append(job);
+}
+
 }  // namespace
 
 void PushJobOnMainQueue(kit::PPCContext& ctx, uint8_t* base, uint32_t job) {
@@ -115,8 +123,8 @@ KIT_GUEST_DEFINE(HandleTable::Free) {
   const uint32_t handle = ctx.r4.u32;
   if (OnWorker(ctx, base)) {
     ReleaseHandleNow(ctx, base, handle);
-  } else if (const uint32_t job = EnsureJob(ctx, base, table)) {
-    AppendTagged(ctx, base, job, handle | HandleTable::kTagReleaseHandle);
+  } else {
+    Defer(ctx, base, table, [&](uint32_t job) { AppendTagged(ctx, base, job, handle | HandleTable::kTagReleaseHandle); });
   }
 }
 
@@ -125,30 +133,36 @@ KIT_GUEST_DEFINE(HandleTable::ReleaseUse) {
   const uint32_t object = ctx.r4.u32;
   if (OnWorker(ctx, base)) {
     kit::Call(ctx, base, ManagedObject::ReleaseUse_address, object);
-  } else if (const uint32_t job = EnsureJob(ctx, base, table)) {
-    QueueUseRelease(ctx, base, job, object);
+  } else {
+    Defer(ctx, base, table, [&](uint32_t job) { QueueUseRelease(ctx, base, job, object); });
   }
 }
 
 KIT_GUEST_DEFINE(HandleTable::DeferUseRelease) {
   const uint32_t table = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
-  if (const uint32_t job = EnsureJob(ctx, base, table)) QueueUseRelease(ctx, base, job, object);
+  Defer(ctx, base, table, [&](uint32_t job) { QueueUseRelease(ctx, base, job, object); });
 }
 
 KIT_GUEST_DEFINE(HandleTable::DeferTag1) {
   const uint32_t table = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
-  if (const uint32_t job = EnsureJob(ctx, base, table)) AppendTagged(ctx, base, job, object | HandleTable::kTagLink);
+  Defer(ctx, base, table, [&](uint32_t job) { AppendTagged(ctx, base, job, object | HandleTable::kTagLink); });
 }
 
 KIT_GUEST_DEFINE(HandleTable::SubmitPending) {
   const uint32_t table = ctx.r3.u32;
   const bool flush = ctx.r4.u8 != 0;
-  const uint32_t job = Word(base, table + HandleTable::kPendingJob);
+  uint32_t job = 0;
+  {
+    // The table's reference moves to this call; the next deferral starts a new job.
+    CriticalSectionScope lock(ctx, base, table + HandleTable::kTableLock);
+    job = Word(base, table + HandleTable::kPendingJob);
+    SetWord(base, table + HandleTable::kPendingJob, 0);
+  }
   if (job != 0) {
     PushJobOnMainQueue(ctx, base, job);
-    ReleaseSlot(ctx, base, table + HandleTable::kPendingJob);
+    ReleaseRef(ctx, base, job);
   }
   if (flush) kit::Call(ctx, base, JobQueue::Flush_address, JobQueue::kMainQueueAddress);
 }
@@ -291,6 +305,13 @@ static void GrowImpl(kit::PPCContext& ctx, uint8_t* base) {
 }
 void PtrArrayOps::Grow(kit::PPCContext& ctx, uint8_t* base) { GrowImpl(ctx, base); }
 KIT_GUEST_BIND(PtrArrayOps::Grow_address, &PtrArrayOps::Grow, "PtrArray::Grow");
+
+void Job::Construct([[maybe_unused]] kit::PPCContext& ctx, uint8_t* base) {
+  const uint32_t job = ctx.r3.u32;
+  SetWord(base, job, Job::kVtableAddress);
+  SetWord(base, job + RefCounted::kRefCount, 0);
+}
+KIT_GUEST_BIND(Job::Construct_address, &Job::Construct, "Job::Job");
 
 KIT_GUEST_DEFINE(JobQueue::IsWorkerThread) {
   const uint32_t queue = ctx.r3.u32;

@@ -84,7 +84,9 @@ struct PtrArrayOps {
   KIT_GUEST_METHOD(Grow, 0x820A7DE8);
 };
 
+// The queued-job base: a counted object whose slot 3 runs it and slot 4 follows the run.
 struct Job {
+  static constexpr uint32_t kVtableAddress = 0x82018614;
   KIT_GUEST_METHOD(Construct, 0x823ED2D8);  // Job::Job (job)
 };
 

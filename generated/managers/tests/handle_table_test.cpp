@@ -110,6 +110,16 @@ TEST_F(HandleTableTest, FreeElsewhereDefersIntoOneJobUntilItIsSubmitted) {
   EXPECT_EQ(JobElements(Job()), (std::vector<uint32_t>{a | 1}));
 }
 
+TEST_F(HandleTableTest, TheJobBaseStartsUncounted) {
+  kit::runtime::SetFunction(Job::Construct_address, &Job::Construct);  // the real one, not the fake
+  const uint32_t job = Allocate(PendingJob::kSize);
+  WriteU32(job + 4, 9);
+  EXPECT_EQ(Run(PendingJob::Construct_address, job), job);
+  EXPECT_EQ(ReadU32(job), PendingJob::kVtableAddress);
+  EXPECT_EQ(ReadU32(job + 4), 0u);
+  EXPECT_EQ(ReadU32(job + 12), 4u);  // the array's growth step
+}
+
 TEST_F(HandleTableTest, SubmittingWithoutAJobStillFlushes) {
   Run(HandleTable::SubmitPending_address, table, 1u);
   EXPECT_EQ(CallNames(), (Names{"JobQueue::Flush"}));
