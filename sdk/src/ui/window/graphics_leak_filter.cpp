@@ -1,6 +1,7 @@
-// Leak checking for programs that open windows: the system's graphics and desktop libraries
-// keep some allocations until the process ends. They are kept loaded (so that their frames can
-// be named) and their allocations are left out of the leak report; our own code is not.
+// Leak checking for programs that open windows (sanitizer builds only): the system's graphics and
+// desktop libraries keep some allocations until the process ends. They are kept loaded (so that
+// their frames can be named) and their allocations are left out of the leak report; our own code
+// is not.
 
 #include <dlfcn.h>
 
