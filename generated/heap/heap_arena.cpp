@@ -1,8 +1,6 @@
 // The arena core: set-up, the searches, taking blocks out of the free lists and splitting them,
 // release with merging, resizing and the batch rebuild of the free-list indexes.
 
-#include <string>
-
 #include "heap/heap_blocks.h"
 #include "kit/fatal.h"
 #include "veskara_pch.h"
@@ -20,48 +18,10 @@ constexpr uint32_t kUnits = 16;
 uint32_t RoundUp16(uint32_t v) { return (v + 15) & ~15u; }
 
 // The display name: the image's format text printed with the arena index and its name, bounded
-// to the 16-byte field. Only the conversions a name format needs are understood.
-void FormatDisplayName(uint8_t* base, uint32_t arena, uint32_t index, uint32_t name) {
-  std::string out;
-  const uint32_t format = HeapArena::kDisplayNameFormatAddress;
-  uint32_t next_argument = 0;
-  const uint32_t arguments[2] = {index, name};
-  auto argument = [&]() { return next_argument < 2 ? arguments[next_argument++] : 0u; };
-  for (uint32_t i = 0; out.size() < HeapArena::kDisplayNameSize; ++i) {
-    const char c = static_cast<char>(kit::LoadU8(base, format + i));
-    if (c == 0) break;
-    if (c != '%') {
-      out.push_back(c);
-      continue;
-    }
-    const char conversion = static_cast<char>(kit::LoadU8(base, format + ++i));
-    if (conversion == 0) break;
-    switch (conversion) {
-      case 'd':
-      case 'i':
-        out += std::to_string(static_cast<int32_t>(argument()));
-        break;
-      case 'u':
-        out += std::to_string(argument());
-        break;
-      case 's': {
-        const uint32_t text = argument();
-        for (uint32_t j = 0; text != 0 && out.size() < HeapArena::kDisplayNameSize; ++j) {
-          const char t = static_cast<char>(kit::LoadU8(base, text + j));
-          if (t == 0) break;
-          out.push_back(t);
-        }
-        break;
-      }
-      default:
-        out.push_back(conversion);  // "%%" and anything unknown print the character
-        break;
-    }
-  }
-  if (out.size() > HeapArena::kDisplayNameSize - 1) out.resize(HeapArena::kDisplayNameSize - 1);
-  for (uint32_t i = 0; i < HeapArena::kDisplayNameSize; ++i) {
-    kit::StoreU8(base, arena + HeapArena::kDisplayName + i, i < out.size() ? out[i] : 0);
-  }
+// to the 16-byte field.
+void FormatDisplayName(kit::PPCContext& ctx, uint8_t* base, uint32_t arena, uint32_t index, uint32_t name) {
+  kit::CallVariadic(ctx, base, Crt::Snprintf_address, arena + HeapArena::kDisplayName, HeapArena::kDisplayNameSize,
+                    HeapArena::kDisplayNameFormatAddress, index, name);
 }
 
 uint32_t InsertFree(kit::PPCContext& ctx, uint8_t* base, uint32_t arena, uint32_t h) {
@@ -80,14 +40,14 @@ KIT_GUEST_DEFINE(HeapArena::Init) {
   if (index >= Heap::kArenaSlots || size < HeapArena::kRegionOverhead + 2 * kUnits) {
     kit::Fatal("Heap: an arena needs an index below 4 and a region of at least 145 bytes");
   }
-  kit::Call(ctx, base, kMemsetAddress, start, HeapArena::kFillByte, size);
+  kit::Call(ctx, base, Crt::Memset_address, start, HeapArena::kFillByte, size);
   const uint32_t first = RoundUp16(start);
   StoreU32(base, arena + HeapArena::kRegionStart, start);
   StoreU32(base, arena + HeapArena::kFirstBlock, first);
   StoreU32(base, arena + HeapArena::kIndex, index);
   StoreU32(base, arena + HeapArena::kRegionSize, size);
   StoreU32(base, arena + HeapArena::kName, name);
-  FormatDisplayName(base, arena, index, name);
+  FormatDisplayName(ctx, base, arena, index, name);
   const uint32_t usable = (size - HeapArena::kRegionOverhead) & ~15u;
   StoreU32(base, Heap::kArenaTableAddress + 4 * index, arena);
   StoreU32(base, arena + HeapArena::kSearchLimit, 0);
@@ -436,7 +396,7 @@ KIT_GUEST_DEFINE(HeapArena::Realloc) {
   }
   const uint32_t handler = MoveHandler(base, block);
   CallMoveHandler(ctx, base, handler, pointer, HeapMoveReason::kMoving);
-  kit::Call(ctx, base, kMemcpyAddress, moved + kUnits, pointer, old_size);
+  kit::Call(ctx, base, Crt::Memcpy_address, moved + kUnits, pointer, old_size);
   kit::Call(ctx, base, HeapArena::MoveHeader_address, moved, block);
   StoreU32(base, block + H::kOwnerSlot, 0);
   StoreU32(base, block + H::kHandler, 0);

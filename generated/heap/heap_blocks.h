@@ -8,13 +8,9 @@
 #include "heap/heap.h"
 #include "heap/heap_arena.h"
 #include "kit/ppc/guest.h"
+#include "xlib/crt/crt.h"
 
 namespace veskara::guest::heap_detail {
-
-// The C runtime routines of the game's image the heap calls.
-inline constexpr uint32_t kMemcpyAddress = 0x822A60D8;   // (destination, source, bytes)
-inline constexpr uint32_t kMemsetAddress = 0x822A6410;   // (destination, byte, bytes)
-inline constexpr uint32_t kMemmoveAddress = 0x824941F0;  // (destination, source, bytes)
 
 using H = HeapBlockHeader;
 

@@ -43,7 +43,7 @@ uint32_t MoveToNewBlock(kit::PPCContext& ctx, uint8_t* base, uint32_t arena, uin
   const uint32_t target =
       static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::FindBlock_address, arena, BlockSize(base, block), flags));
   SetLimit(base, arena, 0);
-  return target != 0 ? MoveInto(ctx, base, arena, block, target, kMemcpyAddress) : 0;
+  return target != 0 ? MoveInto(ctx, base, arena, block, target, Crt::Memcpy_address) : 0;
 }
 
 }  // namespace
@@ -127,7 +127,7 @@ KIT_GUEST_DEFINE(HeapArena::MoveBlockUp) {
   }
   AbsorbNext(base, block);
   CallMoveHandler(ctx, base, MoveHandler(base, block), pointer, HeapMoveReason::kMoving);
-  kit::Call(ctx, base, kMemmoveAddress, target + kUnits, pointer, size);
+  kit::Call(ctx, base, Crt::Memmove_address, target + kUnits, pointer, size);
   kit::Call(ctx, base, HeapArena::SplitBlock_address, block, target - block - kUnits, 0u);
   kit::Call(ctx, base, HeapArena::MoveHeader_address, target, block);
   CallMoveHandler(ctx, base, MoveHandler(base, target), target + kUnits, HeapMoveReason::kMoved);
@@ -187,7 +187,7 @@ KIT_GUEST_DEFINE(HeapArena::MoveBlockDown) {
   } else {
     RemoveFromList(base, previous);
   }
-  kit::Call(ctx, base, kMemmoveAddress, target + kUnits, pointer, size);
+  kit::Call(ctx, base, Crt::Memmove_address, target + kUnits, pointer, size);
   const uint32_t tail = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::SplitBlock_address, target, size, 0u));
   if (tail != target) {
     kit::Call(ctx, base, FreeList::Insert_address, HeapArena::FreeListAt(arena, SizeClass(BlockSize(base, tail))), tail);
@@ -290,7 +290,7 @@ KIT_GUEST_DEFINE(HeapArena::CompactThorough) {
       const uint32_t target = static_cast<uint32_t>(
           kit::Call(ctx, base, HeapArena::FindBlock_address, arena, BlockSize(base, block), flags));
       if (target == 0) continue;
-      MoveInto(ctx, base, arena, block, target, kMemmoveAddress);
+      MoveInto(ctx, base, arena, block, target, Crt::Memmove_address);
       moved_any = true;
       break;
     }

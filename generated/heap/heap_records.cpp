@@ -106,7 +106,7 @@ KIT_GUEST_DEFINE(RecordTable::NewRecord) {
     chunk_count = ChunkCount(base, table);  // a rebuild inside that search may have purged it
     const uint32_t old = LoadU32(base, table + T::kChunks);
     if (old != 0) {
-      kit::Call(ctx, base, kMemcpyAddress, grown + kUnits, old, T::kEntrySize * chunk_count);
+      kit::Call(ctx, base, Crt::Memcpy_address, grown + kUnits, old, T::kEntrySize * chunk_count);
       kit::Call(ctx, base, HeapArena::FreeBlock_address, arena, old - kUnits);
     }
     StoreU32(base, table + T::kChunks, grown + kUnits);

@@ -2,7 +2,6 @@
 // live blocks of mixed sizes, the oldest released as each new one is taken.
 
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -22,19 +21,9 @@ using veskara::guest::HeapArena;
 
 constexpr uint32_t kCodeBase = 0x82080000;
 constexpr uint32_t kCodeSize = 0x004C0C54;
-constexpr uint32_t kMemcpy = 0x822A60D8;
-constexpr uint32_t kMemset = 0x822A6410;
-constexpr uint32_t kMemmove = 0x824941F0;
 constexpr uint32_t kArenaSize = 64u << 20;
 constexpr size_t kWindow = 512;
 constexpr size_t kPatternLength = 1 << 14;
-
-void HostCopy(kit::PPCContext& ctx, uint8_t* base) {
-  std::memmove(kit::HostAddress(base, ctx.r3.u32), kit::HostAddress(base, ctx.r4.u32), ctx.r5.u32);
-}
-void HostFill(kit::PPCContext& ctx, uint8_t* base) {
-  std::memset(kit::HostAddress(base, ctx.r3.u32), ctx.r4.u8, ctx.r5.u32);
-}
 
 // The sizes asked for, the same for both allocators: mostly small, some medium, a few large.
 const std::vector<uint32_t>& Pattern() {
@@ -65,10 +54,6 @@ struct GameHeap {
     info.image_size = 0x01020000;
     info.function_mappings = kit::runtime::RegisteredFunctionTable().data();
     kit::runtime::InstallFunctionTable(base, info);
-    // The C runtime's routines, where they are not linked in.
-    if (!kit::runtime::ResolveIndirectFunction(kMemcpy)) kit::runtime::SetFunction(kMemcpy, &HostCopy);
-    if (!kit::runtime::ResolveIndirectFunction(kMemmove)) kit::runtime::SetFunction(kMemmove, &HostCopy);
-    if (!kit::runtime::ResolveIndirectFunction(kMemset)) kit::runtime::SetFunction(kMemset, &HostFill);
     const uint32_t stack = kit::memory::SystemRegion().Allocate(base, 0x10000, 0x1000);
     ctx.r1.u64 = stack + 0x10000 - 0x100;
     ctx.r13.u64 = kit::memory::SystemRegion().Allocate(base, 0x1000, 0x1000);

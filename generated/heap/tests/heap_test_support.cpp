@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "kit/ppc/guest.h"
+#include "xlib/crt/crt.h"
 
 namespace veskara::guest::testing {
 
@@ -178,14 +179,9 @@ std::vector<BlockView> ArenaBlocks(const uint8_t* base, uint32_t arena) {
 }
 
 HeapTest::HeapTest() {
-  auto copy = [](kit::PPCContext& c, uint8_t* b) {
-    std::memmove(kit::HostAddress(b, c.r3.u32), kit::HostAddress(b, c.r4.u32), c.r5.u32);
-  };
-  Fake(kMemcpy, "memcpy", copy);
-  Fake(kMemmove, "memmove", copy);
-  Fake(kMemset, "memset", [](kit::PPCContext& c, uint8_t* b) {
-    std::memset(kit::HostAddress(b, c.r3.u32), c.r4.u8, c.r5.u32);
-  });
+  Spy(Crt::Memcpy_address, "memcpy");
+  Spy(Crt::Memmove_address, "memmove");
+  Spy(Crt::Memset_address, "memset");
   for (uint32_t i = 0; i < 8; ++i) WriteU16(kAlignTable + 2 * i, kAlignments[i]);
   WriteCString(kDisplayFormat, "Arena%d %s");
 }

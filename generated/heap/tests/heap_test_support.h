@@ -1,5 +1,5 @@
 #pragma once
-// A guest space with one initialised arena, fakes for the C runtime routines the heap calls, an
+// A guest space with one initialised arena, the C runtime's memory routines watched, an
 // alignment table of the test's choosing, and a checker of every arena invariant.
 
 #include <gtest/gtest.h>
@@ -32,9 +32,6 @@ std::vector<BlockView> ArenaBlocks(const uint8_t* base, uint32_t arena);
 
 class HeapTest : public kit::testing::GuestTest {
  protected:
-  static constexpr uint32_t kMemcpy = 0x822A60D8;
-  static constexpr uint32_t kMemset = 0x822A6410;
-  static constexpr uint32_t kMemmove = 0x824941F0;
   static constexpr uint32_t kAlignTable = 0x82559B44;
   static constexpr uint32_t kDisplayFormat = 0x8200FD40;
   // Gaps of the alignment classes 0 to 7 that the tests use.
