@@ -104,9 +104,7 @@ KIT_GUEST_DEFINE(FreeList::Insert) {
       if (LoadU32(base, count_address) >= HeapArena::kPoolNodes) {
         kit::Fatal("Heap: the free-list node pool is exhausted and an index rebuild freed none");
       }
-      ctx.r4.u64 = block;
-      ctx.r3.u64 = list;
-      FreeList::Insert(ctx, base);  // the same insert against the rebuilt index
+      kit::Call(ctx, base, FreeList::Insert_address, list, block);  // again, on the rebuilt index
       return;
     }
     const uint32_t count = LoadU32(base, count_address);
