@@ -82,6 +82,11 @@ void AssignFromCString(kit::PPCContext& ctx, uint8_t* base, uint32_t slot, uint3
     return;
   }
   const uint32_t length = text::CStrLength(base, cstr);
+  if (length > String::kMaxLength) {  // no block can hold it: the string ends up null
+    text::DropShare(ctx, base, Text(base, slot));
+    kit::StoreU32(base, slot, 0);
+    return;
+  }
   kit::Call(ctx, base, String::Reserve_address, slot, length, 1u);
   if (!text::HasOwnRoom(base, slot, length)) return;
   CopyCString(ctx, base, Text(base, slot), length + 1, cstr);
@@ -92,7 +97,7 @@ void AssignFromCString(kit::PPCContext& ctx, uint8_t* base, uint32_t slot, uint3
 void ConstructCopy(kit::PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t cstr,
                    uint32_t length) {
   kit::StoreU32(base, slot, 0);
-  if (length == 0) return;
+  if (length == 0 || length > String::kMaxLength) return;
   kit::Call(ctx, base, String::Reserve_address, slot, length, 1u);
   if (!text::HasOwnRoom(base, slot, length)) return;
   CopyCharacters(ctx, base, Text(base, slot), cstr, length);
@@ -244,8 +249,9 @@ KIT_GUEST_DEFINE(String::Append) {
   const uint32_t old_length = LengthOf(base, Text(base, slot));
   const uint32_t added = LengthOf(base, Text(base, source_slot));
   const uint32_t length = old_length + added;
+  if (length > String::kMaxLength) return;  // too long for a block: the text stays as it is
   kit::Call(ctx, base, String::Resize_address, slot, length);
-  if (length > 0xFFFF || !text::HasOwnRoom(base, slot, length)) return;
+  if (!text::HasOwnRoom(base, slot, length)) return;
   // Read the source after the resize: a string appended to itself now has a block of its own.
   const uint32_t source = Text(base, source_slot);
   const uint32_t t = Text(base, slot);
@@ -264,8 +270,9 @@ KIT_GUEST_DEFINE(String::AppendCStr) {
   const uint32_t old_length = LengthOf(base, Text(base, slot));
   const uint32_t added = text::CStrLength(base, cstr);
   const uint32_t length = old_length + added;
+  if (length > String::kMaxLength) return;  // too long for a block: the text stays as it is
   kit::Call(ctx, base, String::Resize_address, slot, length);
-  if (length > 0xFFFF || !text::HasOwnRoom(base, slot, length)) return;
+  if (!text::HasOwnRoom(base, slot, length)) return;
   CopyCString(ctx, base, Text(base, slot) + old_length, added + 1, cstr);
 }
 

@@ -187,6 +187,20 @@ TEST_F(StringTest, AppendingCopiesBehindTheOldCharacters) {
   EXPECT_EQ(Value(prefixed), "<x");
 }
 
+TEST_F(StringTest, AppendingPastTheLongestTextKeepsTheText) {
+  const uint32_t slot = Make(std::string(String::kMaxLength - 1, 'a'));
+  Run(String::AppendCStr_address, slot, CString("bc"));
+  EXPECT_EQ(Length(slot), String::kMaxLength - 1);
+  Run(String::Append_address, slot, slot);
+  EXPECT_EQ(Length(slot), String::kMaxLength - 1);
+  Run(String::AppendCStr_address, slot, CString("b"));
+  EXPECT_EQ(Length(slot), String::kMaxLength);
+  const std::string too_long(70000, 'z');
+  EXPECT_EQ(Text(Make(too_long)), 0u);
+  Run(String::Assign_address, slot, CString(too_long));
+  EXPECT_EQ(Text(slot), 0u);
+}
+
 TEST_F(StringTest, GetBufferGivesWritableRoomAndReleaseBufferMeasuresIt) {
   const uint32_t slot = Make("ab");
   const uint32_t buffer = static_cast<uint32_t>(Run(String::GetBuffer_address, slot, 10u));
@@ -228,6 +242,11 @@ TEST_F(StringTest, FormatReservesFromTheFormatAndTheArguments) {
   kit::CallVariadic(ctx, base, String::Format_address, long_one, CString("%c"), 'z');
   EXPECT_EQ(Text(long_one), block);  // the larger block is kept
   EXPECT_EQ(Value(long_one), "z");
+  kit::CallVariadic(ctx, base, String::Format_address, slot, CString("%*d|%#x|%%"), 6, 42, 255);
+  EXPECT_EQ(Value(slot), "    42|0xff|%");
+  // A fixed-notation value of 10^130 does not fit the 128 characters reserved for it.
+  kit::CallVariadic(ctx, base, String::Format_address, slot, CString("%f"), 1e130);
+  EXPECT_EQ(Length(slot), 0u);
   EXPECT_EQ(Run(String::ParseDecimalDigits_address, CString("1234x")), 1234u);
   EXPECT_EQ(Run(String::ParseDecimalDigits_address, CString("x")), 0u);
 }
