@@ -4,13 +4,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kit/audio/sdl_audio_system.h"
+#include "kit/input/input_system.h"
 #include "kit/ppc/image_info.h"
+#include "kit/system/gpu_plugin.h"
+#include "kit/system/kernel_state.h"
+#include "kit/system/xthread.h"
 #include "kit/xex.h"
 
 namespace kit {
@@ -20,7 +26,10 @@ class GuestSpace;
 }
 namespace ui {
 class WindowedAppContext;
+class Window;
+class ImGuiDrawer;
 }
+class Runtime;
 
 // Runtime statuses: a success only below 0x40000000.
 using Status = uint32_t;
@@ -44,7 +53,11 @@ struct PathConfig {
 
 // What Setup receives besides the image description.
 struct RuntimeConfig {
+  std::unique_ptr<system::IGraphicsSystem> graphics_system;  // the loaded GPU plug-in, or none
   std::string gpu_plugin;  // GPU plug-in name; empty: no GPU emulation
+  std::function<std::unique_ptr<audio::AudioSystem>()> audio_factory;
+  std::function<std::unique_ptr<input::InputSystem>(bool keyboard_and_mouse)> input_factory;
+  std::function<void(Runtime*, system::KernelState*)> kernel_initializer;
   bool tool_mode = false;  // a tool mode runs: no game thread will start
 };
 
@@ -68,6 +81,8 @@ class Runtime {
 
   // Creates the guest address space and installs the guest function table of the description.
   Status Setup(const PPCImageInfo& image_info, RuntimeConfig config);
+  // Set-up for a tool mode: the guest address space and the system services, no translated code.
+  Status Setup(RuntimeConfig config);
   // Loads an image that is neither encrypted nor compressed into guest memory. Any other image is
   // refused with a status and a log line, and guest memory is left untouched. The path is a guest
   // path: "game:\..." (or "d:\...") under the game data root. One image per runtime.
@@ -87,6 +102,23 @@ class Runtime {
   const std::optional<LoadedImage>& loaded_image() const { return loaded_image_; }
   uint32_t title_id() const { return loaded_image_ ? loaded_image_->header.title_id : 0; }
 
+  // The system services (present once set up).
+  system::KernelState* kernel_state() const { return kernel_state_.get(); }
+  system::IGraphicsSystem* graphics_system() const { return graphics_system_.get(); }
+  input::InputSystem* input_system() const { return input_system_.get(); }
+  // The audio output, opened when the game first asks for it; null when there is none.
+  audio::AudioSystem* OpenAudio();
+  void set_window(ui::Window* window) { window_ = window; }
+  ui::Window* window() const { return window_; }
+  void set_imgui_drawer(ui::ImGuiDrawer* drawer) { imgui_drawer_ = drawer; }
+  ui::ImGuiDrawer* imgui_drawer() const { return imgui_drawer_; }
+  // True when a tool mode's load could not write the achievements description.
+  bool achievements_description_failed() const { return achievements_description_failed_; }
+
+  // The game's main guest thread at the loaded image's entry point, suspended; none without a
+  // loaded image.
+  system::object_ref<system::XThread> PrepareModuleLaunch();
+
  private:
   std::filesystem::path game_data_root_;
   std::filesystem::path user_data_root_;
@@ -98,6 +130,16 @@ class Runtime {
   PPCImageInfo image_info_{};
   std::unique_ptr<memory::GuestSpace> space_;
   std::optional<LoadedImage> loaded_image_;
+  // Declared after the guest space: destroyed before it.
+  std::unique_ptr<system::IGraphicsSystem> graphics_system_;
+  std::unique_ptr<input::InputSystem> input_system_;
+  std::unique_ptr<audio::AudioSystem> audio_system_;
+  std::unique_ptr<system::KernelState> kernel_state_;
+  ui::Window* window_ = nullptr;
+  ui::ImGuiDrawer* imgui_drawer_ = nullptr;
+  bool achievements_description_failed_ = false;
+  Status SetupServices();
+  void LoadTitleAchievements(const std::vector<uint8_t>& file);
 };
 
 }  // namespace kit

@@ -9,6 +9,7 @@
 #include "kit/memory.h"
 #include "kit/runtime.h"
 #include "kit/string_util.h"
+#include "kit/system/xex_resources.h"
 
 namespace kit {
 namespace {
@@ -33,6 +34,11 @@ Runtime::Runtime(std::filesystem::path game_data_root, std::filesystem::path use
       metadata_root_(std::move(metadata_root)) {}
 
 Runtime::~Runtime() {
+  // The services go before the guest memory they may use.
+  audio_system_.reset();
+  input_system_.reset();
+  kernel_state_.reset();
+  graphics_system_.reset();
   if (space_) runtime::ResetFunctionTable();
 }
 
@@ -45,7 +51,54 @@ Status Runtime::Setup(const PPCImageInfo& image_info, RuntimeConfig config) {
   config_ = std::move(config);
   space_ = std::make_unique<memory::GuestSpace>();
   runtime::InstallFunctionTable(space_->base(), image_info_);
+  return SetupServices();
+}
+
+Status Runtime::Setup(RuntimeConfig config) {
+  if (space_) return kStatusAlreadySetUp;
+  config_ = std::move(config);
+  space_ = std::make_unique<memory::GuestSpace>();
+  return SetupServices();
+}
+
+Status Runtime::SetupServices() {
+  graphics_system_ = std::move(config_.graphics_system);
+  kernel_state_ = std::make_unique<system::KernelState>(user_data_root_);
+  if (config_.kernel_initializer) config_.kernel_initializer(this, kernel_state_.get());
+  if (config_.input_factory) input_system_ = config_.input_factory(true);
   return kStatusSuccess;
+}
+
+audio::AudioSystem* Runtime::OpenAudio() {
+  if (!audio_system_ && config_.audio_factory) {
+    audio_system_ = config_.audio_factory();
+    // The game runs without sound rather than not at all.
+    if (audio_system_ && !Succeeded(audio_system_->Setup())) audio_system_.reset();
+    config_.audio_factory = nullptr;
+  }
+  return audio_system_.get();
+}
+
+system::object_ref<system::XThread> Runtime::PrepareModuleLaunch() {
+  if (!space_ || !loaded_image_) return {};
+  return system::object_ref<system::XThread>(
+      new system::XThread(space_->base(), loaded_image_->header.entry_point, 0));
+}
+
+void Runtime::LoadTitleAchievements(const std::vector<uint8_t>& file) {
+  const xex::Header& header = loaded_image_->header;
+  kernel_state_->set_title_id(header.title_id);
+  auto set = system::ReadTitleAchievements(file, space_->base(), header.title_id, header.load_address,
+                                           header.image_size);
+  if (!set) return;
+  KIT_LOG_CORE(spdlog::level::info, "Title {:08X} defines {} achievements", header.title_id,
+          set->achievements.size());
+  kernel_state_->achievement_manager().SetDefinitions(std::move(*set));
+  // The launchers read the title's achievements from the file the tool mode writes.
+  if (config_.tool_mode &&
+      !kernel_state_->achievement_manager().WriteDescription(user_data_root_ / "achievements", header.title_id)) {
+    achievements_description_failed_ = true;
+  }
 }
 
 std::optional<std::filesystem::path> Runtime::ResolveGuestPath(std::string_view guest_path) const {
@@ -100,6 +153,7 @@ Status Runtime::LoadXexImage(std::string_view guest_path) {
   loaded_image_ = LoadedImage{std::string(guest_path), *header};
   KIT_LOG_CORE(spdlog::level::info, "Loaded {}: title {:08X}, entry point {:08X}, {} sections at {:08X}",
           guest_path, header->title_id, header->entry_point, header->sections.size(), header->load_address);
+  LoadTitleAchievements(*file);
   return kStatusSuccess;
 }
 
