@@ -64,9 +64,10 @@ class RecordingApp : public kit::KitApp {
     steps.push_back("tool mode");
     return tool_mode;
   }
+  // Presentation needs a display and the GPU plug-in; its own tests run under a virtual X server.
   bool SetupPresentation() override {
     steps.push_back("presentation");
-    return kit::KitApp::SetupPresentation();
+    return true;
   }
   std::optional<kit::PathConfig> ResolvePathConfig(const kit::PathConfig& paths,
                                                    std::function<void(kit::PathConfig)> callback) override {

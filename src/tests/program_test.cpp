@@ -29,6 +29,9 @@ class Program : public ::testing::Test {
   void SetUp() override {
     folder_ = ScratchFolder("install");
     std::filesystem::copy_file(VESKARA_PROGRAM_PATH, folder_ / "VeskaraRecomp");
+    // The GPU plug-in ships beside the program.
+    std::filesystem::copy_file(std::filesystem::path(VESKARA_PROGRAM_PATH).parent_path() / "kitgpu-xenos.so",
+                               folder_ / "kitgpu-xenos.so");
   }
 
   // Runs the program with the arguments and extra environment entries; no display, so message
@@ -147,11 +150,14 @@ TEST_F(Program, ConfigurationLayersDefaultsThenFileThenOptionsThenCommandLine) {
   }
 }
 
-TEST_F(Program, PlainImageLoadsAndTheProgramQuitsThroughTheLoop) {
+// The game's entry point here has no translated code: the launch stops loudly at it. A game that
+// runs and returns is tested with the application under a virtual X server.
+TEST_F(Program, PlainImageLoadsAndItsLaunchReachesTheEntryPoint) {
   WriteXex(kit::testing::BuildXex({}));
   const ProgramRun run = Start({"--log_level=debug", "a positional argument"}, "yes");
-  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.exit_code, 0) << run.output;
   EXPECT_TRUE(Contains(run.log, "Loaded game:\\default.xex: title 4D5307E6")) << run.log;
+  EXPECT_TRUE(Contains(run.output, "82000100")) << run.output;
   EXPECT_TRUE(Contains(run.log, "Cache root:     " + (folder_ / "userdata" / "cache").string()));
   EXPECT_TRUE(Contains(run.log, "[options] gpu_backend set to vulkan: Brevane draws"));
 }
@@ -159,7 +165,9 @@ TEST_F(Program, PlainImageLoadsAndTheProgramQuitsThroughTheLoop) {
 TEST_F(Program, ToolModesSkipTheGameFilesCheck) {
   const ProgramRun achievements = Start({"--achievements_cache_only=true"}, "ok");
   EXPECT_FALSE(Contains(achievements.output, "Game files not found.\n")) << achievements.output;
-  EXPECT_EQ(achievements.exit_code, 0);
+  // Without an executable the mode fails, and says so in its exit code.
+  EXPECT_TRUE(Contains(achievements.log, "achievements_cache_only: failed to load the executable")) << achievements.log;
+  EXPECT_EQ(achievements.exit_code, 1);
   const ProgramRun install = Start({"--install_content=/nowhere/package"}, "ok");
   EXPECT_TRUE(Contains(install.output, "Game files not found.\n"));
   EXPECT_EQ(install.exit_code, 1);

@@ -4,12 +4,16 @@
 #include "kit/filesystem.h"
 #include "kit/logging.h"
 #include "kit/ui/message_box.h"
+#include "achievements/profile_data_root.h"
+#include "launch/title_exit.h"
 #include "options/launcher_options.h"
+#include "presentation/title_services.h"
 #include "startup/data_roots.h"
 #include "startup/game_files_check.h"
 #include "startup/overlay_language.h"
 #include "startup/renderer_entry_points.h"
 #include "startup/runtime_config_defaults.h"
+#include "tool_modes/renderer_tool_mode.h"
 
 namespace veskara {
 VeskaraApp::VeskaraApp(kit::ui::WindowedAppContext& app_context, const kit::PPCImageInfo& image_info)
@@ -45,6 +49,7 @@ bool VeskaraApp::SetupEnvironment() {
 void VeskaraApp::SetupDataRoots(kit::PathConfig& paths) {
   if (paths.game_data_root.empty()) paths.game_data_root = ResolveGameDataRoot();
   ResolveUserDataRoot(paths.user_data_root, paths.cache_root);
+  ResolveProfileDataRoot(paths.user_data_root);
 }
 
 void VeskaraApp::ConfigureRuntime(kit::RuntimeConfig& config) {
@@ -52,6 +57,18 @@ void VeskaraApp::ConfigureRuntime(kit::RuntimeConfig& config) {
     const std::string configured = kit::cvar::QueryText("gpu_plugin");
     config.gpu_plugin = configured.empty() ? "xenos" : configured;
   }
+}
+
+void VeskaraApp::InitializeTitleServices() { StartTitleServices(window.get(), runtime.get(), game_data_root); }
+
+void VeskaraApp::OnGuestThreadExit(kit::system::XThread&) { LogTitleExit(runtime.get()); }
+
+bool VeskaraApp::RunToolMode() {
+  const std::optional<bool> ran = RunRendererToolMode(game_data_root, cache_root);
+  if (!ran) return false;
+  // A failed tool mode ends the program with exit code 1.
+  if (!*ran) app_context().SetExitCode(1);
+  return true;
 }
 
 }  // namespace veskara

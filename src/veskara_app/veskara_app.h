@@ -16,6 +16,9 @@ class VeskaraApp final : public kit::KitApp {
   bool SetupEnvironment() override;
   void SetupDataRoots(kit::PathConfig& paths) override;
   void ConfigureRuntime(kit::RuntimeConfig& config) override;
+  void InitializeTitleServices() override;
+  void OnGuestThreadExit(kit::system::XThread& thread) override;
+  bool RunToolMode() override;
 };
 
 using AppFactory = std::unique_ptr<kit::KitApp> (*)(kit::ui::WindowedAppContext&);

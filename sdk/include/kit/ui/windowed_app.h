@@ -39,6 +39,9 @@ class WindowedAppContext {
   // Posts QuitFromUIThread with CallInUIThreadDeferred.
   void RequestDeferredQuit();
   bool HasQuitFromUIThread() const { return has_quit_; }
+  // The message loop's result (0 unless set).
+  void SetExitCode(int exit_code) { exit_code_ = exit_code; }
+  int exit_code() const { return exit_code_; }
 
  protected:
   // Wakes the loop so that it runs the queued functions (any thread).
@@ -52,6 +55,7 @@ class WindowedAppContext {
   std::deque<std::function<void()>> pending_;
   bool final_run_done_ = false;
   bool has_quit_ = false;
+  int exit_code_ = 0;
 };
 
 // What every windowed application has: its context, name and positional options.

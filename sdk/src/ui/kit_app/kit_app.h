@@ -9,10 +9,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "kit/kit_runtime.h"
 #include "kit/logging.h"
 #include "kit/ppc/image_info.h"
+#include "kit/system/exit_waiter.h"
+#include "kit/ui/imgui_drawer.h"
+#include "kit/ui/immediate_drawer.h"
+#include "kit/ui/overlays/achievement_toast.h"
+#include "kit/ui/overlays/achievements_overlay.h"
+#include "kit/ui/overlays/console_dialog.h"
+#include "kit/ui/overlays/debug_overlay.h"
+#include "kit/ui/overlays/settings_dialog.h"
 #include "kit/ui/window.h"
 #include "kit/ui/windowed_app.h"
 
@@ -55,6 +65,17 @@ class KitApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   // Key presses go to the key binds; a bind that uses the key up marks it handled.
   void OnKeyDown(ui::KeyEvent& event) override;
 
+  // The debug overlay's statistics source (handed to it when it opens).
+  void SetFrameStatsProvider(std::function<ui::FrameStats()> provider);
+  // The runtime's achievement manager, or null before the runtime exists.
+  system::AchievementManager* achievement_manager() const;
+  ui::Window* main_window() const { return window.get(); }
+  ui::ImGuiDrawer* imgui() const { return imgui_drawer.get(); }
+  bool debug_overlay_shown() const { return debug_overlay != nullptr; }
+  bool console_shown() const { return console_dialog != nullptr; }
+  bool settings_shown() const { return settings_dialog != nullptr; }
+  bool achievements_overlay_shown() const { return achievements_overlay != nullptr; }
+
  protected:
   // Hooks; the frame's own versions do nothing.
   virtual void ConfigureRuntime(RuntimeConfig& config) { (void)config; }
@@ -75,6 +96,18 @@ class KitApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   virtual void OnWindowClientResized(uint32_t width, uint32_t height) { (void)width, (void)height; }
   virtual void OnWindowFocusChanged(bool gained) { (void)gained; }
   virtual void OnWindowDpiScaleChanged(float scale) { (void)scale; }
+  // Presentation and launch hooks; they do nothing in the frame.
+  virtual void OnImGuiDrawerCreated(ui::ImGuiDrawer* drawer) { (void)drawer; }
+  virtual void ConfigureFonts(ImFontAtlas* atlas) { (void)atlas; }
+  virtual void ConfigureStyle(ImGuiStyle& style) { (void)style; }
+  virtual void OnBeforeLaunch() {}
+  virtual void OnMainThreadReady(system::XThread& thread) { (void)thread; }
+  // Runs on the exit waiter's thread once the game's main thread has ended.
+  virtual void OnGuestThreadExit(system::XThread& thread) { (void)thread; }
+  // The drawer to use when there is no graphics system; none in the frame.
+  virtual std::unique_ptr<ui::ImmediateDrawer> CreateImmediateDrawer() { return nullptr; }
+  virtual std::unique_ptr<ui::AchievementsOverlayDialog> CreateAchievementsOverlay();
+  virtual std::unique_ptr<ui::AchievementToastDialog> CreateAchievementToast();
 
   // Data roots, the configuration file and logging. False stops start-up.
   virtual bool SetupEnvironment();
@@ -92,14 +125,31 @@ class KitApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   std::filesystem::path metadata_root;
   std::unique_ptr<Runtime> runtime;
   std::unique_ptr<ui::Window> window;
+  std::thread exit_waiter;
   std::atomic<bool> closing{false};
+  std::unique_ptr<ui::ImmediateDrawer> immediate_drawer;
+  std::unique_ptr<ui::ImGuiDrawer> imgui_drawer;
   std::shared_ptr<LogCaptureSink> log_capture_sink;
+  std::unique_ptr<ui::DebugOverlayDialog> debug_overlay;
+  std::unique_ptr<ui::ConsoleDialog> console_dialog;
+  std::unique_ptr<ui::SettingsDialog> settings_dialog;
+  std::unique_ptr<ui::AchievementsOverlayDialog> achievements_overlay;
+  std::shared_ptr<ui::AchievementToastDialog> achievement_toast;
+  uint64_t achievement_callback_id = 0;
+  std::function<ui::FrameStats()> frame_stats_provider;
   std::filesystem::path config_path;
 
  private:
   std::function<void(PathConfig)> MakeResumeCallback();
-  void RunAchievementsCacheMode();
-  void RunInstallContentMode();
+  // False when the mode failed: the program then ends with exit code 1.
+  bool RunAchievementsCacheMode();
+  bool RunInstallContentMode();
+  void SetupOverlays(ui::Presenter* presenter, ui::ImmediateDrawer* drawer);
+  void RegisterWindowSettingCallbacks();
+  void RunLaunch();
+  void SetupRuntimeInput();
+  bool AnyOverlayShown() const;
+  std::vector<uint64_t> setting_callbacks_;
 };
 
 // Keeps the frame's flags (tool modes, GPU plug-in and back end) in a program that links the

@@ -79,7 +79,7 @@ int SDLWindowedAppContext::RunMainMessageLoop() {
       QuitFromUIThread();
     }
   }
-  return result_;
+  return result_ != 0 ? result_ : exit_code();
 }
 
 void SDLWindowedAppContext::NotifyUILoopOfPendingFunctions() {

@@ -1,0 +1,34 @@
+#pragma once
+// The renderer's and the game patches' entry points that presentation and the tool modes call.
+
+#include <filesystem>
+
+#include "title_profile/renderer_profile.h"
+
+namespace kit {
+class Runtime;
+namespace system {
+class IGraphicsSystem;
+}
+namespace ui {
+class Window;
+}
+}  // namespace kit
+
+namespace brevane {
+
+// Starts the renderer for the title (graphics system or none, the window, the cache root).
+void Initialize(const Profile& profile, kit::system::IGraphicsSystem* graphics, kit::ui::Window* window,
+                const std::filesystem::path& cache_root);
+// The pipeline tool modes: writes the pipeline list or prepares the pipelines. False on failure.
+bool MakeList(const Profile& profile, const std::filesystem::path& game_data_root,
+              const std::filesystem::path& cache_root);
+
+}  // namespace brevane
+
+namespace veskara {
+
+// Prepares the PC button prompts from the game's HUD sprites under the game data root.
+void InitButtonPrompts(const std::filesystem::path& game_data_root);
+
+}  // namespace veskara

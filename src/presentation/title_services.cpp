@@ -1,0 +1,19 @@
+#include "presentation/title_services.h"
+
+#include "kit/kit_runtime.h"
+#include "kit/ui/window.h"
+#include "presentation/renderer_services.h"
+#include "title_profile/title_profile.h"
+
+namespace veskara {
+
+void StartTitleServices(kit::ui::Window* window, const kit::Runtime* runtime,
+                        const std::filesystem::path& game_data_root) {
+  if (window) window->SetTitle(kGameTitle);
+  const std::filesystem::path cache_root = runtime ? runtime->cache_root() : std::filesystem::path();
+  kit::system::IGraphicsSystem* graphics = runtime ? runtime->graphics_system() : nullptr;
+  brevane::Initialize(GetTitleProfile(), graphics, window, cache_root);
+  InitButtonPrompts(game_data_root);
+}
+
+}  // namespace veskara
