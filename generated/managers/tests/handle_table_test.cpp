@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include "engine_objects/engine_object.h"
+#include "kit/guest_thread.h"
 #include "engine_objects/managed_object.h"
 #include "managers/handle_table.h"
 #include "managers/manager.h"
@@ -199,6 +202,53 @@ TEST_F(HandleTableTest, DestructionDropsThePendingJobAndTheRetainedStorage) {
   EXPECT_EQ(CallCount("JobRelease"), 1u);
   EXPECT_EQ(call_log().at(0).r3, job);
   EXPECT_EQ(Job(), 0u);
+}
+
+// A guest thread's entry: gives up the handles listed in a record {table, count, handles...}.
+struct HandleTableTestThreads {
+  KIT_GUEST_METHOD(FreeAll, 0x82132000);
+};
+KIT_GUEST_DEFINE(HandleTableTestThreads::FreeAll) {
+  const uint32_t record = ctx.r3.u32;
+  const uint32_t count = kit::LoadU32(base, record + 4);
+  for (uint32_t i = 0; i < count; ++i) {
+    kit::Call(ctx, base, HandleTable::Free_address, kit::LoadU32(base, record), kit::LoadU32(base, record + 8 + 4 * i));
+  }
+}
+
+// Deferrals from several threads at once all land in the one pending job.
+class HandleTableThreadsTest : public testing::EngineTest {};
+
+TEST_F(HandleTableThreadsTest, ConcurrentDeferralsAreAllKept) {
+  InstallRealHeap(1 << 20);
+  const uint32_t table = HandleTable::kAddress;
+  Run(HandleTable::Construct_address, table);
+  WriteU8(JobQueue::kMainQueueAddress + JobQueue::kHasWorker, 1);
+  WriteU32(JobQueue::kMainQueueAddress + JobQueue::kWorker, 0x7FFF0000);
+  constexpr uint32_t kThreads = 4;
+  constexpr uint32_t kPerThread = 300;
+  std::vector<uint32_t> handles;
+  std::vector<std::unique_ptr<kit::GuestThread>> threads;
+  for (uint32_t t = 0; t < kThreads; ++t) {
+    const uint32_t record = Allocate(8 + 4 * kPerThread);
+    WriteU32(record, table);
+    WriteU32(record + 4, kPerThread);
+    for (uint32_t i = 0; i < kPerThread; ++i) {
+      const uint32_t handle = Allocate(16, 16);
+      handles.push_back(handle);
+      WriteU32(record + 8 + 4 * i, handle);
+    }
+    threads.push_back(std::make_unique<kit::GuestThread>(base, HandleTableTestThreads::FreeAll_address, record));
+  }
+  for (auto& thread : threads) thread->Start();
+  for (auto& thread : threads) thread->Join();
+  const uint32_t job = ReadU32(table + HandleTable::kPendingJob);
+  ASSERT_NE(job, 0u);
+  std::vector<uint32_t> queued;
+  for (uint32_t i = 0; i < ReadU32(job + 16); ++i) queued.push_back(ReadU32(ReadU32(job + 20) + 4 * i) & ~3u);
+  std::sort(queued.begin(), queued.end());
+  std::sort(handles.begin(), handles.end());
+  EXPECT_EQ(queued, handles);
 }
 
 }  // namespace
