@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "../../sdk/src/tests_present/window_fixture.h"
+#include "../../sdk/src/tests_present/xdbf_fixture.h"
+#include "../../sdk/src/tests_present/xex_fixture.h"
 #include "../../sdk/tests/xex_builder.h"
 #include "kit/cvar.h"
 #include "kit/ppc/image_info.h"
@@ -51,7 +53,7 @@ class AppWindow : public ::testing::Test {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = fs::path(::testing::TempDir()) / "veskara_present_app" / info->name();
     fs::remove_all(folder_);
-    veskara::present_test::WriteFile(folder_ / "assets" / "default.xex", kit::testing::BuildXex({}));
+    WriteImage(0x4D5307E6);
     setenv("KIT_MESSAGE_BOX_ANSWER", "yes", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const std::string game = "--game_data_root=" + (folder_ / "assets").string();
@@ -62,6 +64,17 @@ class AppWindow : public ::testing::Test {
     g_entered = false;
   }
   void TearDown() override { fs::remove_all(folder_); }
+
+  // The game's image, with one achievement (id 1, "First Steps") as its title resource.
+  void WriteImage(uint32_t title_id) {
+    kit::test::XdbfBuilder xdbf;
+    xdbf.AddAchievement({1, 10, 11, 12, 0, 20, 8});
+    xdbf.AddString(1, 10, "First Steps");
+    kit::testing::XexSpec spec;
+    spec.title_id = title_id;
+    veskara::present_test::WriteFile(folder_ / "assets" / "default.xex",
+                                     kit::test::BuildXexWithAchievements(spec, xdbf.Build()));
+  }
 
   // Runs the program's start-up and loop on this thread while script runs on another.
   int RunApp(const std::function<void(kit::ui::SDLWindowedAppContext&, veskara::VeskaraApp&)>& script) {
@@ -138,6 +151,80 @@ TEST_F(AppWindow, AGameWhoseEntryReturnsQuitsWithZeroAfterLoggingItsEnd) {
   ASSERT_TRUE(HasLine(lines, "Execution complete", &complete));
   EXPECT_LT(exited, complete);
   EXPECT_TRUE(HasLine(lines, "Initializing shader storage for title 4D5307E6..."));
+}
+
+TEST_F(AppWindow, ATitleIdOfZeroSkipsTheShaderStorageAndStillRuns) {
+  WriteImage(0);
+  const int exit_code = RunApp([](auto& context, veskara::VeskaraApp&) {
+    EXPECT_TRUE(WaitOnUi(context, [&] { return g_entered.load(); }));
+    g_release = true;
+  });
+  EXPECT_EQ(exit_code, 0);
+  const auto lines = LogLines();
+  EXPECT_TRUE(HasLine(lines, "Execution complete"));
+  EXPECT_FALSE(HasLine(lines, "Initializing shader storage"));
+}
+
+TEST_F(AppWindow, EachBindTogglesItsOverlay) {
+  const int exit_code = RunApp([](auto& context, veskara::VeskaraApp& app) {
+    EXPECT_TRUE(WaitOnUi(context, [&] { return g_entered.load(); }));
+    struct Case {
+      SDL_Scancode key;
+      const char* overlay;
+      std::function<bool()> shown;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_F3, "debug", [&] { return app.debug_overlay_shown(); }},
+        {SDL_SCANCODE_GRAVE, "console", [&] { return app.console_shown(); }},
+        {SDL_SCANCODE_F4, "settings", [&] { return app.settings_shown(); }},
+        {SDL_SCANCODE_F7, "achievements", [&] { return app.achievements_overlay_shown(); }},
+    };
+    for (const Case& c : cases) {
+      for (const bool shown : {true, false}) {
+        OnUi(context, [&] { kit::test::PressKey(*app.main_window(), c.key); });
+        EXPECT_TRUE(WaitOnUi(context, [&] { return c.shown() == shown; })) << c.overlay << " " << shown;
+      }
+    }
+    g_release = true;
+  });
+  EXPECT_EQ(exit_code, 0);
+}
+
+TEST_F(AppWindow, FullScreenFollowsItsSettingComparedExactly) {
+  const int exit_code = RunApp([](auto& context, veskara::VeskaraApp& app) {
+    EXPECT_TRUE(WaitOnUi(context, [&] { return g_entered.load(); }));
+    struct Case {
+      const char* value;
+      bool fullscreen;
+    };
+    for (const Case& c : {Case{"yes", true}, Case{"YES", false}, Case{"1", true}, Case{"false", false}}) {
+      kit::cvar::SetFlagByName("fullscreen", c.value);
+      EXPECT_TRUE(WaitOnUi(context, [&] { return app.main_window()->is_fullscreen() == c.fullscreen; }))
+          << c.value;
+    }
+    g_release = true;
+  });
+  EXPECT_EQ(exit_code, 0);
+}
+
+TEST_F(AppWindow, AnUnlockedAchievementShowsItsToast) {
+  const int exit_code = RunApp([](auto& context, veskara::VeskaraApp& app) {
+    EXPECT_TRUE(WaitOnUi(context, [&] { return g_entered.load(); }));
+    kit::system::AchievementManager* manager = app.achievement_manager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->ListAchievements().size(), 1u);
+    EXPECT_TRUE(manager->Unlock(1));  // on this thread, as the game's threads unlock
+    EXPECT_TRUE(WaitOnUi(context, [&] {
+      ImGuiContext* previous = ImGui::GetCurrentContext();
+      ImGui::SetCurrentContext(app.imgui()->context());
+      ImGuiWindow* w = ImGui::FindWindowByName(kit::ui::AchievementToastDialog::kWindowName);
+      const bool drawn = w && w->WasActive;
+      ImGui::SetCurrentContext(previous);
+      return drawn;
+    }));
+    g_release = true;
+  });
+  EXPECT_EQ(exit_code, 0);
 }
 
 TEST_F(AppWindow, ShowsThePluginsFrameAndF3TogglesTheDebugOverlay) {

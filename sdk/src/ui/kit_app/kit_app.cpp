@@ -441,7 +441,7 @@ void KitApp::RegisterWindowSettingCallbacks() {
     w.SetDesiredLogicalSize(width, height);
   };
   on_ui_thread("fullscreen", [](ui::Window& w, const std::string& v) {
-    w.SetFullscreen(v == "true" || v == "yes" || v == "1");
+    w.SetFullscreen(cvar::ParseBoolText(v));
   });
   on_ui_thread("fullscreen_exclusive", [](ui::Window& w, const std::string&) { w.RefreshFullscreen(); });
   on_ui_thread("monitor", [](ui::Window& w, const std::string& v) { w.SetMonitor(cvar::ParseIntText(v)); });
