@@ -1,28 +1,18 @@
 // The game program as a player starts it: a copy of the executable in a folder of its own.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../../sdk/tests/xex_builder.h"
+#include "../tests_present/program_runner.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace veskara::testing;
-
-struct ProgramRun {
-  int exit_code = -1;
-  std::string output;  // standard output and error
-  std::string log;     // logs/veskara.log
-};
+using veskara::present_test::ProgramRun;
 
 class Program : public ::testing::Test {
  protected:
@@ -37,40 +27,7 @@ class Program : public ::testing::Test {
   // Runs the program with the arguments and extra environment entries; no display, so message
   // boxes are answered through KIT_MESSAGE_BOX_ANSWER.
   ProgramRun Start(std::vector<std::string> args, const std::string& answer) {
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 || entry.rfind("KIT_", 0) == 0 ||
-          entry.rfind("HOME=", 0) == 0)
-        continue;
-      env_text.push_back(entry);
-    }
-    env_text.push_back("KIT_MESSAGE_BOX_ANSWER=" + answer);
-    env_text.push_back("HOME=" + (folder_ / "home").string());
-    args.insert(args.begin(), (folder_ / "VeskaraRecomp").string());
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const auto output_path = folder_ / "output.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = 0;
-    ProgramRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.output = ReadText(output_path);
-    run.log = ReadText(folder_ / "logs" / "veskara.log");
-    return run;
+    return veskara::present_test::RunProgram(folder_, std::move(args), answer);
   }
 
   void WriteXex(const std::vector<uint8_t>& bytes) {

@@ -21,17 +21,9 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 std::vector<uint8_t> GameImage() {
-  kit::test::XdbfBuilder xdbf;
-  xdbf.AddAchievement({1, 10, 11, 12, 100, 20, 8});
-  xdbf.AddAchievement({2, 20, 21, 22, 0, 50, 0});
-  xdbf.AddString(1, 10, "First Steps");
-  xdbf.AddString(1, 11, "You took your first steps.");
-  xdbf.AddString(1, 12, "Take your first steps.");
-  xdbf.AddString(1, 20, "Hidden");
-  xdbf.AddImage(100, kit::test::SolidPng(4, 4, 200, 10, 10));
   kit::testing::XexSpec spec;
   spec.title_id = kTitleId;
-  return kit::test::BuildXexWithAchievements(spec, xdbf.Build());
+  return kit::test::BuildXexWithAchievements(spec, kit::test::SampleAchievementsXdbf());
 }
 
 std::vector<uint8_t> Package(const char magic[4]) {

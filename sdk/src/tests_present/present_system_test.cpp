@@ -66,22 +66,7 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 constexpr uint32_t kTitleId = 0x5E31A0C4;
 
-// Two achievements: one shown (flags 8) with English and German texts and a picture, one
-// secret with only an English label.
-std::vector<uint8_t> SampleXdbf() {
-  kit::test::XdbfBuilder b;
-  b.AddAchievement({1, 10, 11, 12, 100, 20, 8});
-  b.AddAchievement({2, 20, 21, 22, 0, 50, 0});
-  b.AddString(1, 10, "First Steps");
-  b.AddString(1, 11, "You took your first steps.");
-  b.AddString(1, 12, "Take your first steps.");
-  b.AddString(3, 10, "Erste Schritte");
-  b.AddString(1, 20, "Hidden \"Path\"");
-  b.AddImage(100, kit::test::SolidPng(4, 2, 200, 10, 10));
-  b.AddImage(0x8000, kit::test::SolidPng(8, 8, 10, 200, 10));
-  b.SetDefaultLanguage(1);
-  return b.Build();
-}
+std::vector<uint8_t> SampleXdbf() { return kit::test::SampleAchievementsXdbf(); }
 
 // --- guest threads ---------------------------------------------------------------------------
 

@@ -103,4 +103,21 @@ class XdbfBuilder {
   uint32_t default_language_ = 0;
 };
 
+// Two achievements: one shown (flags 8) with English and German texts and a 4 x 2 picture, one
+// secret with only an English label; English is the default language; a title picture.
+inline std::vector<uint8_t> SampleAchievementsXdbf() {
+  XdbfBuilder b;
+  b.AddAchievement({1, 10, 11, 12, 100, 20, 8});
+  b.AddAchievement({2, 20, 21, 22, 0, 50, 0});
+  b.AddString(1, 10, "First Steps");
+  b.AddString(1, 11, "You took your first steps.");
+  b.AddString(1, 12, "Take your first steps.");
+  b.AddString(3, 10, "Erste Schritte");
+  b.AddString(1, 20, "Hidden \"Path\"");
+  b.AddImage(100, SolidPng(4, 2, 200, 10, 10));
+  b.AddImage(0x8000, SolidPng(8, 8, 10, 200, 10));
+  b.SetDefaultLanguage(1);
+  return b.Build();
+}
+
 }  // namespace kit::test

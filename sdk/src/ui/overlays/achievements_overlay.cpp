@@ -20,11 +20,7 @@ AchievementsOverlayDialog::AchievementsOverlayDialog(ImGuiDrawer* drawer, Immedi
     : ImGuiDialog(drawer), manager_(manager) {}
 
 void AchievementsOverlayDialog::Draw() {
-  const ImGuiIO& io = ImGui::GetIO();
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f),
-                          ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.7f),
-                           ImGuiCond_Appearing);
+  CenterNextWindow(0.5f, 0.7f);
   if (ImGui::Begin(kWindowName, nullptr, ImGuiWindowFlags_NoSavedSettings)) {
     const auto list = manager_->ListAchievements();
     const std::string language = manager_->default_language();

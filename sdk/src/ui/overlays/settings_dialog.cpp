@@ -47,11 +47,7 @@ SettingsDialog::SettingsDialog(ImGuiDrawer* drawer, std::filesystem::path config
 }
 
 void SettingsDialog::Draw() {
-  const ImGuiIO& io = ImGui::GetIO();
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f),
-                          ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x * 0.6f, io.DisplaySize.y * 0.6f),
-                           ImGuiCond_Appearing);
+  CenterNextWindow(0.6f, 0.6f);
   if (ImGui::Begin(kWindowName, nullptr, ImGuiWindowFlags_NoSavedSettings)) {
     ImGui::TextUnformatted(config_path_.string().c_str());
     if (!error_.empty()) ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "%s", error_.c_str());

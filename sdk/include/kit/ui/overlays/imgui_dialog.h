@@ -20,4 +20,8 @@ class ImGuiDialog {
   ImGuiDrawer* drawer_;
 };
 
+// Places the next ImGui window in the middle of the display, sized as fractions of it, when it
+// appears.
+void CenterNextWindow(float width_fraction, float height_fraction);
+
 }  // namespace kit::ui
