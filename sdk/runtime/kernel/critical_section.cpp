@@ -1,5 +1,6 @@
 #include "kit/kernel/critical_section.h"
 
+#include <array>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -62,6 +63,22 @@ SectionTable& Table() {
   return *table;
 }
 
+// The sections this thread used last, so that the hot path of entering and leaving skips the
+// table's lock and hash. Sections are never removed from the table, so the pointers stay good.
+Section& FindSection(uint8_t* base, uint32_t record) {
+  struct Entry {
+    uint8_t* base;
+    uint32_t record;
+    Section* section;
+  };
+  thread_local std::array<Entry, 64> recent{};
+  Entry& entry = recent[(record >> 3) & 63];
+  if (entry.section == nullptr || entry.base != base || entry.record != record) {
+    entry = {base, record, &Table().Get(base, record)};
+  }
+  return *entry.section;
+}
+
 // Writes the record's counters from the host state (called with the section's mutex held).
 void Publish(uint8_t* base, uint32_t record, const Section& s) {
   memory::Store<int32_t>(base, record + CriticalSectionRecord::kLockCount,
@@ -81,7 +98,7 @@ void TakeOwnership(uint8_t* base, uint32_t record, Section& s) {
 }  // namespace
 
 void InitializeCriticalSection(uint8_t* base, uint32_t record) {
-  Section& s = Table().Get(base, record);
+  Section& s = FindSection(base, record);
   std::lock_guard lock(s.mutex);
   const uint32_t h = record + CriticalSectionRecord::kHeader;
   memory::Store<uint8_t>(base, h + 0, kSynchronizationEventType);
@@ -104,7 +121,7 @@ void InitializeCriticalSection(uint8_t* base, uint32_t record) {
 }
 
 void EnterCriticalSection(uint8_t* base, uint32_t record) {
-  Section& s = Table().Get(base, record);
+  Section& s = FindSection(base, record);
   std::unique_lock lock(s.mutex);
   const auto self = std::this_thread::get_id();
   if (s.recursion > 0 && s.owner == self) {
@@ -122,7 +139,7 @@ void EnterCriticalSection(uint8_t* base, uint32_t record) {
 }
 
 bool TryEnterCriticalSection(uint8_t* base, uint32_t record) {
-  Section& s = Table().Get(base, record);
+  Section& s = FindSection(base, record);
   std::lock_guard lock(s.mutex);
   if (s.recursion > 0 && s.owner != std::this_thread::get_id()) return false;
   if (s.recursion > 0) {
@@ -135,7 +152,7 @@ bool TryEnterCriticalSection(uint8_t* base, uint32_t record) {
 }
 
 void LeaveCriticalSection(uint8_t* base, uint32_t record) {
-  Section& s = Table().Get(base, record);
+  Section& s = FindSection(base, record);
   std::unique_lock lock(s.mutex);
   if (s.recursion == 0 || s.owner != std::this_thread::get_id()) {
     KIT_LOG(KernelLog(), spdlog::level::err,
