@@ -70,10 +70,10 @@ class AppWindow : public ::testing::Test {
     kit::test::XdbfBuilder xdbf;
     xdbf.AddAchievement({1, 10, 11, 12, 0, 20, 8});
     xdbf.AddString(1, 10, "First Steps");
-    kit::testing::XexSpec spec;
-    spec.title_id = title_id;
+    kit::testing::XexSpec image;
+    image.title_id = title_id;
     veskara::present_test::WriteFile(folder_ / "assets" / "default.xex",
-                                     kit::test::BuildXexWithAchievements(spec, xdbf.Build()));
+                                     kit::test::BuildXexWithAchievements(image, xdbf.Build()));
   }
 
   // Runs the program's start-up and loop on this thread while script runs on another.

@@ -21,9 +21,9 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 std::vector<uint8_t> GameImage() {
-  kit::testing::XexSpec spec;
-  spec.title_id = kTitleId;
-  return kit::test::BuildXexWithAchievements(spec, kit::test::SampleAchievementsXdbf());
+  kit::testing::XexSpec image;
+  image.title_id = kTitleId;
+  return kit::test::BuildXexWithAchievements(image, kit::test::SampleAchievementsXdbf());
 }
 
 std::vector<uint8_t> Package(const char magic[4]) {

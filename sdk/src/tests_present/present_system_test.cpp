@@ -566,27 +566,27 @@ TEST(PresentAudio, QueuesStereoFramesToTheOutput) {
 namespace {
 
 TEST(PresentXexResources, TheTitlesAchievementsComeFromItsImage) {
-  kit::testing::XexSpec spec;
-  spec.title_id = kTitleId;
+  kit::testing::XexSpec image;
+  image.title_id = kTitleId;
   const auto xdbf = SampleXdbf();
-  const auto file = kit::test::BuildXexWithAchievements(spec, xdbf);
+  const auto file = kit::test::BuildXexWithAchievements(image, xdbf);
   const auto resources = ReadXexResources(file);
   ASSERT_EQ(resources.size(), 1u);
   EXPECT_EQ(resources[0].name, "5E31A0C4");
-  EXPECT_EQ(resources[0].address, spec.load_address);
+  EXPECT_EQ(resources[0].address, image.load_address);
 
   kit::memory::GuestSpace space;
-  std::memcpy(kit::memory::HostAddress(space.base(), spec.load_address), xdbf.data(), xdbf.size());
+  std::memcpy(kit::memory::HostAddress(space.base(), image.load_address), xdbf.data(), xdbf.size());
   const uint32_t image_size = 0x10000;
-  const auto set = ReadTitleAchievements(file, space.base(), kTitleId, spec.load_address, image_size);
+  const auto set = ReadTitleAchievements(file, space.base(), kTitleId, image.load_address, image_size);
   ASSERT_TRUE(set);
   EXPECT_EQ(set->achievements.size(), 2u);
-  EXPECT_FALSE(ReadTitleAchievements(file, space.base(), 0x12345678, spec.load_address, image_size))
+  EXPECT_FALSE(ReadTitleAchievements(file, space.base(), 0x12345678, image.load_address, image_size))
       << "another title's name";
-  const auto too_long = kit::test::BuildXexWithAchievements(spec, xdbf, image_size + 1);
-  EXPECT_FALSE(ReadTitleAchievements(too_long, space.base(), kTitleId, spec.load_address, image_size))
+  const auto too_long = kit::test::BuildXexWithAchievements(image, xdbf, image_size + 1);
+  EXPECT_FALSE(ReadTitleAchievements(too_long, space.base(), kTitleId, image.load_address, image_size))
       << "a resource reaching outside the image";
-  EXPECT_TRUE(ReadXexResources(kit::testing::BuildXex(spec)).empty());
+  EXPECT_TRUE(ReadXexResources(kit::testing::BuildXex(image)).empty());
   EXPECT_TRUE(ReadXexResources(std::vector<uint8_t>{'X', 'E', 'X', '2'}).empty());
 }
 

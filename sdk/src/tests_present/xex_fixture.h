@@ -11,17 +11,17 @@ namespace kit::test {
 // An image whose data starts with the XDBF bytes, listed as the resource named after the title
 // id. The resource list takes the place of the image-base header (the load address then comes
 // from the security info) and sits in the security info's unused bytes.
-inline std::vector<uint8_t> BuildXexWithAchievements(kit::testing::XexSpec spec,
+inline std::vector<uint8_t> BuildXexWithAchievements(kit::testing::XexSpec image,
                                                      const std::vector<uint8_t>& xdbf,
                                                      uint32_t resource_size_override = 0) {
-  spec.data = xdbf;
+  image.data = xdbf;
   uint32_t pages = 0;
-  for (auto& [kind, count] : spec.pages) pages += count;
+  for (auto& [kind, count] : image.pages) pages += count;
   while (pages * 0x1000u < xdbf.size()) {
-    spec.pages.push_back({2, 1});
+    image.pages.push_back({2, 1});
     ++pages;
   }
-  std::vector<uint8_t> out = kit::testing::BuildXex(spec);
+  std::vector<uint8_t> out = kit::testing::BuildXex(image);
   auto u32 = [&](size_t at) {
     return uint32_t(out[at]) << 24 | uint32_t(out[at + 1]) << 16 | uint32_t(out[at + 2]) << 8 | out[at + 3];
   };
@@ -33,10 +33,10 @@ inline std::vector<uint8_t> BuildXexWithAchievements(kit::testing::XexSpec spec,
     kit::testing::PutU32(out, 0x18 + i * 8 + 4, block);
   }
   char name[9];
-  std::snprintf(name, sizeof(name), "%08X", spec.title_id);
+  std::snprintf(name, sizeof(name), "%08X", image.title_id);
   kit::testing::PutU32(out, block, 4 + 16);
   for (int i = 0; i < 8; ++i) out[block + 4 + i] = uint8_t(name[i]);
-  kit::testing::PutU32(out, block + 12, spec.load_address);
+  kit::testing::PutU32(out, block + 12, image.load_address);
   kit::testing::PutU32(out, block + 16,
                        resource_size_override ? resource_size_override : uint32_t(xdbf.size()));
   return out;
