@@ -74,11 +74,14 @@ TEST_F(LauncherWindow, PlayStartsTheGameHidesWhileItsWindowIsUpAndLogsItsEnd) {
   Start({"--game_data_root=" + dir_.path().string(), "--launcher_update_url=http://127.0.0.1:9/none",
          "--fake_exit_code=5", "--fake_wait_ms=1500", "--fake_args_file=" + argsFile.string()});
   WaitForLog(Log(), "page: Play");
-  // Play: Enter on the home page.
+  // Play: Enter on the home page, pressed again should the first press come before the window
+  // takes keys.
   const std::string pid = std::to_string(launcher_.pid);
-  ASSERT_EQ(RunProgram("/usr/bin/xdotool", {"search", "--sync", "--onlyvisible", "--pid", pid, "--name", "Veskara Launcher",
-                                     "windowfocus", "--sync", "key", "Return"}),
-            0);
+  for (int attempt = 0; attempt < 10 && ReadFile(Log()).find("Play: starting") == std::string::npos; ++attempt) {
+    RunProgram("/usr/bin/timeout", {"20", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", pid,
+                                    "--name", "Veskara Launcher", "windowfocus", "--sync", "key", "Return"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
   std::string log = WaitForLog(Log(), "the game exited");
   EXPECT_NE(log.find("Play: starting " + (dir_.path() / "VeskaraRecomp").string() + " --game_data_root="),
             std::string::npos);
