@@ -30,13 +30,8 @@ std::array<Table, 4> g_built;  // German, French, Spanish, Italian with English 
 std::once_flag g_buildOnce;
 
 const char* const* SourceTable(int code) {
-  switch (code) {
-    case 3: return kGerman;
-    case 4: return kFrench;
-    case 5: return kSpanish;
-    case 6: return kItalian;
-    default: return kEnglish;
-  }
+  static const char* const* const tables[5] = {kEnglish, kGerman, kFrench, kSpanish, kItalian};
+  return tables[LanguageTableIndex(code)];
 }
 
 }  // namespace
@@ -46,6 +41,8 @@ const LanguageRecord kLanguages[5] = {
 };
 
 bool IsLanguageCode(int code) { return code == 1 || (code >= 3 && code <= 6); }
+
+int LanguageTableIndex(int code) { return code >= 3 && code <= 6 ? code - 2 : 0; }
 
 int WindowsUiLanguage() { return platform::UiLanguageCode(); }
 
@@ -66,13 +63,8 @@ const char* const* UiTexts(int code) {
       for (int i = 0; i < kUiTextCount; ++i) g_built[t][i] = source[i] ? source[i] : kEnglish[i];
     }
   });
-  switch (code) {
-    case 3: return g_built[0].data();
-    case 4: return g_built[1].data();
-    case 5: return g_built[2].data();
-    case 6: return g_built[3].data();
-    default: return kEnglish;
-  }
+  const int index = LanguageTableIndex(code);
+  return index == 0 ? kEnglish : g_built[index - 1].data();
 }
 
 std::string ControlFunctionName(const char* const* texts, int code, int index) {

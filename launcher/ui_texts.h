@@ -17,6 +17,9 @@ struct LanguageRecord {
 extern const LanguageRecord kLanguages[5];
 
 bool IsLanguageCode(int code);
+// The position of a language in the per-language tables: 0 English (any other code), 1 German,
+// 2 French, 3 Spanish, 4 Italian.
+int LanguageTableIndex(int code);
 // The language the desktop's locale suggests (1, 3, 4, 5 or 6).
 int WindowsUiLanguage();
 // The code to use for a `launcher_language` value.

@@ -147,13 +147,8 @@ const char* const kItalian[kGameTextCount] = {
 }  // namespace
 
 const char* const* Texts(int code) {
-  switch (code) {
-    case 3: return kGerman;
-    case 4: return kFrench;
-    case 5: return kSpanish;
-    case 6: return kItalian;
-    default: return kEnglish;
-  }
+  static const char* const* const blocks[5] = {kEnglish, kGerman, kFrench, kSpanish, kItalian};
+  return blocks[LanguageTableIndex(code)];
 }
 
 const std::vector<ControlSection>& TextOverrides(int) {

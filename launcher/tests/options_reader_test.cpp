@@ -2,6 +2,7 @@
 
 #include "options_file.h"
 #include "test_folder.h"
+#include "test_monitors.h"
 
 namespace launcher {
 namespace {
@@ -10,13 +11,8 @@ using test::TestFolder;
 using test::WriteFile;
 
 std::vector<Monitor> OneMonitor(int w = 1920, int h = 1080, int dpi = 96) {
-  Monitor m;
-  m.primary = true;
-  m.width = w;
-  m.height = h;
-  m.workRight = w;
+  Monitor m = test::MakeMonitor(w, h, dpi);
   m.workBottom = h - 40;
-  m.dpi = dpi;
   m.modes = {{1280, 720}, {1600, 900}, {w, h}};
   return {m};
 }

@@ -3,6 +3,7 @@
 
 #include "options_file.h"
 #include "test_folder.h"
+#include "test_monitors.h"
 
 namespace launcher {
 namespace {
@@ -13,16 +14,7 @@ using test::WriteFile;
 
 const std::filesystem::path kGolden = LAUNCHER_GOLDEN_DIR;
 
-std::vector<Monitor> Monitors(int w, int h, int dpi) {
-  Monitor m;
-  m.primary = true;
-  m.width = w;
-  m.height = h;
-  m.workRight = w;
-  m.workBottom = h;
-  m.dpi = dpi;
-  return {m};
-}
+std::vector<Monitor> Monitors(int w, int h, int dpi) { return {test::MakeMonitor(w, h, dpi)}; }
 
 // The record a first start makes on a 1920 x 1080 monitor with the Vulkan loader present.
 Options Defaults(const std::filesystem::path& folder) { return LoadOptionsWith(folder, Monitors(1920, 1080, 96), true); }
