@@ -21,16 +21,17 @@ function(veskara_add_gtest name)
   if(ARG_LABELS)
     list(APPEND _properties LABELS "${ARG_LABELS}")
   endif()
+  if(ARG_XVFB)
+    # Each test process gets its own virtual screen (24 bits: Vulkan surfaces need it). Set
+    # before the tests are discovered, which reads it.
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+      xvfb-run -a -s "-screen 0 1280x1024x24")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${_properties}
     TEST_PREFIX "${name}.")
-  if(ARG_XVFB)
-    # Each test process gets its own virtual screen (24 bits: Vulkan surfaces need it).
-    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
-      xvfb-run -a -s "-screen 0 1280x1024x24")
-  endif()
 endfunction()
 
 # veskara_add_benchmark(<name> SOURCES ... LIBRARIES ...): built, never run by CTest.

@@ -7,6 +7,7 @@
 #include "kit/cvar.h"
 #include "kit/filesystem.h"
 #include "kit/logging.h"
+#include "kit/system/gpu_plugin.h"
 
 namespace veskara {
 namespace {
@@ -19,11 +20,12 @@ std::string BoolText(std::string_view name) { return kit::cvar::QueryBool(name) 
 }  // namespace
 
 std::filesystem::path FindGpuPluginFile(const std::filesystem::path& exe_folder) {
-  for (const char* name : {"kitgpu-xenos.dll", "kitgpu-xenosrd.dll", "kitgpu-xenosd.dll"}) {
+  const std::vector<std::string> names = kit::system::GpuPluginFileNames("xenos");
+  for (const std::string& name : names) {
     std::error_code ec;
     if (std::filesystem::exists(exe_folder / name, ec)) return exe_folder / name;
   }
-  return exe_folder / "kitgpu-xenos.dll";
+  return exe_folder / names.front();
 }
 
 std::filesystem::path FindGpuPluginFile() { return FindGpuPluginFile(kit::filesystem::GetExecutableFolder()); }

@@ -7,8 +7,8 @@
 
 namespace veskara {
 
-// kitgpu-xenos.dll, kitgpu-xenosrd.dll, kitgpu-xenosd.dll: the first that exists in the folder,
-// else kitgpu-xenos.dll.
+// The plug-in's file names (kitgpu-xenos, -xenosrd, -xenosd with the system's library suffix):
+// the first that exists in the folder, else the release name.
 std::filesystem::path FindGpuPluginFile();
 std::filesystem::path FindGpuPluginFile(const std::filesystem::path& exe_folder);
 

@@ -21,10 +21,10 @@ TEST(GpuPluginFile, FirstPresentCandidateElseTheReleaseName) {
     std::vector<const char*> present;
     const char* chosen;
   } cases[] = {
-      {{}, "kitgpu-xenos.dll"},
-      {{"kitgpu-xenosd.dll"}, "kitgpu-xenosd.dll"},
-      {{"kitgpu-xenosrd.dll", "kitgpu-xenosd.dll"}, "kitgpu-xenosrd.dll"},
-      {{"kitgpu-xenos.dll", "kitgpu-xenosrd.dll"}, "kitgpu-xenos.dll"},
+      {{}, "kitgpu-xenos.so"},
+      {{"kitgpu-xenosd.so"}, "kitgpu-xenosd.so"},
+      {{"kitgpu-xenosrd.so", "kitgpu-xenosd.so"}, "kitgpu-xenosrd.so"},
+      {{"kitgpu-xenos.so", "kitgpu-xenosrd.so"}, "kitgpu-xenos.so"},
   };
   for (const auto& c : cases) {
     const fs::path exe = ScratchFolder("exe");
@@ -35,9 +35,9 @@ TEST(GpuPluginFile, FirstPresentCandidateElseTheReleaseName) {
 
 TEST(GpuPluginFile, LoaderErrorsUseTheSystemNumbers) {
   const fs::path exe = ScratchFolder("exe");
-  EXPECT_EQ(veskara::LoadLibraryResident(exe / "kitgpu-xenos.dll"), 126u);
-  WriteText(exe / "kitgpu-xenos.dll", "not a library");
-  EXPECT_EQ(veskara::LoadLibraryResident(exe / "kitgpu-xenos.dll"), 193u);
+  EXPECT_EQ(veskara::LoadLibraryResident(exe / "kitgpu-xenos.so"), 126u);
+  WriteText(exe / "kitgpu-xenos.so", "not a library");
+  EXPECT_EQ(veskara::LoadLibraryResident(exe / "kitgpu-xenos.so"), 193u);
 }
 
 // Captures the "core" category's lines for one test.
@@ -91,7 +91,7 @@ TEST_F(LauncherOptions, BrevaneForcesVulkanOnlyWhenItIsNotAlreadyChosen) {
     ASSERT_TRUE(kit::cvar::SetFlagByName("brevane", c.brevane));
     ASSERT_TRUE(kit::cvar::SetFlagByName("gpu_backend", c.backend));
     const uint64_t before = sink_->total_lines;
-    veskara::LoadLauncherOptions(folder_ / "veskara_options.toml", folder_ / "kitgpu-xenos.dll");
+    veskara::LoadLauncherOptions(folder_ / "veskara_options.toml", folder_ / "kitgpu-xenos.so");
     EXPECT_EQ(kit::cvar::QueryText("gpu_backend"), c.result);
     bool logged = false;
     for (const auto& line : Lines(before)) logged |= line == "info|[options] gpu_backend set to vulkan: Brevane draws";
@@ -101,8 +101,8 @@ TEST_F(LauncherOptions, BrevaneForcesVulkanOnlyWhenItIsNotAlreadyChosen) {
 
 TEST_F(LauncherOptions, OptionsFileIsAppliedAndSummarised) {
   WriteText(folder_ / "veskara_options.toml", "fullscreen = true\nmonitor = 2\nbrevane = false\n");
-  veskara::LoadLauncherOptions(folder_ / "veskara_options.toml", folder_ / "kitgpu-xenos.dll");
-  EXPECT_TRUE(Logged("warning|[options] Could not load " + (folder_ / "kitgpu-xenos.dll").string() + " (126)"));
+  veskara::LoadLauncherOptions(folder_ / "veskara_options.toml", folder_ / "kitgpu-xenos.so");
+  EXPECT_TRUE(Logged("warning|[options] Could not load " + (folder_ / "kitgpu-xenos.so").string() + " (126)"));
   EXPECT_TRUE(Logged(
       "info|[options] monitor=2 scale=0x0 display=borderless window=0x0 video_mode=0x0 letterbox=false 60fps=false "
       "no_msaa=false gpu_backend=any brevane=false"));
@@ -111,7 +111,7 @@ TEST_F(LauncherOptions, OptionsFileIsAppliedAndSummarised) {
 
 TEST_F(LauncherOptions, AtWarningLevelOnlyTheLoaderWarningIsWritten) {
   kit::CoreLogger()->set_level(spdlog::level::warn);
-  veskara::LoadLauncherOptions(folder_ / "veskara_options.toml", folder_ / "kitgpu-xenos.dll");
+  veskara::LoadLauncherOptions(folder_ / "veskara_options.toml", folder_ / "kitgpu-xenos.so");
   const auto lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("warning|[options] Could not load ", 0), 0u);
