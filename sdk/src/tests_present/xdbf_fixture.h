@@ -72,8 +72,7 @@ class XdbfBuilder {
       }
       entries.push_back({3, language, xstr});
     }
-    std::vector<uint8_t> out;
-    out.insert(out.end(), {'X', 'D', 'B', 'F'});
+    std::vector<uint8_t> out{'X', 'D', 'B', 'F'};
     Put32(out, 0x10000), Put32(out, uint32_t(entries.size()) + 2), Put32(out, uint32_t(entries.size()));
     Put32(out, 1), Put32(out, 0);
     uint32_t offset = 0;
