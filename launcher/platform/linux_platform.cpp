@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -367,11 +369,54 @@ void OnFault(int sig, siginfo_t* info, void* context) {
   }
 }
 
+// The main thread writes its own stack into a report when asked by a signal from the reporter.
+int StackSignal() { return SIGRTMIN + 3; }
+pid_t g_mainThread = 0;
+std::atomic<int> g_stackFd{-1};
+sem_t g_stackWritten;
+
+void OnStackRequest(int) {
+  const int fd = g_stackFd.load();
+  if (fd >= 0) {
+    void* frames[64];
+    const int n = backtrace(frames, 64);
+    backtrace_symbols_fd(frames, n, fd);
+  }
+  sem_post(&g_stackWritten);
+}
+
+void WriteMainThreadStack(int fd) {
+  if (g_mainThread == 0 || static_cast<pid_t>(syscall(SYS_gettid)) == g_mainThread) return;
+  WriteText(fd, "\nstack of the main thread:\n");
+  while (sem_trywait(&g_stackWritten) == 0) {
+  }
+  g_stackFd.store(fd);
+  if (syscall(SYS_tgkill, getpid(), g_mainThread, StackSignal()) == 0) {
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += 2;
+    while (sem_timedwait(&g_stackWritten, &deadline) != 0 && errno == EINTR) {
+    }
+  }
+  g_stackFd.store(-1);
+}
+
 }  // namespace
 
 void PrepareReports() {
   void* frames[4];
   backtrace(frames, 4);  // loads the unwinder now, not in a crash
+  static bool prepared = false;
+  if (!prepared) {
+    sem_init(&g_stackWritten, 0, 0);
+    struct sigaction sa {};
+    sa.sa_handler = OnStackRequest;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(StackSignal(), &sa, nullptr);
+    prepared = true;
+  }
+  g_mainThread = static_cast<pid_t>(syscall(SYS_gettid));
 }
 
 bool WriteReport(const char* path, const char* kind, const FaultInfo* fault) {
@@ -390,6 +435,7 @@ bool WriteReport(const char* path, const char* kind, const FaultInfo* fault) {
   void* frames[64];
   int n = backtrace(frames, 64);
   backtrace_symbols_fd(frames, n, fd);
+  WriteMainThreadStack(fd);
   WriteText(fd, "\nthreads:\n");
   CopyFile(fd, "/proc/self/status");
   WriteText(fd, "\nmemory map:\n");

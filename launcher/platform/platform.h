@@ -56,8 +56,9 @@ bool ProcessHasVisibleWindow(int pid);
 std::string FocusedWindowDescription();
 
 // Writes a report file in place of a memory dump: its kind, the fault when one is given, the
-// calling thread's stack and the process's memory map. Async-signal-safe enough for a crash
-// handler: it allocates nothing once `PrepareReports` has run.
+// calling thread's stack, the main thread's stack when another thread reports (a stall or a hang
+// shows what the main thread is doing) and the process's memory map. Async-signal-safe enough
+// for a crash handler: it allocates nothing once `PrepareReports` has run on the main thread.
 struct FaultInfo {
   int signal = 0;
   const void* address = nullptr;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <regex>
+#include <thread>
 #include <set>
 
 #include "test_folder.h"
@@ -103,6 +104,23 @@ TEST(RunLog, FallsBackToDocumentsWhenTheExecutableFolderIsNotWritable) {
   unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(folder, dir.path() / "Documents" / "veskara" / "logs");
   EXPECT_TRUE(std::filesystem::exists(folder / "launcher_001.log"));
+}
+
+TEST(RunLog, AReportFromAnotherThreadShowsTheMainThreadsStack) {
+  TestFolder dir;
+  InitLogAndCrashHandler(dir.path());
+  bool written = false;
+  std::thread([&] { written = WriteMiniDump("hang"); }).join();
+  const auto folder = RunLogFolder();
+  CloseRunLog();
+  ASSERT_TRUE(written);
+  const std::string report = ReadFile(folder / "launcher_001_hang.dmp");
+  const size_t own = report.find("stack of the reporting thread:");
+  const size_t main = report.find("stack of the main thread:");
+  ASSERT_NE(own, std::string::npos);
+  ASSERT_NE(main, std::string::npos) << report;
+  // The main thread's stack has frames of its own (it was waiting in the join above).
+  EXPECT_NE(report.find("launcher_unit_tests", main), std::string::npos);
 }
 
 // A crash in a child process writes its line and its report, and the process still dies of it.
