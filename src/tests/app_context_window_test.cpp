@@ -4,7 +4,13 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+
+#include <string>
+
 #include "kit/ui/sdl_windowed_app_context.h"
+#include "kit/ui/window.h"
+#include "kit_app.h"
 
 namespace {
 
@@ -48,6 +54,77 @@ TEST(SdlAppContext, DeferredQuitRequestedBeforeTheLoopEndsItFromTheLoop) {
   // After the final run nothing more is accepted.
   context.ExecutePendingFunctionsFromUIThread(true);
   EXPECT_FALSE(context.CallInUIThreadDeferred([] {}));
+}
+
+constexpr kit::PPCFuncMapping kNoFunctions[] = {{0, nullptr}};
+constexpr kit::PPCImageInfo kNoImage{0x82080000, 0x1000, 0x82000000, 0x10000, kNoFunctions, 0, {}, nullptr, {}, 1};
+
+// The frame with its window-event hooks recorded; it declines the focus when asked to.
+class WindowHookApp final : public kit::KitApp {
+ public:
+  explicit WindowHookApp(kit::ui::WindowedAppContext& context) : kit::KitApp(context, "window_hooks", "", kNoImage) {}
+  std::vector<std::string> hooks;
+  bool decline_focus = false;
+
+ protected:
+  bool OnWindowTakeFocus() override {
+    hooks.push_back("take focus");
+    return !decline_focus && kit::KitApp::OnWindowTakeFocus();
+  }
+  void OnWindowMoved() override { hooks.push_back("moved"); }
+  void OnWindowVisibilityChanged() override { hooks.push_back("visibility"); }
+};
+
+// Listens after the frame and records whether the window asked it about the focus.
+struct FocusListener : kit::ui::WindowListener {
+  int asked = 0;
+  bool OnTakeFocus(kit::ui::UIEvent&) override {
+    ++asked;
+    return true;
+  }
+};
+
+TEST(KitAppWindowEvents, FurtherWindowEventsReachTheirHooks) {
+  kit::ui::SDLWindowedAppContext context;
+  ASSERT_TRUE(context.Initialize());
+  auto window = kit::ui::Window::Create([&](std::function<void()> fn) { context.CallInUIThread(std::move(fn)); },
+                                        "window hooks");
+  ASSERT_NE(window, nullptr);
+  WindowHookApp app(context);
+  FocusListener after;
+  window->AddListener(&app);
+  window->AddListener(&after);
+
+  const std::pair<SDL_WindowEventID, const char*> cases[] = {
+      {SDL_WINDOWEVENT_MOVED, "moved"},
+      {SDL_WINDOWEVENT_MINIMIZED, "visibility"},
+      {SDL_WINDOWEVENT_MAXIMIZED, "visibility"},
+      {SDL_WINDOWEVENT_RESTORED, "visibility"},
+      {SDL_WINDOWEVENT_TAKE_FOCUS, "take focus"},
+  };
+  for (const auto& [id, hook] : cases) {
+    app.hooks.clear();
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = window->sdl_window_id();
+    event.window.event = uint8_t(id);
+    kit::ui::Window::DispatchSdlEvent(event);
+    EXPECT_EQ(app.hooks, std::vector<std::string>{hook}) << hook;
+  }
+  EXPECT_EQ(after.asked, 1);  // every listener is asked, whatever the one before answered
+
+  window->RemoveListener(&after);
+  window->RemoveListener(&app);
+}
+
+TEST(KitAppWindowEvents, TheFocusAnswerIsTheHooks) {
+  kit::ui::SDLWindowedAppContext context;
+  ASSERT_TRUE(context.Initialize());
+  WindowHookApp app(context);
+  kit::ui::UIEvent event;
+  EXPECT_TRUE(app.OnTakeFocus(event));  // the frame's own hook takes the focus
+  app.decline_focus = true;
+  EXPECT_FALSE(app.OnTakeFocus(event));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "../../sdk/tests/xex_builder.h"
 #include "kit/cvar.h"
 #include "kit/logging.h"
+#include "kit/memory_regions.h"
 #include "kit_app.h"
 #include "test_support.h"
 
@@ -222,6 +223,42 @@ TEST_F(KitAppTest, RuntimeSetupFailureIsOnlyLogged) {
   std::lock_guard lock(sink->lines_mutex);
   ASSERT_GE(sink->line_count, 1u);
   EXPECT_EQ(sink->lines[sink->line_count - 1].text, "Runtime setup failed: C0000001");
+}
+
+TEST_F(KitAppTest, GuestCRuntimeHeapIsSetUpWhenTheImageAsksForIt) {
+  const auto xex = kit::testing::BuildXex({});
+  WriteText(root_ / "default.xex", std::string(xex.begin(), xex.end()));
+  kit::PPCImageInfo with_heap = kImageInfo;
+  with_heap.init_crt_heap = 1;
+  struct Case {
+    const char* size_mb;
+    bool built;
+  } cases[] = {{"16", true}, {"0", false}, {"257", false}};  // the heap's range holds 256 MB
+  for (const auto& c : cases) {
+    ASSERT_TRUE(kit::cvar::SetFlagByName("kitcrt_heap_size_mb", c.size_mb));
+    AnsweringMessageBoxes boxes(kit::ui::MessageBoxAnswer::kOk);
+    auto sink = std::make_shared<kit::LogCaptureSink>();
+    sink->set_pattern("%v");
+    kit::AddSink(sink);
+    RecordingApp app(context_, with_heap);
+    EXPECT_EQ(app.ConstructRuntime(Paths(root_)), c.built) << c.size_mb;
+    EXPECT_TRUE(boxes.shown.empty()) << c.size_mb;
+    if (c.built) {
+      ASSERT_NE(kit::kernel::crt::Heap(), nullptr);
+      const uint32_t block = kit::kernel::crt::Heap()->Allocate(app.runtime_ptr()->guest_base(), 64 << 10, 16);
+      EXPECT_GE(block, kit::kernel::crt::kHeapStart);
+      EXPECT_LT(block, kit::kernel::crt::kHeapStart + (16u << 20));
+      EXPECT_EQ(app.steps, (std::vector<std::string>{"loaded", "title services"}));
+    } else {
+      EXPECT_EQ(kit::kernel::crt::Heap(), nullptr);
+      std::lock_guard lock(sink->lines_mutex);
+      ASSERT_GE(sink->line_count, 1u);
+      EXPECT_EQ(sink->lines[sink->line_count - 1].text, "Failed to initialize kitcrt heap") << c.size_mb;
+      EXPECT_EQ(app.steps, (std::vector<std::string>{"loaded"})) << c.size_mb;
+    }
+    app.OnDestroy();
+  }
+  kit::cvar::SetFlagByName("kitcrt_heap_size_mb", "256");
 }
 
 TEST_F(KitAppTest, VerboseTurnsOnlyTheInfoLevelIntoTrace) {

@@ -23,6 +23,7 @@ namespace kit {
 
 namespace memory {
 class GuestSpace;
+class GuestRangeAllocator;
 }
 namespace ui {
 class WindowedAppContext;
@@ -141,5 +142,17 @@ class Runtime {
   Status SetupServices();
   void LoadTitleAchievements(const std::vector<uint8_t>& file);
 };
+
+namespace kernel::crt {
+// Guest range of the C runtime's heap, below the kernel's virtual memory and the runtime's
+// system region.
+inline constexpr uint32_t kHeapStart = 0x40000000;
+inline constexpr uint32_t kHeapEnd = 0x50000000;
+// Makes a fresh heap of size_mb megabytes at kHeapStart in the given guest memory. False (and
+// no heap) when the size is 0 or larger than the range, or there is no guest memory.
+bool InitHeap(uint32_t size_mb, uint8_t* guest_base);
+// The heap's allocator, or null before a successful InitHeap.
+memory::GuestRangeAllocator* Heap();
+}  // namespace kernel::crt
 
 }  // namespace kit

@@ -64,6 +64,11 @@ class WindowListener {
   virtual ~WindowListener() = default;
   virtual void OnOpened(UIEvent&) {}
   virtual void OnClosing(UIEvent&) {}
+  // The window system offers the input focus: the window takes it unless a listener declines.
+  virtual bool OnTakeFocus(UIEvent&) { return true; }
+  virtual void OnMoved(UIEvent&) {}
+  // Minimised, maximised or restored.
+  virtual void OnVisibilityChanged(UIEvent&) {}
   virtual void OnClosed(UIEvent&) {}
   virtual void OnDpiChanged(UIEvent&) {}
   virtual void OnResize(UIEvent&) {}

@@ -1,5 +1,6 @@
 #include "kit_app.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -221,6 +222,21 @@ void KitApp::OnClosing(ui::UIEvent& event) {
   input::mnk::ReleaseSystemShortcuts();
   FlushLogging();
   std::_Exit(0);
+}
+
+bool KitApp::OnTakeFocus(ui::UIEvent& event) {
+  (void)event;
+  return OnWindowTakeFocus();
+}
+
+void KitApp::OnMoved(ui::UIEvent& event) {
+  (void)event;
+  OnWindowMoved();
+}
+
+void KitApp::OnVisibilityChanged(ui::UIEvent& event) {
+  (void)event;
+  OnWindowVisibilityChanged();
 }
 
 void KitApp::OnDpiChanged(ui::UIEvent& event) {
@@ -574,7 +590,8 @@ bool KitApp::ConstructRuntime(const PathConfig& paths) {
     return false;
   }
   OnExecutableLoaded();
-  if (image_info.init_crt_heap == 1) {
+  if (image_info.init_crt_heap == 1 &&
+      !kernel::crt::InitHeap(uint32_t(std::max(0, cvar::QueryInt32("kitcrt_heap_size_mb"))), runtime->guest_base())) {
     KIT_LOG(Core(), spdlog::level::err, "Failed to initialize kitcrt heap");
     return false;
   }

@@ -58,6 +58,10 @@ class KitApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
 
   // The window's events. Closing the window ends the process at once with exit code 0.
   void OnClosing(ui::UIEvent& event) override;
+  // Answers the window with OnWindowTakeFocus.
+  bool OnTakeFocus(ui::UIEvent& event) override;
+  void OnMoved(ui::UIEvent& event) override;
+  void OnVisibilityChanged(ui::UIEvent& event) override;
   void OnDpiChanged(ui::UIEvent& event) override;
   void OnResize(ui::UIEvent& event) override;
   void OnGotFocus(ui::UIEvent& event) override;
@@ -94,8 +98,12 @@ class KitApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   // Window hooks; they do nothing in the frame.
   virtual void OnWindowResized(uint32_t width, uint32_t height) { (void)width, (void)height; }
   virtual void OnWindowClientResized(uint32_t width, uint32_t height) { (void)width, (void)height; }
+  // True lets the window take the input focus it is offered.
+  virtual bool OnWindowTakeFocus() { return true; }
   virtual void OnWindowFocusChanged(bool gained) { (void)gained; }
   virtual void OnWindowDpiScaleChanged(float scale) { (void)scale; }
+  virtual void OnWindowMoved() {}
+  virtual void OnWindowVisibilityChanged() {}
   // Presentation and launch hooks; they do nothing in the frame.
   virtual void OnImGuiDrawerCreated(ui::ImGuiDrawer* drawer) { (void)drawer; }
   virtual void ConfigureFonts(ImFontAtlas* atlas) { (void)atlas; }

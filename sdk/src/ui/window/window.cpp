@@ -316,6 +316,20 @@ void Window::HandleSdlEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           for (auto* listener : std::vector(listeners_)) listener->OnResize(ui_event);
           break;
+        case SDL_WINDOWEVENT_TAKE_FOCUS: {
+          bool take = true;
+          for (auto* listener : std::vector(listeners_)) take = listener->OnTakeFocus(ui_event) && take;
+          if (take) SDL_SetWindowInputFocus(sdl_window_);
+          break;
+        }
+        case SDL_WINDOWEVENT_MOVED:
+          for (auto* listener : std::vector(listeners_)) listener->OnMoved(ui_event);
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+          for (auto* listener : std::vector(listeners_)) listener->OnVisibilityChanged(ui_event);
+          break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           for (auto* listener : std::vector(listeners_)) listener->OnDpiChanged(ui_event);
           break;
