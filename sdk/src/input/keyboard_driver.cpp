@@ -28,6 +28,14 @@ class KeyboardDriver : public InputDriver, public ui::WindowInputListener {
     std::lock_guard lock(mutex_);
     down_.erase(event.scan_code);
   }
+  void OnMouseDown(ui::MouseEvent& event) override {
+    std::lock_guard lock(mutex_);
+    buttons_.insert(event.button);
+  }
+  void OnMouseUp(ui::MouseEvent& event) override {
+    std::lock_guard lock(mutex_);
+    buttons_.erase(event.button);
+  }
 
   uint32_t GetState(uint32_t user, X_INPUT_STATE& state) override {
     if (user != 0 || !window_) return kInputDeviceNotConnected;
@@ -53,8 +61,11 @@ class KeyboardDriver : public InputDriver, public ui::WindowInputListener {
     pad.thumb_ly = axis(SDL_SCANCODE_S, SDL_SCANCODE_W);
     pad.thumb_rx = axis(SDL_SCANCODE_J, SDL_SCANCODE_L);
     pad.thumb_ry = axis(SDL_SCANCODE_K, SDL_SCANCODE_I);
-    pad.left_trigger = held(SDL_SCANCODE_Z) ? 255 : 0;
-    pad.right_trigger = held(SDL_SCANCODE_C) ? 255 : 0;
+    // The mouse aims and fires as on a PC: the right button is the left trigger, the left button
+    // the right trigger.
+    const auto clicked = [&](ui::MouseEvent::Button button) { return buttons_.count(button) != 0; };
+    pad.left_trigger = held(SDL_SCANCODE_Z) || clicked(ui::MouseEvent::Button::kRight) ? 255 : 0;
+    pad.right_trigger = held(SDL_SCANCODE_C) || clicked(ui::MouseEvent::Button::kLeft) ? 255 : 0;
     return kInputSuccess;
   }
 
@@ -62,6 +73,7 @@ class KeyboardDriver : public InputDriver, public ui::WindowInputListener {
   ui::Window* window_ = nullptr;
   std::mutex mutex_;
   std::set<int32_t> down_;
+  std::set<ui::MouseEvent::Button> buttons_;
 };
 
 }  // namespace

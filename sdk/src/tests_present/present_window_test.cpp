@@ -179,6 +179,36 @@ TEST_F(PresentWindow, TheKeyboardIsTheFirstUsersController) {
   input->AttachWindow(nullptr);
 }
 
+TEST_F(PresentWindow, TheMouseButtonsAreTheTriggers) {
+  auto input = kit::input::CreateDefaultInputSystem(true);
+  input->AttachWindow(window_.get());
+  window_->SetPresenter(graphics_->presenter());
+  ASSERT_TRUE(window_->Open());
+  struct Case {
+    uint8_t button;
+    uint8_t left_trigger;
+    uint8_t right_trigger;
+  };
+  for (const Case& c : {Case{SDL_BUTTON_LEFT, 0, 255}, Case{SDL_BUTTON_RIGHT, 255, 0}}) {
+    kit::input::X_INPUT_STATE state;
+    kit::test::PushMouseButton(*window_, c.button, true);
+    ASSERT_TRUE(kit::test::PumpUntil(queue_, [&] {
+      input->GetState(0, &state);
+      return state.gamepad.left_trigger != 0 || state.gamepad.right_trigger != 0;
+    })) << int(c.button);
+    EXPECT_EQ(state.gamepad.left_trigger, c.left_trigger) << int(c.button);
+    EXPECT_EQ(state.gamepad.right_trigger, c.right_trigger) << int(c.button);
+    EXPECT_EQ(state.gamepad.buttons, 0);
+
+    kit::test::PushMouseButton(*window_, c.button, false);
+    ASSERT_TRUE(kit::test::PumpUntil(queue_, [&] {
+      input->GetState(0, &state);
+      return state.gamepad.left_trigger == 0 && state.gamepad.right_trigger == 0;
+    })) << int(c.button);
+  }
+  input->AttachWindow(nullptr);
+}
+
 TEST_F(PresentWindow, QuitPromptBlocksTheGameAndAnswersToAAndEscape) {
   auto immediate = graphics_->provider()->CreateImmediateDrawer();
   immediate->SetPresenter(graphics_->presenter());

@@ -71,6 +71,19 @@ inline void PushKey(const ui::Window& window, SDL_Scancode scan_code, bool down)
   SDL_PushEvent(&event);
 }
 
+// Pushes a mouse button going down or up over the window into SDL's queue.
+inline void PushMouseButton(const ui::Window& window, uint8_t button, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  event.button.windowID = window.sdl_window_id();
+  event.button.button = button;
+  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.button.clicks = 1;
+  event.button.x = 10;
+  event.button.y = 10;
+  SDL_PushEvent(&event);
+}
+
 // A key press and its release.
 inline void PressKey(const ui::Window& window, SDL_Scancode scan_code) {
   PushKey(window, scan_code, true);

@@ -67,9 +67,9 @@ std::unique_ptr<InputDriver> CreateGamepadDriver();
 }  // namespace sdl
 
 namespace mnk {
-// The keyboard as the first user's controller: W A S D left stick, arrows the D-pad, I J K L the
+// The keyboard and mouse as the first user's controller: W A S D left stick, arrows the D-pad, I J K L the
 // right stick, Space A, Left Shift B, E X, Q Y, Enter START, Backspace BACK, Tab LB, R RB,
-// Z left trigger, C right trigger.
+// Z or the right mouse button the left trigger, C or the left mouse button the right trigger.
 std::unique_ptr<InputDriver> CreateKeyboardDriver();
 // Gives back keyboard shortcuts the game's window took from the system.
 void ReleaseSystemShortcuts();
