@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <regex>
 #include <thread>
 
 #include "platform/platform.h"
@@ -95,7 +96,15 @@ TEST_F(LauncherWindow, PlayStartsTheGameHidesWhileItsWindowIsUpAndLogsItsEnd) {
   // The options file was written before the game started.
   EXPECT_NE(ReadFile(dir_.path() / "veskara_options.toml").find("launcher_ui_fullscreen = true\n"), std::string::npos);
 
+  // Back from the game, the first key is noted; F11 leaves full screen and the choice is kept.
+  RunProgram("/usr/bin/timeout", {"20", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", pid, "--name",
+                                  "Veskara Launcher", "windowfocus", "--sync", "key", "F11"});
+  log = WaitForLog(Log(), "fullscreen off");
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(first input after the game, \d+\.\d s after it: a key, the window )")))
+      << log;
+
   EXPECT_EQ(Close(), 0);
+  EXPECT_NE(ReadFile(dir_.path() / "veskara_options.toml").find("launcher_ui_fullscreen = false\n"), std::string::npos);
   log = ReadFile(Log());
   const size_t closing = log.find("closing: the desktop asked");
   ASSERT_NE(closing, std::string::npos) << log;
