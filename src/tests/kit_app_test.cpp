@@ -2,8 +2,12 @@
 // the test runs by hand.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -48,6 +52,7 @@ class RecordingApp : public kit::KitApp {
       : kit::KitApp(context, "kit_app_test", "", info) {}
 
   using kit::KitApp::ConstructRuntime;
+  std::vector<std::string>& positional_names() { return positional_option_names_; }
 
   std::vector<std::string> steps;
   bool environment_ok = true;
@@ -259,6 +264,42 @@ TEST_F(KitAppTest, GuestCRuntimeHeapIsSetUpWhenTheImageAsksForIt) {
     app.OnDestroy();
   }
   kit::cvar::SetFlagByName("kitcrt_heap_size_mb", "256");
+}
+
+TEST_F(KitAppTest, ClosingTheWindowEndsTheProcessAtOnceWithZero) {
+  const auto xex = kit::testing::BuildXex({});
+  WriteText(root_ / "default.xex", std::string(xex.begin(), xex.end()));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // The window system is up whenever a window can close.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) std::_Exit(2);
+        RecordingApp app(context_);
+        if (!app.ConstructRuntime(Paths(root_))) std::_Exit(2);
+        kit::ui::UIEvent event;
+        app.OnClosing(event);
+        std::_Exit(3);  // not reached: closing never returns
+      },
+      ::testing::ExitedWithCode(0), "Window closing, shutting down\\.\\.\\..*Title terminated; hard-exiting process\\.");
+}
+
+TEST_F(KitAppTest, PositionalArgumentsFillOnlyTheNamedOptions) {
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> expected;
+  } cases[] = {
+      {{}, {"stray"}, {}},  // this program names none: positional arguments have no effect
+      {{"target", "mode"}, {"a"}, {{"target", "a"}}},
+      {{"target"}, {"a", "b"}, {{"target", "a"}}},
+  };
+  for (const auto& c : cases) {
+    RecordingApp app(context_);
+    app.positional_names() = c.names;
+    app.SetPositionalOptions(c.arguments);
+    EXPECT_EQ(app.positional_options(), c.expected);
+  }
 }
 
 TEST_F(KitAppTest, VerboseTurnsOnlyTheInfoLevelIntoTrace) {
