@@ -1,7 +1,7 @@
 #pragma once
-// The console system library's synchronisation, time and debug routines compiled into the
-// game's image, at the guest addresses where the game calls them. Each is a thin layer over the
-// kernel's exports (kit::kernel), reached with kit::CallHost as translated code reaches them.
+// The console system library's synchronisation, time, memory and debug routines compiled into
+// the game's image, at the guest addresses where the game calls them. Each is a thin layer over
+// the kernel's exports (kit::kernel), reached with kit::CallHost as translated code reaches them.
 //
 // Results follow the library: handles (0 on failure), BOOL (1 or 0), wait results
 // (0 signalled, 0x80 abandoned, 0x102 timed out, 0xFFFFFFFF failed). The last-error word is not
@@ -40,6 +40,15 @@ struct Xapi {
   KIT_GUEST_METHOD(QueryPerformanceCounter, 0x824A9218);
   static void QueryPerformanceFrequency(kit::PPCContext& ctx, uint8_t* base);  // as above
   static void GetTickCount(kit::PPCContext& ctx, uint8_t* base);  // () -> milliseconds, wraps
+
+  // --- Memory ---------------------------------------------------------------------------------
+  // (size, lowest physical address, highest physical address, alignment, protection)
+  // -> address or 0
+  KIT_GUEST_METHOD(XPhysicalAllocEx, 0x824A98A0);
+  KIT_GUEST_METHOD(XPhysicalFree, 0x824A9910);  // (address)
+  // (address or 0, size, allocation type, protection) -> address or 0
+  KIT_GUEST_METHOD(VirtualAlloc, 0x824A9928);
+  KIT_GUEST_METHOD(VirtualFree, 0x824A9978);  // (address, size, free type) -> BOOL
 
   // --- Debug output ---------------------------------------------------------------------------
   KIT_GUEST_METHOD(OutputDebugStringA, 0x822A5F88);  // (text)

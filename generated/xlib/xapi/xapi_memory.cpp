@@ -1,0 +1,51 @@
+// Physical and virtual memory over the kernel's exports.
+#include "kit/kernel/memory.h"
+#include "veskara_pch.h"
+#include "xlib/xapi/xapi.h"
+
+namespace veskara::guest {
+
+KIT_GUEST_DEFINE(Xapi::XPhysicalAllocEx) {
+  const uint32_t size = ctx.r3.u32;
+  const uint32_t lowest = ctx.r4.u32;
+  const uint32_t highest = ctx.r5.u32;
+  const uint32_t alignment = ctx.r6.u32;
+  const uint32_t protect = ctx.r7.u32;
+  ctx.r3.u64 = static_cast<uint32_t>(kit::CallHost(ctx, base, &kit::kernel::MmAllocatePhysicalMemoryEx, 0u,
+                                                   size, protect, lowest, highest, alignment));
+}
+
+KIT_GUEST_DEFINE(Xapi::XPhysicalFree) {
+  kit::CallHost(ctx, base, &kit::kernel::MmFreePhysicalMemory, 0u, ctx.r3.u32);
+}
+
+KIT_GUEST_DEFINE(Xapi::VirtualAlloc) {
+  const uint32_t address = ctx.r3.u32;
+  const uint32_t size = ctx.r4.u32;
+  const uint32_t type = ctx.r5.u32;
+  const uint32_t protect = ctx.r6.u32;
+  kit::GuestFrame frame(ctx, base, 8);
+  const uint32_t address_word = frame.Local(0);
+  const uint32_t size_word = frame.Local(4);
+  kit::StoreU32(base, address_word, address);
+  kit::StoreU32(base, size_word, size);
+  const uint64_t status = kit::CallHost(ctx, base, &kit::kernel::NtAllocateVirtualMemory, address_word,
+                                        size_word, type, protect, 0u);
+  ctx.r3.u64 = static_cast<uint32_t>(status) == kit::kernel::kStatusSuccess ? kit::LoadU32(base, address_word) : 0;
+}
+
+KIT_GUEST_DEFINE(Xapi::VirtualFree) {
+  const uint32_t address = ctx.r3.u32;
+  const uint32_t size = ctx.r4.u32;
+  const uint32_t type = ctx.r5.u32;
+  kit::GuestFrame frame(ctx, base, 8);
+  const uint32_t address_word = frame.Local(0);
+  const uint32_t size_word = frame.Local(4);
+  kit::StoreU32(base, address_word, address);
+  kit::StoreU32(base, size_word, size);
+  const uint64_t status =
+      kit::CallHost(ctx, base, &kit::kernel::NtFreeVirtualMemory, address_word, size_word, type, 0u);
+  ctx.r3.u64 = static_cast<uint32_t>(status) == kit::kernel::kStatusSuccess ? 1 : 0;
+}
+
+}  // namespace veskara::guest
