@@ -96,6 +96,15 @@ struct HeapArena {
 
   static constexpr uint32_t kDisplayNameFormatAddress = 0x8200FD40;  // image text
 
+  // The memory under an arena, by its kind (= its index): 1 and 2 physical, any other virtual.
+  static constexpr uint32_t kPhysicalLargePagesKind = 1;
+  static constexpr uint32_t kPhysicalWriteCombinedKind = 2;
+  // Image data: the creation report's format text, the report's kind texts (virtual, then the
+  // two physical kinds), and the two kind words that release mark physical.
+  static constexpr uint32_t kCreateReportFormatAddress = 0x82019F04;
+  static constexpr uint32_t kKindTextAddresses[3] = {0x82019F14, 0x82019F1D, 0x82019F26};
+  static constexpr uint32_t kPhysicalKindAddresses[2] = {0x8255E518, 0x8255E51C};
+
   static constexpr uint32_t FreeListAt(uint32_t arena, uint32_t i) { return arena + kFreeLists + FreeList::kSize * i; }
   static constexpr uint32_t RecordTableAt(uint32_t arena, uint32_t t) { return arena + kRecordTables + RecordTable::kSize * t; }
 
@@ -134,6 +143,8 @@ struct HeapArena {
   KIT_GUEST_METHOD(AgeRecords, 0x8233DCD0);           // (arena)
   KIT_GUEST_METHOD(AllocWithRecord, 0x8233DE10);      // (arena, size, countdown, follow-up, slot, flags)
   KIT_GUEST_METHOD(CompactThorough, 0x8233DE88);      // (arena) -> 1 when anything moved
+  KIT_GUEST_METHOD(Create, 0x82413EE8);               // (arena, kind, size, name): region, then Init
+  KIT_GUEST_METHOD(Destroy, 0x82413FD0);              // (arena): out of the tables, region released
 };
 
 // Reasons a move handler is called with: (user pointer, reason).

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "heap/heap_arena.h"
 #include "kit/ppc/guest.h"
 
 namespace veskara::guest {
@@ -49,8 +50,8 @@ struct HeapSetUpRecord {
   static constexpr uint32_t kBindingPoolAddress = 0x8263FDE8;
 
   // Routines of the rest of the game the set-up and shutdown call.
-  static constexpr uint32_t kCreateArenaAddress = 0x82413EE8;       // (arena, index, size, name)
-  static constexpr uint32_t kReleaseRegionAddress = 0x82413FD0;     // (arena)
+  static constexpr uint32_t kCreateArenaAddress = HeapArena::Create_address;     // (arena, index, size, name)
+  static constexpr uint32_t kReleaseRegionAddress = HeapArena::Destroy_address;  // (arena)
   static constexpr uint32_t kHandleSyncAddress = 0x82325880;        // (handle manager, 1)
   static constexpr uint32_t kHandleManagerAddress = 0x8263F7B0;
   static constexpr uint32_t kManagerDestructorAddress = 0x823275A8;  // (manager)
