@@ -4,6 +4,23 @@
 #include "xlib/xapi/xapi.h"
 
 namespace veskara::guest {
+namespace {
+
+// Runs a virtual-memory export on guest words holding the region's address and size; returns
+// the address the export left, or 0 when it failed.
+template <typename... Args>
+uint32_t CallOnRegion(kit::PPCContext& ctx, uint8_t* base, kit::PPCFunc* service, uint32_t address,
+                      uint32_t size, Args... args) {
+  kit::GuestFrame frame(ctx, base, 8);
+  const uint32_t address_word = frame.Local(0);
+  const uint32_t size_word = frame.Local(4);
+  kit::StoreU32(base, address_word, address);
+  kit::StoreU32(base, size_word, size);
+  const uint64_t status = kit::CallHost(ctx, base, service, address_word, size_word, args..., 0u);
+  return static_cast<uint32_t>(status) == kit::kernel::kStatusSuccess ? kit::LoadU32(base, address_word) : 0;
+}
+
+}  // namespace
 
 KIT_GUEST_DEFINE(Xapi::XPhysicalAllocEx) {
   const uint32_t size = ctx.r3.u32;
@@ -24,28 +41,14 @@ KIT_GUEST_DEFINE(Xapi::VirtualAlloc) {
   const uint32_t size = ctx.r4.u32;
   const uint32_t type = ctx.r5.u32;
   const uint32_t protect = ctx.r6.u32;
-  kit::GuestFrame frame(ctx, base, 8);
-  const uint32_t address_word = frame.Local(0);
-  const uint32_t size_word = frame.Local(4);
-  kit::StoreU32(base, address_word, address);
-  kit::StoreU32(base, size_word, size);
-  const uint64_t status = kit::CallHost(ctx, base, &kit::kernel::NtAllocateVirtualMemory, address_word,
-                                        size_word, type, protect, 0u);
-  ctx.r3.u64 = static_cast<uint32_t>(status) == kit::kernel::kStatusSuccess ? kit::LoadU32(base, address_word) : 0;
+  ctx.r3.u64 = CallOnRegion(ctx, base, &kit::kernel::NtAllocateVirtualMemory, address, size, type, protect);
 }
 
 KIT_GUEST_DEFINE(Xapi::VirtualFree) {
   const uint32_t address = ctx.r3.u32;
   const uint32_t size = ctx.r4.u32;
   const uint32_t type = ctx.r5.u32;
-  kit::GuestFrame frame(ctx, base, 8);
-  const uint32_t address_word = frame.Local(0);
-  const uint32_t size_word = frame.Local(4);
-  kit::StoreU32(base, address_word, address);
-  kit::StoreU32(base, size_word, size);
-  const uint64_t status =
-      kit::CallHost(ctx, base, &kit::kernel::NtFreeVirtualMemory, address_word, size_word, type, 0u);
-  ctx.r3.u64 = static_cast<uint32_t>(status) == kit::kernel::kStatusSuccess ? 1 : 0;
+  ctx.r3.u64 = CallOnRegion(ctx, base, &kit::kernel::NtFreeVirtualMemory, address, size, type) != 0 ? 1 : 0;
 }
 
 }  // namespace veskara::guest

@@ -103,6 +103,22 @@ class MemoryServices {
   uint32_t generation_ = 0;
 };
 
+// Runs a virtual-memory operation on the guest words of its address (r3) and size (r4), which
+// get the results only when it succeeds; the status goes to r3.
+template <typename Operation>
+void OnRegionWords(PPCContext& ctx, uint8_t* base, Operation operation) {
+  const uint32_t address_word = ctx.r3.u32;
+  const uint32_t size_word = ctx.r4.u32;
+  uint32_t address = memory::Load<uint32_t>(base, address_word);
+  uint32_t size = memory::Load<uint32_t>(base, size_word);
+  const Status status = operation(address, size);
+  if (status == kStatusSuccess) {
+    memory::Store<uint32_t>(base, address_word, address);
+    memory::Store<uint32_t>(base, size_word, size);
+  }
+  ctx.r3.u64 = status;
+}
+
 MemoryServices& Services() {
   static auto* services = new MemoryServices();  // lives until exit: exit-time code may free
   return *services;
@@ -202,29 +218,18 @@ bool FreePhysicalMemory(uint8_t* base, uint32_t address) {
 }
 
 void NtAllocateVirtualMemory(PPCContext& ctx, uint8_t* base) {
-  const uint32_t address_word = ctx.r3.u32;
-  const uint32_t size_word = ctx.r4.u32;
-  uint32_t address = memory::Load<uint32_t>(base, address_word);
-  uint32_t size = memory::Load<uint32_t>(base, size_word);
-  const Status status = AllocateVirtualMemory(base, address, size, ctx.r5.u32, ctx.r6.u32);
-  if (status == kStatusSuccess) {
-    memory::Store<uint32_t>(base, address_word, address);
-    memory::Store<uint32_t>(base, size_word, size);
-  }
-  ctx.r3.u64 = status;
+  const uint32_t type = ctx.r5.u32;
+  const uint32_t protect = ctx.r6.u32;
+  OnRegionWords(ctx, base, [&](uint32_t& address, uint32_t& size) {
+    return AllocateVirtualMemory(base, address, size, type, protect);
+  });
 }
 
 void NtFreeVirtualMemory(PPCContext& ctx, uint8_t* base) {
-  const uint32_t address_word = ctx.r3.u32;
-  const uint32_t size_word = ctx.r4.u32;
-  uint32_t address = memory::Load<uint32_t>(base, address_word);
-  uint32_t size = memory::Load<uint32_t>(base, size_word);
-  const Status status = FreeVirtualMemory(base, address, size, ctx.r5.u32);
-  if (status == kStatusSuccess) {
-    memory::Store<uint32_t>(base, address_word, address);
-    memory::Store<uint32_t>(base, size_word, size);
-  }
-  ctx.r3.u64 = status;
+  const uint32_t type = ctx.r5.u32;
+  OnRegionWords(ctx, base, [&](uint32_t& address, uint32_t& size) {
+    return FreeVirtualMemory(base, address, size, type);
+  });
 }
 
 void MmAllocatePhysicalMemoryEx(PPCContext& ctx, uint8_t* base) {
