@@ -1,7 +1,7 @@
 #pragma once
 // What the heap's set-up asks of the scene-draw code: the default size word of the heap sizes
-// record. The arena creation and region release at 82413EE8 and 82413FD0 live here too once
-// the kernel's memory services can back them.
+// record. The arena creation and release beside it (82413EE8, 82413FD0) are the heap's own:
+// HeapArena::Create and HeapArena::Destroy in heap/heap_arena.h.
 
 #include <cstdint>
 
