@@ -2,6 +2,8 @@
 // under a virtual screen.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <regex>
@@ -20,7 +22,7 @@ using test::TestFolder;
 const fs::path kBin = platform::ExecutablePath().parent_path();
 
 // Waits until the log holds `text`; returns the log.
-std::string WaitForLog(const fs::path& log, const std::string& text, int seconds = 60) {
+std::string WaitForLog(const fs::path& log, const std::string& text, int seconds = 30) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   std::string content;
   while (std::chrono::steady_clock::now() < end) {
@@ -42,9 +44,44 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args)
   return code;
 }
 
+// A virtual screen of the test's own: the server picks a free display itself, so tests that run
+// at the same time never share one.
+class OwnScreen {
+ public:
+  OwnScreen() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 3);
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    char text[16] = {};
+    ssize_t n = 0, got;
+    while (n < 15 && (got = read(fds[0], text + n, 1)) == 1 && text[n] != '\n') ++n;
+    close(fds[0]);
+    if (n > 0) display_ = ":" + std::string(text, static_cast<size_t>(n));
+  }
+  ~OwnScreen() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
 class LauncherWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_FALSE(screen_.display().empty());
+    setenv("DISPLAY", screen_.display().c_str(), 1);
     fs::copy_file(kBin / "VeskaraLauncher", dir_.path() / "VeskaraLauncher");
     fs::copy_file(kBin / "VeskaraFakeGame", dir_.path() / "VeskaraRecomp");
     setenv("LSAN_OPTIONS", ("suppressions=" + std::string(LAUNCHER_TESTS_DIR) + "/lsan.supp").c_str(), 1);
@@ -61,11 +98,12 @@ class LauncherWindow : public ::testing::Test {
   // Closes the launcher as the desktop does and returns its exit code.
   int Close() {
     kill(launcher_.pid, SIGTERM);
-    EXPECT_TRUE(platform::WaitForExit(launcher_, 60000));
+    EXPECT_TRUE(platform::WaitForExit(launcher_, 30000)) << ReadFile(Log());
     return static_cast<int>(launcher_.exitCode);
   }
   fs::path Log() const { return dir_.path() / "logs" / "launcher_001.log"; }
 
+  OwnScreen screen_;
   TestFolder dir_;
   platform::ChildProcess launcher_;
 };
@@ -78,8 +116,10 @@ TEST_F(LauncherWindow, PlayStartsTheGameHidesWhileItsWindowIsUpAndLogsItsEnd) {
   // Play: Enter on the home page, pressed again should the first press come before the window
   // takes keys.
   const std::string pid = std::to_string(launcher_.pid);
-  for (int attempt = 0; attempt < 10 && ReadFile(Log()).find("Play: starting") == std::string::npos; ++attempt) {
-    RunProgram("/usr/bin/timeout", {"20", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", pid,
+  for (int attempt = 0; attempt < 4 && ReadFile(Log()).find("Play: starting") == std::string::npos; ++attempt) {
+    ASSERT_FALSE(platform::WaitForExit(launcher_, 0)) << "the launcher ended: " << launcher_.exitCode << "\n"
+                                                      << ReadFile(Log());
+    RunProgram("/usr/bin/timeout", {"15", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid", pid,
                                     "--name", "Veskara Launcher", "windowfocus", "--sync", "key", "Return"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
