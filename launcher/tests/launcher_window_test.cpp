@@ -9,8 +9,12 @@
 #include <regex>
 #include <thread>
 
+#include "option_values.h"
 #include "platform/platform.h"
 #include "test_folder.h"
+
+// SDL's desktop services leave one allocation of the D-Bus library behind in this process too.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace launcher {
 namespace {
@@ -150,6 +154,38 @@ TEST_F(LauncherWindow, PlayStartsTheGameHidesWhileItsWindowIsUpAndLogsItsEnd) {
   ASSERT_NE(closing, std::string::npos) << log;
   EXPECT_NE(log.find("options saved", closing), std::string::npos);
   EXPECT_NE(log.find("closed\n", closing), std::string::npos);
+}
+
+TEST(Desktop, MonitorsAndTheGamesWindowAreSeen) {
+  OwnScreen screen;
+  ASSERT_FALSE(screen.display().empty());
+  setenv("DISPLAY", screen.display().c_str(), 1);
+
+  const std::vector<Monitor> monitors = ListMonitors();
+  ASSERT_FALSE(monitors.empty());
+  EXPECT_TRUE(monitors.front().primary);
+  EXPECT_EQ(monitors.front().width, 1280);
+  EXPECT_EQ(monitors.front().height, 1024);
+  EXPECT_EQ(monitors.front().workRight - monitors.front().workLeft, 1280);
+
+  // A program with a window is seen once its window is up; one without is never seen.
+  for (bool withWindow : {true, false}) {
+    platform::ChildProcess game;
+    int error = 0;
+    std::vector<std::string> args = {"--fake_wait_ms=3000"};
+    if (!withWindow) args.push_back("--fake_no_window");
+    ASSERT_TRUE(platform::SpawnProcess(kBin / "VeskaraFakeGame", args, kBin, game, error));
+    bool seen = false;
+    for (int i = 0; i < 200 && !seen && !platform::WaitForExit(game, 0); ++i) {
+      seen = platform::ProcessHasVisibleWindow(game.pid);
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_EQ(seen, withWindow);
+    platform::KillProcess(game);
+    platform::WaitForExit(game, -1);
+    platform::CloseProcess(game);
+  }
+  EXPECT_FALSE(platform::ProcessHasVisibleWindow(0));
 }
 
 }  // namespace
