@@ -228,7 +228,7 @@ void App::DrawFrame(float width, float height) {
   if (gameRunning) StartingScreen(width, height);
 }
 
-void App::DrawHomePage(float left, float top, float right, float) {
+void App::DrawHomePage(float left, float top, float, float) {
   const float scale = ui::Scale();
   ImGui::SetCursorPos(ImVec2(ui::Snap(left + 48 * scale), ui::Snap(top + 24 * scale)));
   ImGui::TextUnformatted(Text(16));
@@ -237,7 +237,6 @@ void App::DrawHomePage(float left, float top, float right, float) {
   if (ImGui::Button(Text(18), buttonSize)) request = Request::Play;
   ImGui::SetCursorPosX(ui::Snap(left + 48 * scale));
   if (ImGui::Button(Text(17), buttonSize)) request = Request::Close;
-  (void)right;
 }
 
 void App::PageKeys() {
@@ -319,11 +318,9 @@ void App::StartingScreen(float width, float height) {
 
 void App::LoadAchievements() {
   achievementsRequested = true;
-  const bool wantIcon = !achievementsFirstLoadDone && gameIcon == nullptr;
   achievementsFirstLoadDone = true;
   if (Pending(achievementsTask)) achievementsTask->wait();  // replaced: its result is dropped
-  achievementsTask = std::async(std::launch::async, [folder = exeFolder, lang = language, wantIcon] {
-    (void)wantIcon;
+  achievementsTask = std::async(std::launch::async, [folder = exeFolder, lang = language] {
     return std::make_pair(ReadAchievementsInfo(folder, lang), LoadGameIcon(folder));
   });
 }
