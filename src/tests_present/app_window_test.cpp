@@ -16,6 +16,7 @@
 #include "../../sdk/tests/xex_builder.h"
 #include "kit/cvar.h"
 #include "kit/ppc/image_info.h"
+#include "kit/ui/message_box.h"
 #include "kit/ui/sdl_windowed_app_context.h"
 #include "program_runner.h"
 #include "veskara_app/veskara_app.h"
@@ -80,12 +81,21 @@ class AppWindow : public ::testing::Test {
   int RunApp(const std::function<void(kit::ui::SDLWindowedAppContext&, veskara::VeskaraApp&)>& script) {
     kit::ui::SDLWindowedAppContext context;
     EXPECT_TRUE(context.Initialize());
+    // In place of the context's dialogs: the texts are kept and every question is answered yes.
+    message_boxes_.clear();
+    kit::ui::SetMessageBoxHandler([this](const kit::ui::MessageBoxRequest& request) {
+      message_boxes_.push_back(request.text);
+      return request.buttons == kit::ui::MessageBoxButtons::kYesNo ? kit::ui::MessageBoxAnswer::kYes
+                                                                   : kit::ui::MessageBoxAnswer::kOk;
+    });
     auto app = std::make_unique<veskara::VeskaraApp>(context, TestImageInfo());
     int exit_code = 1;
     std::thread driver;
     if (app->OnInitialize()) {
       driver = std::thread([&] { script(context, *app); });
       exit_code = context.RunMainMessageLoop();
+    } else if (app->main_window()) {
+      failed_start_title_ = app->main_window()->title();
     }
     if (driver.joinable()) driver.join();
     context.ExecutePendingFunctionsFromUIThread(false);
@@ -122,7 +132,10 @@ class AppWindow : public ::testing::Test {
 
   fs::path folder_;
   std::shared_ptr<kit::LogCaptureSink> sink_;
+  std::string failed_start_title_;  // the window's title when start-up failed after opening it
+  std::vector<std::string> message_boxes_;
 };
+
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& part, size_t* at = nullptr) {
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -151,6 +164,48 @@ TEST_F(AppWindow, AGameWhoseEntryReturnsQuitsWithZeroAfterLoggingItsEnd) {
   ASSERT_TRUE(HasLine(lines, "Execution complete", &complete));
   EXPECT_LT(exited, complete);
   EXPECT_TRUE(HasLine(lines, "Initializing shader storage for title 4D5307E6..."));
+}
+
+TEST_F(AppWindow, APluginThatCannotBeLoadedEndsStartUpWithItsMessage) {
+  struct Case {
+    std::vector<std::string> flags;  // on the command line, which wins over the launcher's options
+    const char* message;
+  };
+  // The first case names no plug-in: the program's own choice is "xenos". The native renderer
+  // would ask for Vulkan, so it is off there.
+  const Case cases[] = {
+      {{"--gpu_backend=d3d12", "--brevane=false"}, "Failed to load GPU plugin 'xenos' (backend 'd3d12'). See log for details."},
+      {{"--gpu_plugin=nosuch", "--gpu_backend=any"},
+       "Failed to load GPU plugin 'nosuch' (backend 'any'). See log for details."},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"VeskaraRecomp", "--game_data_root=" + (folder_ / "assets").string(),
+                                     "--user_data_root=" + (folder_ / "ud").string()};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    kit::cvar::Init(int(argv.size()), argv.data());
+    bool launched = false;
+    EXPECT_EQ(RunApp([&](auto&, veskara::VeskaraApp&) {
+                launched = true;
+                g_release = true;
+              }),
+              1)
+        << c.message;
+    EXPECT_FALSE(launched) << c.message;
+    EXPECT_TRUE(HasLine(LogLines(), c.message)) << c.message;
+    ASSERT_FALSE(message_boxes_.empty()) << c.message;
+    EXPECT_EQ(message_boxes_.back(), c.message);
+    EXPECT_TRUE(failed_start_title_.empty()) << "no window is created without a graphics system";
+  }
+}
+
+TEST_F(AppWindow, TheWindowShowsTheVersionTagUntilTheRuntimeIsSetUp) {
+  // An image that cannot be loaded ends start-up after the window opened, before the title's
+  // services start.
+  veskara::present_test::WriteFile(folder_ / "assets" / "default.xex", {'n', 'o', 't', ' ', 'x', 'e', 'x'});
+  EXPECT_EQ(RunApp([](auto&, veskara::VeskaraApp&) {}), 1);
+  EXPECT_EQ(failed_start_title_, "veskara [virarud-v0.10.0.105-dev.g8ce8a24-Release]");
 }
 
 TEST_F(AppWindow, ATitleIdOfZeroSkipsTheShaderStorageAndStillRuns) {
