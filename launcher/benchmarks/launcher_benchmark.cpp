@@ -1,0 +1,67 @@
+// What the launcher does every frame or on every settings change: the busy test's inputs, the
+// options file's text, reading it back, and a language switch.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "option_values.h"
+#include "options_file.h"
+#include "ui_texts.h"
+
+namespace launcher {
+namespace {
+
+Options SampleOptions() {
+  Monitor m;
+  m.primary = true;
+  m.width = 2560;
+  m.height = 1440;
+  m.workRight = 2560;
+  m.workBottom = 1400;
+  Options o = ApplyOptions({}, 96);
+  o.monitors = {m};
+  o.scaling = 1;
+  return o;
+}
+
+void OptionsText(benchmark::State& state) {
+  const Options o = SampleOptions();
+  for (auto _ : state) benchmark::DoNotOptimize(OptionsFileText(o));
+}
+BENCHMARK(OptionsText);
+
+void OptionsReadBack(benchmark::State& state) {
+  KeyMap map;
+  const std::string text = OptionsFileText(SampleOptions());
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    const size_t eq = line.find(" = ");
+    if (line[0] != '#' && eq != std::string::npos) map[line.substr(0, eq)] = line.substr(eq + 3);
+    start = end + 1;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(ApplyOptions(map, 96));
+}
+BENCHMARK(OptionsReadBack);
+
+void LanguageSwitch(benchmark::State& state) {
+  const char* texts[kUiTextCount];
+  int code = 3;
+  for (auto _ : state) {
+    std::memcpy(texts, UiTexts(code), sizeof texts);
+    benchmark::DoNotOptimize(texts);
+    code = code == 3 ? 6 : 3;
+  }
+}
+BENCHMARK(LanguageSwitch);
+
+void QualitySteps(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(QualityChoices(1, {3840, 2160}, kSixteenByNine));
+}
+BENCHMARK(QualitySteps);
+
+}  // namespace
+}  // namespace launcher
+
+BENCHMARK_MAIN();
