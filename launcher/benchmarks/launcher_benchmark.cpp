@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "option_values.h"
 #include "options_file.h"
@@ -31,16 +33,11 @@ void OptionsText(benchmark::State& state) {
 BENCHMARK(OptionsText);
 
 void OptionsReadBack(benchmark::State& state) {
+  const auto path = std::filesystem::temp_directory_path() / "launcher_benchmark_options.toml";
+  { std::ofstream(path, std::ios::binary) << OptionsFileText(SampleOptions()); }
   KeyMap map;
-  const std::string text = OptionsFileText(SampleOptions());
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    const std::string line = text.substr(start, end - start);
-    const size_t eq = line.find(" = ");
-    if (line[0] != '#' && eq != std::string::npos) map[line.substr(0, eq)] = line.substr(eq + 3);
-    start = end + 1;
-  }
+  ReadKeyValueFile(path, map);
+  std::filesystem::remove(path);
   for (auto _ : state) benchmark::DoNotOptimize(ApplyOptions(map, 96));
 }
 BENCHMARK(OptionsReadBack);
