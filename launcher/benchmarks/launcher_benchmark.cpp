@@ -8,20 +8,15 @@
 
 #include "option_values.h"
 #include "options_file.h"
+#include "tests/test_monitors.h"
 #include "ui_texts.h"
 
 namespace launcher {
 namespace {
 
 Options SampleOptions() {
-  Monitor m;
-  m.primary = true;
-  m.width = 2560;
-  m.height = 1440;
-  m.workRight = 2560;
-  m.workBottom = 1400;
   Options o = ApplyOptions({}, 96);
-  o.monitors = {m};
+  o.monitors = {test::MakeMonitor(2560, 1440)};
   o.scaling = 1;
   return o;
 }
