@@ -1,8 +1,18 @@
 #include "kit/system/achievement_manager.h"
 
 #include "kit/system/achievements_description.h"
+#include "kit/ui/overlay_language.h"
 
 namespace kit::system {
+
+std::string AchievementText(const std::map<std::string, std::string>& texts, const std::string& language,
+                            const std::string& default_language) {
+  for (const std::string* code : {&language, &default_language}) {
+    if (auto it = texts.find(*code); it != texts.end()) return it->second;
+  }
+  if (auto it = texts.find("en"); it != texts.end()) return it->second;
+  return texts.empty() ? std::string() : texts.begin()->second;
+}
 
 void AchievementManager::SetDefinitions(AchievementSet set) {
   std::lock_guard lock(mutex_);
@@ -44,12 +54,9 @@ bool AchievementManager::Unlock(uint32_t id) {
     if (!found || unlocked_[id]) return false;
     unlocked_[id] = true;
     event.id = id;
-    const auto text = [&](const std::map<std::string, std::string>& texts) {
-      if (auto it = texts.find(set_.default_language); it != texts.end()) return it->second;
-      return texts.empty() ? std::string() : texts.begin()->second;
-    };
-    event.label = text(found->label);
-    event.description = text(found->description);
+    const std::string language = XdbfLanguageCode(ui::GetOverlayLanguage());
+    event.label = AchievementText(found->label, language, set_.default_language);
+    event.description = AchievementText(found->description, language, set_.default_language);
     event.gamerscore = found->gamerscore;
     for (const auto& [callback_id, callback] : callbacks_) callbacks.push_back(callback);
   }

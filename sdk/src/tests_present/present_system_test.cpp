@@ -21,6 +21,7 @@
 #include "kit/system/kernel_state.h"
 #include "kit/system/xthread.h"
 #include "kit/ui/key_binds.h"
+#include "kit/ui/overlay_language.h"
 #include "kit/ui/overlays/console_dialog.h"
 #include "kit/ui/overlays/settings_dialog.h"
 #include "kit/system/xex_resources.h"
@@ -187,6 +188,43 @@ TEST(PresentAchievements, UnlockNotifiesOnceAndOnlyRegisteredCallbacks) {
   EXPECT_EQ(other, 0);
   EXPECT_TRUE(manager.IsUnlocked(1));
   EXPECT_FALSE(manager.IsUnlocked(2));
+}
+
+TEST(PresentAchievements, TextsFollowTheOverlayLanguage) {
+  // Texts of the sample: the label in English and German, the description in English only.
+  struct Case {
+    uint32_t overlay_language;
+    const char* label;
+  };
+  for (const Case& c : {Case{3, "Erste Schritte"}, Case{1, "First Steps"}, Case{2, "First Steps"}}) {
+    kit::ui::SetOverlayLanguage(c.overlay_language);
+    AchievementManager manager;
+    manager.SetDefinitions(*ParseXdbfAchievements(SampleXdbf()));
+    std::vector<AchievementEvent> seen;
+    manager.RegisterNotificationCallback([&](const auto& e) { seen.push_back(e); });
+    ASSERT_TRUE(manager.Unlock(1));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].label, c.label) << c.overlay_language;
+    EXPECT_EQ(seen[0].description, "You took your first steps.") << c.overlay_language;
+  }
+  kit::ui::SetOverlayLanguage(1);
+
+  struct TextCase {
+    std::map<std::string, std::string> texts;
+    std::string language;
+    std::string default_language;
+    std::string text;
+  };
+  const TextCase cases[] = {
+      {{{"de", "Hallo"}, {"en", "Hello"}, {"fr", "Salut"}}, "fr", "de", "Salut"},
+      {{{"de", "Hallo"}, {"en", "Hello"}}, "ja", "de", "Hallo"},
+      {{{"en", "Hello"}, {"fr", "Salut"}}, "ja", "de", "Hello"},
+      {{{"fr", "Salut"}, {"pl", "Czesc"}}, "ja", "de", "Salut"},
+      {{}, "en", "en", ""},
+  };
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(AchievementText(c.texts, c.language, c.default_language), c.text) << c.text;
+  }
 }
 
 TEST(PresentAchievements, DescriptionHasItsDocumentedForm) {

@@ -40,7 +40,12 @@ std::optional<AchievementSet> ParseXdbfAchievements(std::span<const uint8_t> dat
 // Language code of an XDBF language number (1 English, 2 Japanese, ... 12 Russian).
 const char* XdbfLanguageCode(uint32_t language);
 
-// Raised when an achievement is unlocked.
+// One of an achievement's texts in a language: that language's, else the title's default
+// language's, else English, else the first there is; empty when there is none.
+std::string AchievementText(const std::map<std::string, std::string>& texts, const std::string& language,
+                            const std::string& default_language);
+
+// Raised when an achievement is unlocked; its texts are in the overlay language.
 struct AchievementEvent {
   uint32_t id = 0;
   std::string label;

@@ -2,18 +2,9 @@
 
 #include <imgui.h>
 
+#include "kit/ui/overlay_language.h"
+
 namespace kit::ui {
-namespace {
-
-const std::string& TextIn(const std::map<std::string, std::string>& texts,
-                          const std::string& language) {
-  static const std::string kEmpty;
-  if (auto it = texts.find(language); it != texts.end()) return it->second;
-  if (auto it = texts.find("en"); it != texts.end()) return it->second;
-  return texts.empty() ? kEmpty : texts.begin()->second;
-}
-
-}  // namespace
 
 AchievementsOverlayDialog::AchievementsOverlayDialog(ImGuiDrawer* drawer, ImmediateDrawer*,
                                                      system::AchievementManager* manager)
@@ -23,7 +14,11 @@ void AchievementsOverlayDialog::Draw() {
   CenterNextWindow(0.5f, 0.7f);
   if (ImGui::Begin(kWindowName, nullptr, ImGuiWindowFlags_NoSavedSettings)) {
     const auto list = manager_->ListAchievements();
-    const std::string language = manager_->default_language();
+    const std::string language = system::XdbfLanguageCode(GetOverlayLanguage());
+    const std::string default_language = manager_->default_language();
+    const auto text = [&](const std::map<std::string, std::string>& texts) {
+      return system::AchievementText(texts, language, default_language);
+    };
     int unlocked = 0, score = 0, total = 0;
     for (const auto& a : list) {
       total += a.gamerscore;
@@ -38,10 +33,9 @@ void AchievementsOverlayDialog::Draw() {
       if (secret) {
         ImGui::TextDisabled("Secret achievement");
       } else {
-        ImGui::Text("%s %s (%d)", is_unlocked ? "[x]" : "[ ]", TextIn(a.label, language).c_str(),
+        ImGui::Text("%s %s (%d)", is_unlocked ? "[x]" : "[ ]", text(a.label).c_str(),
                     a.gamerscore);
-        ImGui::TextWrapped("%s", TextIn(is_unlocked ? a.description : a.unachieved_description,
-                                        language).c_str());
+        ImGui::TextWrapped("%s", text(is_unlocked ? a.description : a.unachieved_description).c_str());
       }
       ImGui::Separator();
       ImGui::PopID();
