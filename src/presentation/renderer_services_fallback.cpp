@@ -8,6 +8,7 @@ namespace brevane {
 
 __attribute__((weak)) void Initialize(const Profile& profile, kit::system::IGraphicsSystem*, kit::ui::Window*,
                                       const std::filesystem::path&) {
+  KIT_LOG_CORE(spdlog::level::info, "[brevane] profile: {} (XDK {})", profile.title, profile.xdk_version);
   KIT_LOG_CORE(spdlog::level::info, "[startup] {}: the GPU plug-in draws (no native renderer in this build)",
                profile.title);
 }

@@ -164,6 +164,7 @@ TEST_F(AppWindow, AGameWhoseEntryReturnsQuitsWithZeroAfterLoggingItsEnd) {
   ASSERT_TRUE(HasLine(lines, "Execution complete", &complete));
   EXPECT_LT(exited, complete);
   EXPECT_TRUE(HasLine(lines, "Initializing shader storage for title 4D5307E6..."));
+  EXPECT_TRUE(HasLine(lines, "[brevane] profile: Veskara (5E31A0C4) (XDK 2.0.5426)"));
 }
 
 TEST_F(AppWindow, APluginThatCannotBeLoadedEndsStartUpWithItsMessage) {
