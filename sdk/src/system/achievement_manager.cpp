@@ -1,5 +1,6 @@
 #include "kit/system/achievement_manager.h"
 
+#include "achievement_unlocks.h"
 #include "kit/system/achievements_description.h"
 #include "kit/ui/overlay_language.h"
 
@@ -17,7 +18,33 @@ std::string AchievementText(const std::map<std::string, std::string>& texts, con
 void AchievementManager::SetDefinitions(AchievementSet set) {
   std::lock_guard lock(mutex_);
   set_ = std::move(set);
-  unlocked_.clear();
+  LoadUnlocksLocked();
+}
+
+void AchievementManager::SetUnlockStore(std::filesystem::path file, UnlockWriter write) {
+  std::lock_guard lock(mutex_);
+  unlock_file_ = std::move(file);
+  write_unlocks_ = std::move(write);
+  LoadUnlocksLocked();
+}
+
+void AchievementManager::LoadUnlocksLocked() {
+  unlocked_ = unlock_file_.empty() ? detail::UnlockTimes{} : detail::ReadUnlockFile(unlock_file_);
+}
+
+void AchievementManager::SaveUnlocks() {
+  std::lock_guard save(save_mutex_);
+  std::filesystem::path file;
+  UnlockWriter write;
+  std::string text;
+  {
+    std::lock_guard lock(mutex_);
+    if (unlock_file_.empty() || !write_unlocks_) return;
+    file = unlock_file_;
+    write = write_unlocks_;
+    text = detail::UnlockFileText(unlocked_);
+  }
+  write(file, text);
 }
 
 std::vector<AchievementDefinition> AchievementManager::ListAchievements() const {
@@ -51,8 +78,8 @@ bool AchievementManager::Unlock(uint32_t id) {
     for (const auto& a : set_.achievements) {
       if (a.id == id) found = &a;
     }
-    if (!found || unlocked_[id]) return false;
-    unlocked_[id] = true;
+    if (!found || unlocked_.count(id)) return false;
+    unlocked_[id] = detail::FileTimeNow();
     event.id = id;
     const std::string language = XdbfLanguageCode(ui::GetOverlayLanguage());
     event.label = AchievementText(found->label, language, set_.default_language);
@@ -61,14 +88,14 @@ bool AchievementManager::Unlock(uint32_t id) {
     for (const auto& [callback_id, callback] : callbacks_) callbacks.push_back(callback);
   }
   // Outside the lock: a callback may ask the manager again.
+  SaveUnlocks();
   for (const auto& callback : callbacks) callback(event);
   return true;
 }
 
 bool AchievementManager::IsUnlocked(uint32_t id) const {
   std::lock_guard lock(mutex_);
-  auto it = unlocked_.find(id);
-  return it != unlocked_.end() && it->second;
+  return unlocked_.count(id) != 0;
 }
 
 bool AchievementManager::WriteDescription(const std::filesystem::path& folder,

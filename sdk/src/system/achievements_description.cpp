@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 #include <stb/stb_image.h>
 
-#include <cmath>
 #include <sstream>
 #include <toml++/toml.h>
 
 #include "atomic_file.h"
+#include "toml_number.h"
 #include "kit/logging.h"
 
 namespace kit::system {
@@ -23,19 +23,6 @@ toml::table TextTable(const std::map<std::string, std::string>& texts) {
   toml::table table;
   for (const auto& [language, text] : texts) table.insert_or_assign(language, text);
   return table;
-}
-
-// Numbers: an integer unchanged, a finite float without fraction as its integer value, a
-// boolean as 0 or 1, anything else 0.
-int64_t NumberOf(const toml::node* node) {
-  if (!node) return 0;
-  if (auto v = node->value_exact<int64_t>()) return *v;
-  if (auto v = node->value_exact<double>()) {
-    if (std::isfinite(*v) && std::trunc(*v) == *v && std::fabs(*v) < 9.2e18) return int64_t(*v);
-    return 0;
-  }
-  if (auto v = node->value_exact<bool>()) return *v ? 1 : 0;
-  return 0;
 }
 
 std::string TextOf(const toml::node* node, const std::string& language,
@@ -143,9 +130,9 @@ std::optional<std::vector<DescribedAchievement>> ReadAchievementsDescription(
     const toml::table* table = node.as_table();
     if (!table) continue;
     DescribedAchievement a;
-    a.id = uint32_t(NumberOf(table->get("id")));
-    a.gamerscore = NumberOf(table->get("gamerscore"));
-    a.flags = NumberOf(table->get("flags"));
+    a.id = uint32_t(detail::TomlNumber(table->get("id")));
+    a.gamerscore = detail::TomlNumber(table->get("gamerscore"));
+    a.flags = detail::TomlNumber(table->get("flags"));
     a.label = TextOf(table->get("label"), language, default_language);
     a.description = TextOf(table->get("description"), language, default_language);
     a.unachieved_description = TextOf(table->get("unachieved_description"), language, default_language);

@@ -1,5 +1,9 @@
 #include "kit/system/kernel_state.h"
 
+#include "atomic_file.h"
+#include "achievement_unlocks.h"
+#include "kit/cvar.h"
+#include "kit/filesystem.h"
 #include "kit/logging.h"
 
 namespace kit::system {
@@ -15,7 +19,8 @@ void XamModule::set_launch_request(LaunchRequest request) {
 }
 
 KernelState::KernelState(const std::filesystem::path& user_data_root)
-    : content_manager_(std::make_unique<xam::ContentManager>(user_data_root / "content",
+    : user_data_root_(user_data_root),
+      content_manager_(std::make_unique<xam::ContentManager>(user_data_root / "content",
                                                              [this] { return title_id(); })) {
   modules_.emplace("xam.xex", object_ref<KernelModule>(new XamModule()));
   modules_.emplace("xboxkrnl.exe", object_ref<KernelModule>(new KernelModule("xboxkrnl.exe")));
@@ -29,8 +34,35 @@ uint32_t KernelState::title_id() const {
 }
 
 void KernelState::set_title_id(uint32_t title_id) {
-  std::lock_guard lock(mutex_);
-  title_id_ = title_id;
+  {
+    std::lock_guard lock(mutex_);
+    title_id_ = title_id;
+  }
+  if (title_id == 0) {
+    achievement_manager_.SetUnlockStore({}, nullptr);
+    return;
+  }
+  const std::string profile_root = cvar::QueryText("profile_root");
+  const std::filesystem::path data_root = profile_root.empty() ? user_data_root_ : to_path(profile_root);
+  achievement_manager_.SetUnlockStore(
+      detail::UnlockFilePath(data_root / "achievements", title_id),
+      [this](const std::filesystem::path& file, const std::string& text) { return WriteUnlocks(file, text); });
+}
+
+bool KernelState::WriteUnlocks(const std::filesystem::path& file, const std::string& text) {
+  SaveWriteScope scope(*this);
+  auto* log = GetLoggerRaw("core");
+  if (!scope.allowed()) {
+    if (log) log->warn("Achievement unlocks not saved: the title has ended");
+    return false;
+  }
+  std::string error;
+  if (!detail::WriteFileReplacing(file, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                                  error)) {
+    if (log) log->error("Achievement unlocks not saved: {}", error);
+    return false;
+  }
+  return true;
 }
 
 object_ref<KernelModule> KernelState::GetKernelModule(const std::string& name) const {

@@ -9,9 +9,11 @@
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <regex>
 #include <sstream>
 
 #include "kit/audio/sdl_audio_system.h"
+#include "kit/cvar.h"
 #include "kit/input/input_system.h"
 #include "kit/memory.h"
 #include "kit/runtime.h"
@@ -225,6 +227,81 @@ TEST(PresentAchievements, TextsFollowTheOverlayLanguage) {
   for (const TextCase& c : cases) {
     EXPECT_EQ(AchievementText(c.texts, c.language, c.default_language), c.text) << c.text;
   }
+}
+
+// The current time as a Windows FILETIME, for comparing unlock times.
+int64_t FileTimeNow() {
+  return 116444736000000000 +
+         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+                 .count() /
+             100;
+}
+
+TEST(PresentAchievements, UnlocksAreKeptInTheUnlockFileOfTheTitle) {
+  TempFolder temp;
+  struct Case {
+    const char* what;
+    fs::path profile_root;  // empty: not set
+    fs::path file;
+  };
+  const Case cases[] = {
+      {"user data", {}, temp.path() / "user" / "achievements" / "5E31A0C4.toml"},
+      {"profile", temp.path() / "profile", temp.path() / "profile" / "achievements" / "5E31A0C4.toml"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(kit::cvar::SetFlagByName("profile_root", c.profile_root.string())) << c.what;
+    {
+      KernelState state(temp.path() / "user");
+      state.achievement_manager().SetDefinitions(*ParseXdbfAchievements(SampleXdbf()));
+      state.set_title_id(kTitleId);
+      const int64_t before = FileTimeNow();
+      ASSERT_TRUE(state.achievement_manager().Unlock(1)) << c.what;
+      const int64_t after = FileTimeNow();
+      const std::string text = ReadText(c.file);
+      std::smatch match;
+      ASSERT_TRUE(std::regex_match(text, match,
+                                   std::regex(R"(# Achievement unlock state - managed by ViRArud runtime\n\n)"
+                                              R"(\[unlocked\.1\]\nfiletime = (\d+)\n\n)")))
+          << c.what << "\n" << text;
+      const int64_t filetime = std::stoll(match[1].str());
+      EXPECT_GE(filetime, before) << c.what;
+      EXPECT_LE(filetime, after) << c.what;
+    }
+    // The next run of the title knows the unlock, whichever is set first.
+    KernelState state(temp.path() / "user");
+    state.set_title_id(kTitleId);
+    state.achievement_manager().SetDefinitions(*ParseXdbfAchievements(SampleXdbf()));
+    EXPECT_TRUE(state.achievement_manager().IsUnlocked(1)) << c.what;
+    EXPECT_FALSE(state.achievement_manager().IsUnlocked(2)) << c.what;
+    EXPECT_FALSE(state.achievement_manager().Unlock(1)) << c.what << ": already unlocked";
+  }
+  ASSERT_TRUE(kit::cvar::SetFlagByName("profile_root", ""));
+}
+
+TEST(PresentAchievements, AnUnlockKeepsWhatTheFileHeldBefore) {
+  TempFolder temp;
+  const fs::path file = temp.path() / "achievements" / "5E31A0C4.toml";
+  WriteBytes(file, {});
+  std::ofstream(file) << "[unlocked.7]\nfiletime = 5\n[unlocked.12abc]\nfiletime = 3.0\n[unlocked.0]\nfiletime = 9\n";
+  KernelState state(temp.path());
+  state.achievement_manager().SetDefinitions(*ParseXdbfAchievements(SampleXdbf()));
+  state.set_title_id(kTitleId);
+  ASSERT_TRUE(state.achievement_manager().Unlock(2));
+  const std::string text = ReadText(file);
+  EXPECT_NE(text.find("[unlocked.2]\nfiletime = "), std::string::npos) << text;
+  EXPECT_NE(text.find("[unlocked.7]\nfiletime = 5\n\n[unlocked.12]\nfiletime = 3\n\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[unlocked.0]"), std::string::npos) << text;
+  EXPECT_LT(text.find("[unlocked.2]"), text.find("[unlocked.7]")) << "ascending ids";
+}
+
+TEST(PresentAchievements, AnUnlockAfterTheTitleEndedIsNotWritten) {
+  TempFolder temp;
+  KernelState state(temp.path());
+  state.achievement_manager().SetDefinitions(*ParseXdbfAchievements(SampleXdbf()));
+  state.set_title_id(kTitleId);
+  ASSERT_TRUE(state.TerminateTitle());
+  EXPECT_TRUE(state.achievement_manager().Unlock(1));
+  EXPECT_FALSE(fs::exists(temp.path() / "achievements" / "5E31A0C4.toml"));
 }
 
 TEST(PresentAchievements, DescriptionHasItsDocumentedForm) {

@@ -73,10 +73,22 @@ class AchievementManager {
   // Writes the achievements description <TITLEID>.info.toml and the pictures into folder.
   bool WriteDescription(const std::filesystem::path& folder, uint32_t title_id) const;
 
+  // Where the player's unlocks of the title are kept: they are read from the unlock state file
+  // now (and again when the definitions change), and every new unlock hands write the file's
+  // whole new text.
+  using UnlockWriter = std::function<bool(const std::filesystem::path& file, const std::string& text)>;
+  void SetUnlockStore(std::filesystem::path file, UnlockWriter write);
+
  private:
+  void LoadUnlocksLocked();
+  void SaveUnlocks();
+
   mutable std::mutex mutex_;
   AchievementSet set_;
-  std::map<uint32_t, bool> unlocked_;
+  std::map<uint32_t, int64_t> unlocked_;  // FILETIME of the unlock by id (0: not known)
+  std::filesystem::path unlock_file_;
+  UnlockWriter write_unlocks_;
+  std::mutex save_mutex_;  // one save at a time, each with the newest state
   std::map<uint64_t, NotificationCallback> callbacks_;
   uint64_t next_callback_id_ = 1;
 };

@@ -55,6 +55,8 @@ class KernelState {
   KernelState& operator=(const KernelState&) = delete;
 
   uint32_t title_id() const;
+  // Also tells the achievement manager where the player's unlocks of the title are kept: the
+  // achievements folder of profile_root when that is set, else of the user data.
   void set_title_id(uint32_t title_id);
 
   AchievementManager& achievement_manager() { return achievement_manager_; }
@@ -88,6 +90,9 @@ class KernelState {
   };
 
  private:
+  bool WriteUnlocks(const std::filesystem::path& file, const std::string& text);
+
+  std::filesystem::path user_data_root_;
   mutable std::mutex mutex_;
   std::condition_variable writes_drained_;
   uint32_t title_id_ = 0;
