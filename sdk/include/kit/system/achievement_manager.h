@@ -74,8 +74,8 @@ class AchievementManager {
   bool WriteDescription(const std::filesystem::path& folder, uint32_t title_id) const;
 
   // Where the player's unlocks of the title are kept: they are read from the unlock state file
-  // now (and again when the definitions change), and every new unlock hands write the file's
-  // whole new text.
+  // now (and again when the definitions change), and each new unlock passes the file's whole new
+  // text to write. An empty file keeps unlocks in memory only.
   using UnlockWriter = std::function<bool(const std::filesystem::path& file, const std::string& text)>;
   void SetUnlockStore(std::filesystem::path file, UnlockWriter write);
 
