@@ -6,6 +6,9 @@
 
 #include <SDL.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include <string>
 
 #include "kit/ui/sdl_windowed_app_context.h"
@@ -54,6 +57,20 @@ TEST(SdlAppContext, DeferredQuitRequestedBeforeTheLoopEndsItFromTheLoop) {
   // After the final run nothing more is accepted.
   context.ExecutePendingFunctionsFromUIThread(true);
   EXPECT_FALSE(context.CallInUIThreadDeferred([] {}));
+}
+
+TEST(SdlAppContext, TerminationSignalStillEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGTERM, SIG_DFL);  // as a program starts
+        kit::ui::SDLWindowedAppContext context;
+        if (!context.Initialize()) std::_Exit(2);
+        std::raise(SIGTERM);
+        SDL_PumpEvents();
+        std::_Exit(3);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
 }
 
 constexpr kit::PPCFuncMapping kNoFunctions[] = {{0, nullptr}};

@@ -57,6 +57,9 @@ SDLWindowedAppContext::~SDLWindowedAppContext() {
 
 bool SDLWindowedAppContext::Initialize() {
   if (initialized_) return true;
+  // Interrupt and termination keep ending the process. Turned into a quit of the loop they would
+  // reach the tear-down while the game's main thread still runs, and wait for it forever.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
   wake_event_ = SDL_RegisterEvents(1);
   if (wake_event_ == Uint32(-1)) {
