@@ -262,6 +262,7 @@ TEST_F(KitAppTest, GuestCRuntimeHeapIsSetUpWhenTheImageAsksForIt) {
       EXPECT_EQ(app.steps, (std::vector<std::string>{"loaded"})) << c.size_mb;
     }
     app.OnDestroy();
+    EXPECT_EQ(kit::kernel::crt::Heap(), nullptr);  // it went with the runtime's guest memory
   }
   kit::cvar::SetFlagByName("kitcrt_heap_size_mb", "256");
 }

@@ -153,6 +153,8 @@ inline constexpr uint32_t kHeapEnd = 0x50000000;
 bool InitHeap(uint32_t size_mb, uint8_t* guest_base);
 // The heap's allocator, or null before a successful InitHeap.
 memory::GuestRangeAllocator* Heap();
+// Drops the heap; its guest memory goes with the runtime's guest space.
+void ReleaseHeap();
 }  // namespace kernel::crt
 
 }  // namespace kit

@@ -34,4 +34,9 @@ memory::GuestRangeAllocator* Heap() {
   return heap.get();
 }
 
+void ReleaseHeap() {
+  std::lock_guard lock(heap_mutex);
+  heap.reset();
+}
+
 }  // namespace kit::kernel::crt

@@ -39,7 +39,10 @@ Runtime::~Runtime() {
   input_system_.reset();
   kernel_state_.reset();
   graphics_system_.reset();
-  if (space_) runtime::ResetFunctionTable();
+  if (space_) {
+    runtime::ResetFunctionTable();
+    kernel::crt::ReleaseHeap();
+  }
 }
 
 uint8_t* Runtime::guest_base() const { return space_ ? space_->base() : nullptr; }
