@@ -95,6 +95,16 @@ TEST_F(ToolModes, AchievementsCacheThatCannotLoadTheImageFails) {
   EXPECT_TRUE(Contains(run.log, "achievements_cache_only: failed to load the executable: C0000034")) << run.log;
 }
 
+TEST_F(ToolModes, AchievementsCacheOfAnImageWithoutAchievementsFailsAndKeepsNoFalseClaim) {
+  kit::testing::XexSpec image;
+  image.title_id = kTitleId;
+  WriteFile(folder_ / "assets" / "default.xex", kit::testing::BuildXex(image));
+  const ProgramRun run = Run({"--achievements_cache_only=true"});
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_FALSE(Contains(run.log, "achievements written")) << run.log;
+  EXPECT_TRUE(Contains(run.log, "achievements_cache_only: no achievements description was written")) << run.log;
+}
+
 TEST_F(ToolModes, ContentPackagesAreInstalledAndAnythingElseRefused) {
   WriteFile(folder_ / "assets" / "default.xex", GameImage());
   WriteFile(folder_ / "dlc" / "pack.live", Package("LIVE"));

@@ -93,7 +93,12 @@ void Runtime::LoadTitleAchievements(const std::vector<uint8_t>& file) {
   kernel_state_->set_title_id(header.title_id);
   auto set = system::ReadTitleAchievements(file, space_->base(), header.title_id, header.load_address,
                                            header.image_size);
-  if (!set) return;
+  if (!set) {
+    KIT_LOG_CORE(spdlog::level::warn, "Title {:08X} has no readable achievements resource", header.title_id);
+    // The achievements tool mode must not report a description it never wrote.
+    if (config_.tool_mode) achievements_description_failed_ = true;
+    return;
+  }
   KIT_LOG_CORE(spdlog::level::info, "Title {:08X} defines {} achievements", header.title_id,
           set->achievements.size());
   kernel_state_->achievement_manager().SetDefinitions(std::move(*set));

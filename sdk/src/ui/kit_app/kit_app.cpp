@@ -312,7 +312,11 @@ std::unique_ptr<Runtime> ToolModeRuntime(const PathConfig& paths, std::string_vi
 bool KitApp::RunAchievementsCacheMode() {
   auto tool_runtime = ToolModeRuntime(path_config, "achievements_cache_only");
   if (!tool_runtime) return false;
-  if (tool_runtime->achievements_description_failed()) return false;
+  if (tool_runtime->achievements_description_failed()) {
+    KIT_LOG(Core(), spdlog::level::err, "achievements_cache_only: no achievements description was written to {}",
+            path_to_utf8(path_config.user_data_root / "achievements"));
+    return false;
+  }
   KIT_LOG(Core(), spdlog::level::info, "achievements_cache_only: {} achievements written to {}",
           tool_runtime->kernel_state()->achievement_manager().ListAchievements().size(),
           path_to_utf8(path_config.user_data_root / "achievements"));
