@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -116,6 +117,13 @@ bool Launcher::StartUp() {
   SDL_SetMainReady();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
     Fail(SDL_GetError());
+    return false;
+  }
+  // Without a desktop SDL falls back to drawing nowhere; a launcher nobody can see must not run.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+    Fail(std::string("no desktop to open a window on (video driver: ") + (driver ? driver : "none") + ")");
+    SDL_Quit();
     return false;
   }
   SDL_Rect work{0, 0, 1280, 800};

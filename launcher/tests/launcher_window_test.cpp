@@ -2,16 +2,23 @@
 // under a virtual screen.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <regex>
 #include <thread>
 
 #include "option_values.h"
 #include "platform/platform.h"
 #include "test_folder.h"
+
+// Last: its macros would clash with the names above.
+#include <X11/Xlib.h>
 
 // SDL's desktop services leave one allocation of the D-Bus library behind in this process too.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
@@ -48,35 +55,66 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args)
   return code;
 }
 
-// A virtual screen of the test's own: the server picks a free display itself, so tests that run
-// at the same time never share one.
+// True when an X server answers on display `n` (the desktop's abstract socket name, which
+// servers in other folders' views of /tmp still share with us).
+bool DisplayAnswers(int n) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+  std::memcpy(addr.sun_path + 1, name.data(), name.size());
+  const bool answers =
+      connect(fd, reinterpret_cast<sockaddr*>(&addr), static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0;
+  close(fd);
+  return answers;
+}
+
+constexpr int kScreenWidth = 1296;
+constexpr int kScreenHeight = 1016;
+constexpr const char* kScreenSize = "1296x1016x24";
+
+// A virtual screen of the test's own, on a display number that nothing else uses, so that tests
+// running at the same time, here or beside us, never share one. It does not reset when its last
+// client leaves, so that a program connecting right then is not turned away.
 class OwnScreen {
  public:
   OwnScreen() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 3);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
+    for (int n = 400 + getpid() % 400, tries = 0; tries < 50 && display_.empty(); ++n, ++tries) {
+      std::error_code ec;
+      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock", ec) || DisplayAnswers(n)) continue;
+      const std::string name = ":" + std::to_string(n);
+      pid_ = fork();
+      if (pid_ == 0) {
+        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", kScreenSize, "-nolisten", "tcp", "-noreset", nullptr);
+        _exit(127);
+      }
+      for (int waited = 0; waited < 200; ++waited) {
+        if (waitpid(pid_, nullptr, WNOHANG) != 0) {  // it could not take the display
+          pid_ = -1;
+          break;
+        }
+        if (DisplayAnswers(n)) {
+          // Our server, and not another that answers to the same name: it has our odd size.
+          if (Display* d = XOpenDisplay(name.c_str())) {
+            if (DisplayWidth(d, 0) == kScreenWidth && DisplayHeight(d, 0) == kScreenHeight) display_ = name;
+            XCloseDisplay(d);
+          }
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (display_.empty()) Stop();
     }
-    close(fds[1]);
-    char text[16] = {};
-    ssize_t n = 0, got;
-    while (n < 15 && (got = read(fds[0], text + n, 1)) == 1 && text[n] != '\n') ++n;
-    close(fds[0]);
-    if (n > 0) display_ = ":" + std::string(text, static_cast<size_t>(n));
   }
-  ~OwnScreen() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~OwnScreen() { Stop(); }
   const std::string& display() const { return display_; }
 
  private:
+  void Stop() {
+    if (pid_ > 0 && kill(pid_, SIGTERM) == 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
   pid_t pid_ = -1;
   std::string display_;
 };
@@ -86,6 +124,7 @@ class LauncherWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(screen_.display().empty());
     setenv("DISPLAY", screen_.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);  // the desktop's driver, or a clear failure
     fs::copy_file(kBin / "VeskaraLauncher", dir_.path() / "VeskaraLauncher");
     fs::copy_file(kBin / "VeskaraFakeGame", dir_.path() / "VeskaraRecomp");
     setenv("LSAN_OPTIONS", ("suppressions=" + std::string(LAUNCHER_TESTS_DIR) + "/lsan.supp").c_str(), 1);
@@ -116,7 +155,7 @@ TEST_F(LauncherWindow, PlayStartsTheGameHidesWhileItsWindowIsUpAndLogsItsEnd) {
   const fs::path argsFile = dir_.path() / "game_args.txt";
   Start({"--game_data_root=" + dir_.path().string(), "--launcher_update_url=http://127.0.0.1:9/none",
          "--fake_exit_code=5", "--fake_wait_ms=1500", "--fake_args_file=" + argsFile.string()});
-  WaitForLog(Log(), "page: Play");
+  EXPECT_NE(WaitForLog(Log(), "page: Play").find(" work area"), std::string::npos);
   // Play: Enter on the home page, pressed again should the first press come before the window
   // takes keys.
   const std::string pid = std::to_string(launcher_.pid);
@@ -164,26 +203,31 @@ TEST(Desktop, MonitorsAndTheGamesWindowAreSeen) {
   const std::vector<Monitor> monitors = ListMonitors();
   ASSERT_FALSE(monitors.empty());
   EXPECT_TRUE(monitors.front().primary);
-  EXPECT_EQ(monitors.front().width, 1280);
-  EXPECT_EQ(monitors.front().height, 1024);
-  EXPECT_EQ(monitors.front().workRight - monitors.front().workLeft, 1280);
+  EXPECT_EQ(monitors.front().width, kScreenWidth);
+  EXPECT_EQ(monitors.front().height, kScreenHeight);
+  EXPECT_EQ(monitors.front().workRight - monitors.front().workLeft, kScreenWidth);
 
-  // A program with a window is seen once its window is up; one without is never seen.
+  // A program with a window is seen once its window is up; one without is never seen. A start
+  // whose program could not reach the screen (it then ends at once) is tried again.
+  setenv("SDL_VIDEODRIVER", "x11", 1);
   for (bool withWindow : {true, false}) {
-    platform::ChildProcess game;
-    int error = 0;
-    std::vector<std::string> args = {"--fake_wait_ms=3000"};
-    if (!withWindow) args.push_back("--fake_no_window");
-    ASSERT_TRUE(platform::SpawnProcess(kBin / "VeskaraFakeGame", args, kBin, game, error));
     bool seen = false;
-    for (int i = 0; i < 200 && !seen && !platform::WaitForExit(game, 0); ++i) {
-      seen = platform::ProcessHasVisibleWindow(game.pid);
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int attempt = 0; attempt < 3 && !seen; ++attempt) {
+      platform::ChildProcess game;
+      int error = 0;
+      std::vector<std::string> args = {"--fake_wait_ms=3000"};
+      if (!withWindow) args.push_back("--fake_no_window");
+      ASSERT_TRUE(platform::SpawnProcess(kBin / "VeskaraFakeGame", args, kBin, game, error));
+      for (int i = 0; i < 200 && !seen && !platform::WaitForExit(game, 0); ++i) {
+        seen = platform::ProcessHasVisibleWindow(game.pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+      platform::KillProcess(game);
+      platform::WaitForExit(game, -1);
+      platform::CloseProcess(game);
+      if (!withWindow) break;
     }
     EXPECT_EQ(seen, withWindow);
-    platform::KillProcess(game);
-    platform::WaitForExit(game, -1);
-    platform::CloseProcess(game);
   }
   EXPECT_FALSE(platform::ProcessHasVisibleWindow(0));
 }
