@@ -22,10 +22,13 @@ function(veskara_add_gtest name)
     list(APPEND _properties LABELS "${ARG_LABELS}")
   endif()
   if(ARG_XVFB)
-    # Each test process gets its own virtual screen (24 bits: Vulkan surfaces need it). Set
-    # before the tests are discovered, which reads it.
+    # Each test process gets its own virtual screen (24 bits: Vulkan surfaces need it; no reset
+    # when a client leaves, so a window opened right after another's close is not refused). Set
+    # before the tests are discovered, which reads it. xvfb-run's choice of a free display can
+    # race with another one starting at the same moment, so windowed tests take turns.
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
-      xvfb-run -a -s "-screen 0 1280x1024x24")
+      xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
+    list(APPEND _properties RESOURCE_LOCK virtual_screen)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
