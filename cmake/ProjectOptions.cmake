@@ -12,7 +12,7 @@ endif()
 
 # veskara_add_gtest(<name> SOURCES ... LIBRARIES ... [XVFB] [LABELS ...])
 # Builds one GoogleTest program and registers each of its tests with CTest.
-# XVFB runs the program inside a virtual X server (for tests that open windows).
+# XVFB runs the program on a virtual X screen of its own (for tests that open windows).
 function(veskara_add_gtest name)
   cmake_parse_arguments(ARG "XVFB" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -22,13 +22,10 @@ function(veskara_add_gtest name)
     list(APPEND _properties LABELS "${ARG_LABELS}")
   endif()
   if(ARG_XVFB)
-    # Each test process gets its own virtual screen (24 bits: Vulkan surfaces need it; no reset
-    # when a client leaves, so a window opened right after another's close is not refused). Set
-    # before the tests are discovered, which reads it. xvfb-run's choice of a free display can
-    # race with another one starting at the same moment, so windowed tests take turns.
+    # Each test process gets a virtual screen of its own (see the script). Set before the tests
+    # are discovered, which reads it.
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
-      xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
-    list(APPEND _properties RESOURCE_LOCK virtual_screen)
+      ${PROJECT_SOURCE_DIR}/scripts/with-virtual-screen.sh)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
