@@ -223,7 +223,7 @@ bool MoveToTrash(const fs::path& item, std::string& error) {
   }
   int result = home_trash.empty() ? EXDEV : TrashInto(home_trash, absolute);
   if (result == EXDEV) {
-    // Another file system: its own trash at its top folder, as the specification of the desktop asks.
+    // Another file system: its own trash at its top folder, as the desktop trash rules ask.
     const fs::path top_trash = MountTop(absolute) / (".Trash-" + std::to_string(getuid()));
     result = TrashInto(top_trash, absolute);
   }

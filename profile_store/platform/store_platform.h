@@ -28,7 +28,7 @@ bool ReplaceFileContents(const std::filesystem::path& target, std::string_view b
 // the errno value of the step that failed.
 int CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Moves a file or folder to the desktop trash (freedesktop.org trash specification), where the
+// Moves a file or folder to the desktop trash (the freedesktop.org trash rules), where the
 // player can restore it. Never deletes. On failure sets `error` and leaves the item where it was.
 bool MoveToTrash(const std::filesystem::path& item, std::string& error);
 

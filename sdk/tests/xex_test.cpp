@@ -13,13 +13,13 @@
 namespace {
 
 using kit::testing::BuildXex;
-using kit::testing::XexSpec;
+using kit::testing::XexLayout;
 
 TEST(XexHeader, ReadsEntryTitleLoadAddressAndSections) {
-  XexSpec spec;
-  spec.pages = {{1, 2}, {1, 1}, {2, 1}, {3, 2}};
+  XexLayout layout;
+  layout.pages = {{1, 2}, {1, 1}, {2, 1}, {3, 2}};
   std::string error;
-  const auto header = kit::xex::ParseHeader(BuildXex(spec), &error);
+  const auto header = kit::xex::ParseHeader(BuildXex(layout), &error);
   ASSERT_TRUE(header) << error;
   EXPECT_EQ(header->entry_point, 0x82000100u);
   EXPECT_EQ(header->title_id, 0x4D5307E6u);
@@ -34,7 +34,7 @@ TEST(XexHeader, ReadsEntryTitleLoadAddressAndSections) {
 }
 
 TEST(XexHeader, RefusesDamagedFiles) {
-  const auto good = BuildXex(XexSpec{});
+  const auto good = BuildXex(XexLayout{});
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -76,7 +76,7 @@ class RuntimeLoad : public ::testing::Test {
 };
 
 TEST_F(RuntimeLoad, PlainImageIsCopiedToItsLoadAddress) {
-  Write(BuildXex(XexSpec{}));
+  Write(BuildXex(XexLayout{}));
   EXPECT_EQ(runtime_->LoadXexImage("game:\\default.xex"), kit::kStatusSuccess);
   EXPECT_EQ(kit::memory::Load<uint32_t>(runtime_->guest_base(), 0x82000000), 0xDEADBEEFu);
   EXPECT_EQ(kit::memory::Load<uint32_t>(runtime_->guest_base(), 0x82000004), 0u);
@@ -94,10 +94,10 @@ TEST_F(RuntimeLoad, EncryptedCompressedOrMissingImagesAreRefusedUntouched) {
                {"compressed", 0, 2, kit::kStatusNotSupported},
                {"basic blocks", 0, 1, kit::kStatusNotSupported}};
   for (const auto& c : cases) {
-    XexSpec spec;
-    spec.encryption = c.encryption;
-    spec.compression = c.compression;
-    Write(BuildXex(spec));
+    XexLayout layout;
+    layout.encryption = c.encryption;
+    layout.compression = c.compression;
+    Write(BuildXex(layout));
     EXPECT_EQ(runtime_->LoadXexImage("game:\\default.xex"), c.status) << c.what;
     EXPECT_EQ(kit::memory::Load<uint32_t>(runtime_->guest_base(), 0x82000000), 0u) << c.what;
     EXPECT_FALSE(runtime_->loaded_image()) << c.what;

@@ -71,7 +71,7 @@ class AppWindow : public ::testing::Test {
     kit::test::XdbfBuilder xdbf;
     xdbf.AddAchievement({1, 10, 11, 12, 0, 20, 8});
     xdbf.AddString(1, 10, "First Steps");
-    kit::testing::XexSpec image;
+    kit::testing::XexLayout image;
     image.title_id = title_id;
     veskara::present_test::WriteFile(folder_ / "assets" / "default.xex",
                                      kit::test::BuildXexWithAchievements(image, xdbf.Build()));

@@ -21,7 +21,7 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 std::vector<uint8_t> GameImage() {
-  kit::testing::XexSpec image;
+  kit::testing::XexLayout image;
   image.title_id = kTitleId;
   return kit::test::BuildXexWithAchievements(image, kit::test::SampleAchievementsXdbf());
 }
@@ -96,7 +96,7 @@ TEST_F(ToolModes, AchievementsCacheThatCannotLoadTheImageFails) {
 }
 
 TEST_F(ToolModes, AchievementsCacheOfAnImageWithoutAchievementsFailsAndKeepsNoFalseClaim) {
-  kit::testing::XexSpec image;
+  kit::testing::XexLayout image;
   image.title_id = kTitleId;
   WriteFile(folder_ / "assets" / "default.xex", kit::testing::BuildXex(image));
   const ProgramRun run = Run({"--achievements_cache_only=true"});

@@ -681,7 +681,7 @@ TEST(PresentAudio, QueuesStereoFramesToTheOutput) {
 namespace {
 
 TEST(PresentXexResources, TheTitlesAchievementsComeFromItsImage) {
-  kit::testing::XexSpec image;
+  kit::testing::XexLayout image;
   image.title_id = kTitleId;
   const auto xdbf = SampleXdbf();
   const auto file = kit::test::BuildXexWithAchievements(image, xdbf);

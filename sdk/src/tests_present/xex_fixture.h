@@ -11,7 +11,7 @@ namespace kit::test {
 // An image whose data starts with the XDBF bytes, listed as the resource named after the title
 // id. The resource list takes the place of the image-base header (the load address then comes
 // from the security info) and sits in the security info's unused bytes.
-inline std::vector<uint8_t> BuildXexWithAchievements(kit::testing::XexSpec image,
+inline std::vector<uint8_t> BuildXexWithAchievements(kit::testing::XexLayout image,
                                                      const std::vector<uint8_t>& xdbf,
                                                      uint32_t resource_size_override = 0) {
   image.data = xdbf;
