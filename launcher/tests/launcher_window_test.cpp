@@ -127,7 +127,6 @@ class LauncherWindow : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "x11", 1);  // the desktop's driver, or a clear failure
     fs::copy_file(kBin / "VeskaraLauncher", dir_.path() / "VeskaraLauncher");
     fs::copy_file(kBin / "VeskaraFakeGame", dir_.path() / "VeskaraRecomp");
-    setenv("LSAN_OPTIONS", ("suppressions=" + std::string(LAUNCHER_TESTS_DIR) + "/lsan.supp").c_str(), 1);
   }
   void TearDown() override {
     if (launcher_.pid > 0 && !launcher_.reaped) platform::KillProcess(launcher_);
