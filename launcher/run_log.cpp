@@ -80,7 +80,7 @@ std::optional<int> RunNumberOfFile(const std::string& name) {
   int number = 0;
   size_t digits = 0;
   while (i < name.size() && name[i] >= '0' && name[i] <= '9') {
-    number = number * 10 + (name[i] - '0');
+    if (digits < 9) number = number * 10 + (name[i] - '0');  // longer runs of digits are no run file
     ++i;
     ++digits;
   }

@@ -29,7 +29,7 @@ TEST(RunLog, RecognisesRunFileNames) {
   };
   for (const auto& [name, number] : runs) EXPECT_EQ(RunNumberOfFile(name), number) << name;
   for (const char* name : {"launcher_x.log", "launcher_12", "launcher_1234567890.log", "launcher_.log",
-                           "Launcher_001.log", "game_001.log"})
+                           "launcher_99999999999_hang.dmp", "Launcher_001.log", "game_001.log"})
     EXPECT_FALSE(RunNumberOfFile(name).has_value()) << name;
 }
 
