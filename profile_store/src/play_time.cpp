@@ -71,14 +71,15 @@ bool RecordPlayTime(const fs::path& profile_folder, uint32_t title_id, int64_t f
     next.tm_isdst = -1;
     const auto midnight = platform::LocalCalendarToUnix(next);
     const int64_t end = (midnight && *midnight > begin && *midnight < to) ? *midnight : to;
-    play.days[DateKey(*local)] += end - begin;
+    int64_t& day = play.days[DateKey(*local)];
+    day = SaturatingAdd(day, end - begin);
     begin = end;
   }
 
-  play.seconds += to - from;
+  play.seconds = SaturatingAdd(play.seconds, to - from);
   if (play.first == 0) play.first = from;
   if (to > play.last) play.last = to;
-  if (new_session) play.sessions += 1;
+  if (new_session) play.sessions = SaturatingAdd(play.sessions, int32_t{1});
   return WriteFileReplacing(path, PlayTimeFileText(play));
 }
 

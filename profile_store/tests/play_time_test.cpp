@@ -113,6 +113,19 @@ TEST(RecordPlayTime, AddsToTheFileAndKeepsFirstAndLast) {
   EXPECT_EQ(ReadPlayTime(path).seconds, 100);
 }
 
+TEST(RecordPlayTime, CountsWrittenByAnotherProgramStopAtTheirLimit) {
+  ScopedEnvironment tz("TZ", "UTC0");
+  ScratchFolder scratch;
+  const fs::path path = PlayTimePath(scratch.path(), 0x1234);
+  WriteText(path, "seconds = 9223372036854775800\nsessions = 2147483647\n"
+                  "[days]\n\"1970-01-02\" = 9223372036854775800\n");
+  ASSERT_TRUE(RecordPlayTime(scratch.path(), 0x1234, 100000, 100060, true));
+  const PlayTime play = ReadPlayTime(path);
+  EXPECT_EQ(play.seconds, INT64_MAX);
+  EXPECT_EQ(play.sessions, INT32_MAX);
+  EXPECT_EQ(play.days, (std::map<std::string, int64_t>{{"1970-01-02", INT64_MAX}}));
+}
+
 // A play session driven by hand-set clocks.
 class PlaySessionTest : public ::testing::Test {
  protected:

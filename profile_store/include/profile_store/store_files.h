@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,15 @@ bool WriteFileReplacing(const std::filesystem::path& path, std::string_view byte
 // The integer reading rule: an integer unchanged; a finite floating-point number without fraction as
 // its value; true and false as 1 and 0; anything else, or no node, gives none.
 std::optional<int64_t> TomlInteger(const toml::node* node);
+
+// Adds two counts that may come from files other programs wrote: a sum beyond the type's range
+// stops at its limit instead of overflowing.
+template <typename Integer>
+Integer SaturatingAdd(Integer a, Integer b) {
+  Integer sum;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<Integer>::max() : std::numeric_limits<Integer>::min();
+}
 
 // `key` of `table` by the integer rule, else `fallback`.
 int64_t ReadInteger(const toml::table& table, std::string_view key, int64_t fallback);
