@@ -170,7 +170,9 @@ Options ApplyOptions(const KeyMap& map, int32_t dpi) {
   // 22-26. Keyboard, mouse and gamepad.
   o.mnk_mode = ReadBool(map, "mnk_mode", false);
   o.mnk_mouse = ReadBool(map, "mnk_mouse", false);
-  o.mnk_sensitivity = static_cast<float>(std::clamp(ReadDouble(map, "mnk_sensitivity", 1.0), 0.01, 10.0));
+  double sensitivity = ReadDouble(map, "mnk_sensitivity", 1.0);
+  if (std::isnan(sensitivity)) sensitivity = 1.0;  // "nan" would pass every range check and reach the game
+  o.mnk_sensitivity = static_cast<float>(std::clamp(sensitivity, 0.01, 10.0));
   for (int i = 0; i < kControlCount; ++i)
     o.keybinds[i] = Has(map, kKeyBindingDefaults[i].key) ? TextOf(map, kKeyBindingDefaults[i].key)
                                                           : kKeyBindingDefaults[i].value;

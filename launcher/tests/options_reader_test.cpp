@@ -125,6 +125,7 @@ TEST(OptionsReader, KeyRules) {
       {"anisotropic_override = 9\n", [](auto& o) { return o.anisotropic == 5; }, "anisotropic 9"},
       {"mnk_sensitivity = 0\n", [](auto& o) { return o.mnk_sensitivity == 0.01f; }, "low sensitivity"},
       {"mnk_sensitivity = 25\n", [](auto& o) { return o.mnk_sensitivity == 10.0f; }, "high sensitivity"},
+      {"mnk_sensitivity = nan\n", [](auto& o) { return o.mnk_sensitivity == 1.0f; }, "sensitivity not a number"},
       {"gamepad_device_remap = \"x\\\"y\\\\z\"\n",
        [](auto& o) { return o.gamepad_device_remap == "x\"y\\z"; }, "unescaped device remap"},
       {"gamepad_device_remap = x\\\n", [](auto& o) { return o.gamepad_device_remap == "x\\"; }, "final backslash"},
