@@ -78,10 +78,10 @@ std::optional<AchievementsInfo> ParseAchievementsInfo(const fs::path& folder, ui
     achievement.unachieved_description = Text(*table, "unachieved_description", code, default_language);
     achievement.unlocked_at = UnlockTime(unlocked, achievement.id);
     achievement.icon = Icon(*table, folder);
-    info.total_gamerscore += achievement.gamerscore;
+    info.total_gamerscore = SaturatingAdd(info.total_gamerscore, achievement.gamerscore);
     if (achievement.unlocked_at != 0) {
       ++info.unlocked_count;
-      info.unlocked_gamerscore += achievement.gamerscore;
+      info.unlocked_gamerscore = SaturatingAdd(info.unlocked_gamerscore, achievement.gamerscore);
     }
     info.achievements.push_back(std::move(achievement));
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "profile_store/achievement_unlocks.h"
+#include "profile_store/store_files.h"
 #include "store_platform.h"
 
 namespace launcher {
@@ -57,7 +58,7 @@ ProfileGamesRead ReadProfileGames(const ProfileStore& store, int language) {
       if (!game.achievements) continue;
       const AchievementUnlocks unlocks = ReadAchievementUnlocks(AchievementUnlocksPath(profile, game.title_id));
       for (const Achievement& achievement : game.achievements->achievements) {
-        if (unlocks.count(achievement.id)) score += achievement.gamerscore;
+        if (unlocks.count(achievement.id)) score = SaturatingAdd(score, achievement.gamerscore);
       }
     }
   }
@@ -68,11 +69,14 @@ ProfileActivity ComputeActivity(const std::vector<ProfileGame>& games, int64_t n
   ProfileActivity activity;
   std::map<int64_t, int64_t> day_totals;
   for (const ProfileGame& game : games) {
-    activity.total_seconds += game.play.seconds;
+    activity.total_seconds = SaturatingAdd(activity.total_seconds, game.play.seconds);
     if (game.play.seconds > 0) ++activity.games_played;
     for (const auto& [key, seconds] : game.play.days) {
       const auto day = DayOfKey(key);
-      if (day && *day >= 0 && seconds > 0) day_totals[*day] += seconds;
+      if (day && *day >= 0 && seconds > 0) {
+        int64_t& total = day_totals[*day];
+        total = SaturatingAdd(total, seconds);
+      }
     }
   }
   const auto local = platform::LocalCalendarTime(now);
@@ -92,7 +96,7 @@ ProfileActivity ComputeActivity(const std::vector<ProfileGame>& games, int64_t n
   for (int i = 0; i < 7; ++i) {
     const auto found = day_totals.find(monday + i);
     activity.week[i] = found == day_totals.end() ? 0 : found->second;
-    activity.week_total += activity.week[i];
+    activity.week_total = SaturatingAdd(activity.week_total, activity.week[i]);
   }
   return activity;
 }
@@ -104,8 +108,8 @@ AchievementTotals CountAchievements(const std::vector<ProfileGame>& games) {
     if (!game.achievements) continue;
     totals.unlocked += game.achievements->unlocked_count;
     totals.achievements += static_cast<int32_t>(game.achievements->achievements.size());
-    totals.unlocked_gamerscore += game.achievements->unlocked_gamerscore;
-    totals.total_gamerscore += game.achievements->total_gamerscore;
+    totals.unlocked_gamerscore = SaturatingAdd(totals.unlocked_gamerscore, game.achievements->unlocked_gamerscore);
+    totals.total_gamerscore = SaturatingAdd(totals.total_gamerscore, game.achievements->total_gamerscore);
   }
   return totals;
 }

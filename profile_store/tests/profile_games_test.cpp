@@ -93,6 +93,18 @@ TEST_F(ProfileGamesTest, EqualSeenKeepsTheRegistryOrder) {
   EXPECT_EQ(Titles(ReadProfileGames(store, 1).games), expected);
 }
 
+TEST_F(ProfileGamesTest, ScoresFromAnotherProgramsFilesStopAtTheirLimit) {
+  WriteText(root / "games" / "00000001" / "achievements" / "00000001.info.toml",
+            "[[achievements]]\nid = 1\ngamerscore = 2147483647\n"
+            "[[achievements]]\nid = 2\ngamerscore = 2147483647\n");
+  WriteText(root / "profiles" / "A" / "achievements" / "00000001.toml", UnlockFileText({{1, 5}, {2, 5}}));
+  const ProfileGamesRead read = ReadProfileGames(store, 1);
+  EXPECT_EQ(read.gamerscore_by_profile.at("A"), INT32_MAX);
+  const AchievementTotals totals = CountAchievements(read.games);
+  EXPECT_EQ(totals.unlocked_gamerscore, INT32_MAX);
+  EXPECT_EQ(totals.total_gamerscore, INT32_MAX);
+}
+
 TEST_F(ProfileGamesTest, EmptyRegistryGivesEveryProfileZero) {
   fs::remove_all(root / "games");
   const ProfileGamesRead read = ReadProfileGames(store, 1);
@@ -188,6 +200,13 @@ TEST(ComputeActivity, StreaksAndTheWeek) {
     EXPECT_EQ(activity.total_seconds, 300) << c.what;
     EXPECT_EQ(activity.games_played, 1) << c.what;
   }
+  const ProfileActivity huge = ComputeActivity(
+      {GameWithDays(INT64_MAX, {{"2024-01-07", INT64_MAX}}), GameWithDays(INT64_MAX, {{"2024-01-07", INT64_MAX}}),
+       GameWithDays(1, {{"2024-01-06", INT64_MAX}})},
+      sunday);
+  EXPECT_EQ(huge.total_seconds, INT64_MAX);
+  EXPECT_EQ(huge.week[6], INT64_MAX);
+  EXPECT_EQ(huge.week_total, INT64_MAX);
   EXPECT_EQ(CivilDayNumber(1970, 1, 1), 0);
   EXPECT_EQ(CivilDayNumber(2024, 1, 1), 19723);
   EXPECT_EQ(CivilDayNumber(1969, 12, 31), -1);
