@@ -116,7 +116,10 @@ void App::SetControllerType(SDL_GameControllerType type) {
     case SDL_CONTROLLER_TYPE_PS3: glyphFamily = kPlayStation; backLabel = "Select"; break;
     case SDL_CONTROLLER_TYPE_PS4: glyphFamily = kPlayStation; backLabel = "Share"; break;
     case SDL_CONTROLLER_TYPE_PS5: glyphFamily = kPlayStation; backLabel = "Create"; break;
-    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO: glyphFamily = kNintendo; backLabel = "\xE2\x88\x92"; break;
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT:
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT:
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR: glyphFamily = kNintendo; backLabel = "\xE2\x88\x92"; break;
     case SDL_CONTROLLER_TYPE_XBOXONE: glyphFamily = kXbox; backLabel = "View"; break;
     default: glyphFamily = kXbox; backLabel = "Back"; break;
   }
