@@ -60,6 +60,10 @@ std::string DaysAgoText(int64_t time, int64_t now, int language, const ProfileTe
     if (days <= 0) return texts.today;
     if (days == 1) return texts.yesterday;
   }
+  // A time from another program's file may lie where no FILETIME reaches: it has no date to show.
+  constexpr int64_t kFirstSecond = -kFiletimeUnixEpoch / 10'000'000;
+  constexpr int64_t kLastSecond = (INT64_MAX - kFiletimeUnixEpoch) / 10'000'000;
+  if (time < kFirstSecond || time > kLastSecond) return {};
   return FormatDate(static_cast<uint64_t>(UnixToFiletime(time)), language);
 }
 

@@ -108,6 +108,9 @@ TEST(DaysAgoText, CountsCalendarDays) {
   };
   for (const auto& c : cases) EXPECT_EQ(DaysAgoText(c.time, c.now, 1), c.text) << c.what;
   EXPECT_EQ(DaysAgoText(LocalUnix(2024, 5, 8, 12, 0), LocalUnix(2024, 5, 10, 0, 1), 3), "08.05.2024");
+  // Stamps beyond what a date can hold, as another program may have written them.
+  EXPECT_EQ(DaysAgoText(INT64_MAX, LocalUnix(2024, 5, 10, 0, 1), 1), "");
+  EXPECT_EQ(DaysAgoText(INT64_MIN, LocalUnix(2024, 5, 10, 0, 1), 1), "");
   ProfileTexts german;
   german.yesterday = "gestern";
   EXPECT_EQ(DaysAgoText(LocalUnix(2024, 5, 9, 12, 0), LocalUnix(2024, 5, 10, 12, 0), 3, german), "gestern");
