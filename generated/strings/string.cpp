@@ -298,7 +298,8 @@ KIT_GUEST_DEFINE(String::GetToken) {
   const uint32_t index = ctx.r5.u32;
   const uint32_t delimiters = Text(base, ctx.r6.u32);
   const bool keep_empty = ctx.r7.u8 != 0;
-  kit::Call(ctx, base, String::Release_address, result);
+  // The result is a string returned by value: its slot is constructed here, whatever it held.
+  kit::StoreU32(base, result, 0);
   uint32_t number = 0;
   text::WalkTokens(base, source, delimiters, keep_empty, [&](uint32_t start, uint32_t end) {
     if (number++ != index) return true;

@@ -219,12 +219,19 @@ TEST_F(StringTest, TokensWithAndWithoutEmptyOnes) {
       {0, true, "a", false}, {1, true, "", true}, {2, true, "b", false}, {3, true, "", true},
       {0, false, "a", false}, {1, false, "b", false}, {2, false, "", true},
   };
+  // The result is returned by value: its slot arrives holding whatever the caller's stack held,
+  // here the address of a text the heap never gave out, which must not be released.
+  const uint32_t leftover = Allocate(16, 16) + String::kHeaderSize;
+  WriteU32(leftover + String::kShareCount, 1);
   for (const Case& c : cases) {
-    const uint32_t result = Make("stale");
+    const uint32_t result = Slot();
+    WriteU32(result, leftover);
     Run(String::GetToken_address, result, source, c.index, comma, static_cast<uint8_t>(c.keep_empty));
     EXPECT_EQ(Text(result) == 0, c.null) << c.index << " " << c.keep_empty;
     EXPECT_EQ(Value(result), c.token) << c.index << " " << c.keep_empty;
+    Run(String::Release_address, result);
   }
+  EXPECT_EQ(ReadU32(leftover + String::kShareCount), 1u);
   const uint32_t whole = Slot();
   Run(String::GetToken_address, whole, source, 0u, Slot(), 0u);
   EXPECT_EQ(Value(whole), "a,,b");
