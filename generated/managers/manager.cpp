@@ -25,11 +25,13 @@ uint32_t FindExact(kit::PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t
   return node;
 }
 
-// Vacates the node of a key; a node already vacant is not counted twice.
-bool VacateKey(kit::PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t key) {
+// Vacates the node of a key when it holds the object; a node already vacant is not counted
+// twice, and a node that holds another object under the same key (the object's own insertion
+// was refused as a duplicate) keeps indexing that other object.
+bool VacateKey(kit::PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t key, uint32_t object) {
   const uint32_t node = FindExact(ctx, base, table, key);
   if (node == 0) return false;
-  if (NodeObject(base, node) != 0) {
+  if (object != 0 && NodeObject(base, node) == object) {
     SetWord(base, node + KeyTable::kNodeObject, 0);
     AddToWord(base, table + KeyTable::kVacantCount, 1);
   }
@@ -326,14 +328,14 @@ KIT_GUEST_DEFINE(KeyTable::Insert) {
 KIT_GUEST_DEFINE(KeyTable::Remove) {
   const uint32_t table = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
-  ctx.r3.u64 = VacateKey(ctx, base, table, Word(base, object + EngineObject::kHash)) ? 1 : 0;
+  ctx.r3.u64 = VacateKey(ctx, base, table, Word(base, object + EngineObject::kHash), object) ? 1 : 0;
 }
 
 KIT_GUEST_DEFINE(KeyTable::Rekey) {
   const uint32_t table = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
   const uint32_t old_key = ctx.r5.u32;
-  VacateKey(ctx, base, table, old_key);
+  VacateKey(ctx, base, table, old_key, object);
   ctx.r3.u64 = kit::Call(ctx, base, KeyTable::Insert_address, table, object);
 }
 

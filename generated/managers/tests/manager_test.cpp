@@ -144,6 +144,29 @@ TEST_F(ManagerTest, ADuplicateKeyIsRefusedButTheEntryIsStillListed) {
   EXPECT_EQ(EntryList(manager), (std::vector<uint32_t>{first, second}));
 }
 
+TEST_F(ManagerTest, TheRefusedDuplicateLeavesTheIndexedObjectFindable) {
+  Fake(EmptyCallback_address, "Report");
+  struct Case { const char* name; bool rename; };
+  for (const Case c : {Case{"removed", false}, Case{"renamed", true}}) {
+    const uint32_t manager = NewManager();
+    const uint32_t indexed = NewEntry(42);
+    const uint32_t refused = NewEntry(42);
+    Run(Manager::Add_address, manager, indexed);
+    Run(Manager::Add_address, manager, refused);
+    if (c.rename) {
+      Run(EngineObject::SetName_address, refused, 43u, 0u, 0u);
+      Run(KeyTable::Rekey_address, Table(manager), refused, 42u);
+      EXPECT_EQ(Find(manager, 43), refused) << c.name;
+    } else {
+      Run(Manager::Remove_address, manager, refused);
+    }
+    EXPECT_EQ(Vacant(manager), 0u) << c.name;
+    EXPECT_EQ(Find(manager, 42), indexed) << c.name;
+    Rebuild(manager);
+    EXPECT_EQ(Find(manager, 42), indexed) << c.name;
+  }
+}
+
 TEST_F(ManagerTest, KeyZeroAndDoubleRemovalsNeverMiscountTheRebuild) {
   const uint32_t manager = NewManager();
   const uint32_t zero = NewEntry(0);
