@@ -274,6 +274,8 @@ int StartDetachedProgram(const fs::path& program, const std::vector<std::string>
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     if (!working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
+    // The other program inherits none of this one's open files beyond the standard three.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_setflags(&attributes, flags);
     pid_t pid = -1;
     result = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);

@@ -49,7 +49,7 @@ bool IsStartableProgram(const std::filesystem::path& program);
 
 // Starts `program` with `args` (the program's path goes first as its argument zero) in
 // `working_folder`, detached from this process's session so that it outlives it. No shell is
-// involved. Returns the child's process id, or -1 with `error` set.
+// involved, and no open file but the standard three is handed on. Returns the child's process id, or -1 with `error` set.
 int StartDetachedProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const std::filesystem::path& working_folder, std::string& error);
 

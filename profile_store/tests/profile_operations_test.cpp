@@ -1,6 +1,8 @@
 #include "profile_store/profile_operations.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -51,6 +53,27 @@ TEST(OpenGameLauncher, StartsAnotherLauncherInItsFolder) {
   ASSERT_TRUE(AppearsSoon(scratch / "other game" / "started.txt"));
   EXPECT_EQ(ReadText(scratch / "other game" / "started.txt"),
             program.string() + "|0|" + (scratch / "other game").string() + "\n");
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+}
+
+TEST(OpenGameLauncher, TheOtherLauncherInheritsNoOpenFiles) {
+  ScratchFolder scratch;
+  constexpr int kOpenFile = 57;
+  const int file = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::dup2(file, kOpenFile), kOpenFile);  // without close-on-exec
+  ::close(file);
+  const fs::path program = scratch / "launcher";
+  WriteText(program, "#!/bin/sh\nif [ -e /proc/$$/fd/57 ]; then echo open; else echo closed; fi > fds.txt\n");
+  fs::permissions(program, fs::perms::owner_all);
+  ProfileGame game;
+  game.launcher = program;
+  const OpenLauncherOutcome outcome = OpenGameLauncher(game);
+  ::close(kOpenFile);
+  EXPECT_EQ(outcome.action, PendingAction::kClose);
+  ASSERT_TRUE(AppearsSoon(scratch / "fds.txt"));
+  EXPECT_EQ(ReadText(scratch / "fds.txt"), "closed\n");
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
 }
