@@ -245,12 +245,20 @@ KIT_GUEST_DEFINE(Manager::ReleaseAll) {
   const uint32_t manager = ctx.r3.u32;
   CriticalSectionScope lock(ctx, base, manager + Manager::kKeyLock);
   kit::Call(ctx, base, KeyTable::Rebuild_address, manager + Manager::kKeyTable);
+  // The manager ends truly empty: no key, link, last-entry word or count may still point at an
+  // entry whose reference is gone, or the next Add would write into a destroyed object.
   for (uint32_t entry = Word(base, manager + Manager::kFirstEntry); entry != 0;) {
     const uint32_t next = Word(base, entry + Manager::kEntryNext);
+    kit::Call(ctx, base, KeyTable::Remove_address, manager + Manager::kKeyTable, entry);
+    SetWord(base, entry + Manager::kEntryNext, 0);
+    SetWord(base, entry + Manager::kEntryPrevious, 0);
+    SetRegistered(ctx, base, entry, false, false);
     ReleaseRef(ctx, base, entry);
     entry = next;
   }
   SetWord(base, manager + Manager::kFirstEntry, 0);
+  SetWord(base, manager + Manager::kLastEntry, 0);
+  SetWord(base, manager + Manager::kEntryCount, 0);
 }
 
 KIT_GUEST_DEFINE(Manager::UpdateKeyTable) {

@@ -182,17 +182,30 @@ TEST_F(ManagerTest, KeyZeroAndDoubleRemovalsNeverMiscountTheRebuild) {
   EXPECT_EQ(Find(manager, 0), zero);
 }
 
-TEST_F(ManagerTest, ReleaseAllDropsEveryReferenceAndEmptiesOnlyTheFirstWord) {
+TEST_F(ManagerTest, ReleaseAllLeavesAnEmptyManagerThatTakesNewEntries) {
   const uint32_t manager = NewManager();
   const uint32_t a = NewEntry(1, 0);
-  const uint32_t b = NewEntry(2, 0);
+  const uint32_t kept = NewEntry(2, 1);  // somebody else still holds this one
   Run(Manager::Add_address, manager, a);
-  Run(Manager::Add_address, manager, b);
+  Run(Manager::Add_address, manager, kept);
   Run(Manager::ReleaseAll_address, manager);
-  EXPECT_EQ(released, (std::vector<uint32_t>{a, b}));
+  EXPECT_EQ(released, (std::vector<uint32_t>{a}));
+  EXPECT_EQ(ReadU32(kept + 4), 1u);
   EXPECT_EQ(ReadU32(manager + Manager::kFirstEntry), 0u);
-  EXPECT_EQ(ReadU32(manager + Manager::kLastEntry), b);
-  EXPECT_EQ(ReadU32(manager + Manager::kEntryCount), 2u);
+  EXPECT_EQ(ReadU32(manager + Manager::kLastEntry), 0u);
+  EXPECT_EQ(ReadU32(manager + Manager::kEntryCount), 0u);
+  EXPECT_EQ(Find(manager, 1), 0u);
+  EXPECT_EQ(Find(manager, 2), 0u);
+  EXPECT_EQ(ReadU32(kept + 8) & 0x10, 0u);
+  EXPECT_EQ(ReadU32(kept + 20), 0u);
+  EXPECT_EQ(ReadU32(kept + 24), 0u);
+  const uint32_t fresh = NewEntry(2);
+  Run(Manager::Add_address, manager, fresh);
+  EXPECT_EQ(EntryList(manager), (std::vector<uint32_t>{fresh}));
+  EXPECT_EQ(ReadU32(kept + 20), 0u);
+  Rebuild(manager);
+  EXPECT_EQ(ArrayKeys(manager), (std::vector<uint32_t>{0, 2}));
+  EXPECT_EQ(Find(manager, 2), fresh);
 }
 
 TEST_F(ManagerTest, MembersAreListedUncountedAndFoundByHash) {
