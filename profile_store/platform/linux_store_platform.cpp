@@ -257,7 +257,9 @@ std::optional<int64_t> LocalCalendarToUnix(std::tm fields) {
 
 bool IsStartableProgram(const fs::path& program) {
   struct stat info {};
-  if (program.empty() || ::lstat(program.c_str(), &info) != 0) return false;
+  // Only a full path: a relative one would be looked up again from the program's own folder when
+  // it starts, so the file checked here would not be the file started.
+  if (!program.is_absolute() || ::lstat(program.c_str(), &info) != 0) return false;
   return S_ISREG(info.st_mode) && ::access(program.c_str(), X_OK) == 0;
 }
 

@@ -44,7 +44,7 @@ std::optional<std::tm> LocalCalendarTime(int64_t unix_seconds);
 // The Unix time of local calendar fields (normalised like mktime; tm_isdst is taken as given).
 std::optional<int64_t> LocalCalendarToUnix(std::tm fields);
 
-// True when `program` is a regular file (not a link) that this user may execute.
+// True when `program` is a full path of a regular file (not a link) that this user may execute.
 bool IsStartableProgram(const std::filesystem::path& program);
 
 // Starts `program` with `args` (the program's path goes first as its argument zero) in

@@ -103,6 +103,29 @@ TEST(OpenGameLauncher, OnlyRegularExecutableFilesAreStarted) {
   EXPECT_FALSE(fs::exists(scratch / "ran"));
 }
 
+// A relative path is looked up again from the folder the program starts in, where it can name
+// another file than the one checked: here a link, which is never started.
+TEST(OpenGameLauncher, RelativePathsAreNotStarted) {
+  ScratchFolder scratch;
+  WriteText(scratch / "sub" / "program", "#!/bin/sh\nexit 0\n");
+  fs::permissions(scratch / "sub" / "program", fs::perms::owner_all);
+  WriteText(scratch / "elsewhere", "#!/bin/sh\nexit 0\n");
+  fs::permissions(scratch / "elsewhere", fs::perms::owner_all);
+  fs::create_directories(scratch / "sub" / "sub");
+  fs::create_symlink(scratch / "elsewhere", scratch / "sub" / "sub" / "program");
+  const fs::path previous = fs::current_path();
+  fs::current_path(scratch.path());
+  ProfileGame game;
+  game.name = "Other";
+  game.launcher = fs::path("sub") / "program";
+  const OpenLauncherOutcome outcome = OpenGameLauncher(game);
+  fs::current_path(previous);
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  EXPECT_EQ(outcome.action, PendingAction::kNone);
+  EXPECT_EQ(outcome.error, "The launcher of Other could not be opened.");
+}
+
 TEST(UseProfile, SwitchesStampsAndWritesTheIndex) {
   ScratchFolder scratch;
   WriteText(scratch / "profiles" / "A" / "profile.toml", "created = 1\n");
