@@ -317,7 +317,7 @@ KIT_GUEST_DEFINE(String::Format) {
   const uint32_t format = ctx.r4.u32;
   const uint32_t arguments = kit::VaStart(ctx, base, 2);
   kit::GuestVaList va(base, arguments);
-  uint32_t total = 0;
+  uint64_t total = 0;  // wide enough that no width or precision can wrap it
   uint32_t at = format;
   for (uint8_t c = kit::LoadU8(base, at); c != 0; c = kit::LoadU8(base, at)) {
     ++at;
@@ -336,7 +336,9 @@ KIT_GUEST_DEFINE(String::Format) {
       if (f == '#') {
         total += 2;
       } else if (f == '*') {
-        width = va.NextU32();
+        // A negative width argument means left alignment in that many characters.
+        const int32_t w = va.NextS32();
+        width = w < 0 ? 0u - static_cast<uint32_t>(w) : static_cast<uint32_t>(w);
         star_width = true;
       } else if (f != ' ' && f != '+' && f != '-' && f != '0') {
         break;
@@ -350,7 +352,9 @@ KIT_GUEST_DEFINE(String::Format) {
     if (kit::LoadU8(base, at) == '.') {
       ++at;
       if (kit::LoadU8(base, at) == '*') {
-        precision = va.NextU32();
+        // A negative precision argument counts as none.
+        const int32_t p = va.NextS32();
+        precision = p < 0 ? 0u : static_cast<uint32_t>(p);
         ++at;
       } else {
         precision = static_cast<uint32_t>(kit::Call(ctx, base, String::ParseDecimalDigits_address, at));
@@ -388,14 +392,14 @@ KIT_GUEST_DEFINE(String::Format) {
       case 'u':
       case 'x':
       case 'X':
-        total += std::max(32u, width + precision);
+        total += std::max<uint64_t>(32u, uint64_t{width} + precision);
         va.NextU64();
         break;
       case 'e':
       case 'f':
       case 'g':
       case 'G':
-        total += std::max(128u, width + precision);
+        total += std::max<uint64_t>(128u, uint64_t{width} + precision);
         va.NextF64();
         break;
       case 'n':
@@ -409,13 +413,15 @@ KIT_GUEST_DEFINE(String::Format) {
         break;
     }
   }
-  const uint32_t estimate = total + 1;
-  const uint32_t room = std::min<uint32_t>(std::max(estimate, LengthOf(base, Text(base, slot))), 0xFFFF);
+  const uint64_t estimate = total + 1;
+  const uint32_t room = static_cast<uint32_t>(
+      std::min<uint64_t>(std::max<uint64_t>(estimate, LengthOf(base, Text(base, slot))), 0xFFFF));
   kit::Call(ctx, base, String::Resize_address, slot, room);
   if (!text::HasOwnRoom(base, slot, room)) return;
   const uint32_t t = Text(base, slot);
   // The runtime's vsprintf_s has no guest address of its own: it is reached directly.
-  kit::CallHost(ctx, base, &Crt::VsprintfS, t, std::min(estimate, room), format, arguments);
+  kit::CallHost(ctx, base, &Crt::VsprintfS, t, static_cast<uint32_t>(std::min<uint64_t>(estimate, room)), format,
+                arguments);
   SetLength(base, t, text::CStrLength(base, t));
 }
 

@@ -251,6 +251,10 @@ TEST_F(StringTest, FormatReservesFromTheFormatAndTheArguments) {
   EXPECT_EQ(Value(long_one), "z");
   kit::CallVariadic(ctx, base, String::Format_address, slot, CString("%*d|%#x|%%"), 6, 42, 255);
   EXPECT_EQ(Value(slot), "    42|0xff|%");
+  // A negative star width left-aligns in that many characters; a negative star precision is none.
+  kit::CallVariadic(ctx, base, String::Format_address, slot, CString("%*s|%.*s|%*d|"), -40, CString("ab"), -1,
+                    CString("cd"), -3, 7);
+  EXPECT_EQ(Value(slot), "ab" + std::string(38, ' ') + "|cd|7  |");
   // A fixed-notation value of 10^130 does not fit the 128 characters reserved for it.
   kit::CallVariadic(ctx, base, String::Format_address, slot, CString("%f"), 1e130);
   EXPECT_EQ(Length(slot), 0u);
