@@ -43,12 +43,12 @@ std::optional<int64_t> TomlInteger(const toml::node* node) {
   if (auto value = node->value_exact<int64_t>()) return *value;
   if (auto value = node->value_exact<double>()) {
     const double number = *value;
-    // Only values that fit a signed 64-bit number convert without undefined behaviour.
-    if (std::isfinite(number) && std::trunc(number) == number && number >= -9.2233720368547758e18 &&
-        number < 9.2233720368547758e18) {
-      return static_cast<int64_t>(number);
-    }
-    return std::nullopt;
+    if (!std::isfinite(number) || std::trunc(number) != number) return std::nullopt;
+    // A whole number beyond the 64-bit range stops at its limit, as the totals do; only values
+    // inside it convert without undefined behaviour.
+    if (number >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
+    if (number < -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(number);
   }
   if (auto value = node->value_exact<bool>()) return *value ? 1 : 0;
   return std::nullopt;

@@ -71,6 +71,8 @@ TEST(ProfileStore, SchemaDecidesWhetherTheStoreIsWritten) {
       {"schema = 2\n", true},     {"schema = 2.0\n", true},  {"schema = 7\n", true},
       {"schema = 1.5\n", false},  {"schema = \"2\"\n", false}, {"schema = true\n", false},
       {"", false},                {"schema = 1\n", false},
+      // Whole numbers beyond the 64-bit range stop at its limit rather than falling back to 1.
+      {"schema = 1e300\n", true}, {"schema = -1e300\n", false}, {"schema = inf\n", false},
   };
   for (const auto& c : cases) {
     ScratchFolder scratch;

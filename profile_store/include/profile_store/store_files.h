@@ -24,7 +24,8 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 bool WriteFileReplacing(const std::filesystem::path& path, std::string_view bytes);
 
 // The integer reading rule: an integer unchanged; a finite floating-point number without fraction as
-// its value; true and false as 1 and 0; anything else, or no node, gives none.
+// its value (beyond the 64-bit range, the range's limit); true and false as 1 and 0; anything else,
+// or no node, gives none.
 std::optional<int64_t> TomlInteger(const toml::node* node);
 
 // Adds two counts that may come from files other programs wrote: a sum beyond the type's range
