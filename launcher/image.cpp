@@ -32,7 +32,7 @@ std::optional<Image> Decode(const std::vector<uint8_t>& bytes, bool limit) {
   const auto* data = bytes.data();
   const int size = static_cast<int>(bytes.size());
   if (!stbi_info_from_memory(data, size, &w, &h, &channels)) return std::nullopt;
-  if (w < 1 || h < 1 || (limit && (w > kMaxSide || h > kMaxSide))) return std::nullopt;
+  if (!DecodableSize(w, h) || (limit && (w > kMaxSide || h > kMaxSide))) return std::nullopt;
   StbPixels pixels(stbi_load_from_memory(data, size, &w, &h, &channels, 4));
   if (!pixels) return std::nullopt;
   Image image;
@@ -43,6 +43,11 @@ std::optional<Image> Decode(const std::vector<uint8_t>& bytes, bool limit) {
 }
 
 }  // namespace
+
+bool DecodableSize(int64_t width, int64_t height) {
+  return width >= 1 && height >= 1 && width <= kLargestSourceSide && height <= kLargestSourceSide &&
+         width * height <= kLargestSourcePixels;
+}
 
 std::optional<Image> DecodeImage(const std::vector<uint8_t>& bytes) { return Decode(bytes, true); }
 

@@ -55,6 +55,24 @@ TEST(Images, BadInputGivesNoPicture) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "broken.png"));
 }
 
+TEST(Images, ClaimedSizesBeyondTheLimitsAreRefusedBeforeDecoding) {
+  const struct { int64_t width, height; bool decodable; } sizes[] = {
+      {1, 1, true},          {16384, 1, true},      {8192, 8192, true},  {0, 5, false},
+      {5, -1, false},        {16385, 1, false},     {1, 16385, false},   {8192, 8193, false},
+      {27692, 19032, false}, {INT32_MAX, 2, false},
+  };
+  for (const auto& s : sizes) EXPECT_EQ(DecodableSize(s.width, s.height), s.decodable) << s.width << "x" << s.height;
+
+  TestFolder dir;
+  // A 17-byte picture header that claims 27692 x 19032 pixels (about 2 GB of pixels).
+  test::WriteFile(dir.path() / "claims.ppm", "P6 27692 19032 1\n");
+  ASSERT_TRUE(SavePng(dir.path() / "wide.png", Gradient(16385, 1)));
+  ASSERT_TRUE(SavePng(dir.path() / "edge.png", Gradient(16384, 1)));
+  EXPECT_FALSE(DecodeImageFileScaled(dir.path() / "claims.ppm", 64).has_value());
+  EXPECT_FALSE(DecodeImageFileScaled(dir.path() / "wide.png", 4).has_value());
+  EXPECT_TRUE(DecodeImageFileScaled(dir.path() / "edge.png", 4).has_value());
+}
+
 TEST(Images, ScaledDecodingCutsTheCentredSquare) {
   TestFolder dir;
   // A wide picture: red on the left and right thirds, green in the middle square.

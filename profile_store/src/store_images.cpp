@@ -24,8 +24,8 @@ std::optional<RgbaImage> Decode(const std::filesystem::path& path, uint32_t larg
   int channels = 0;
   // The size is checked before the pixels are decoded, so that a huge picture costs nothing.
   if (!stbi_info_from_memory(data, length, &width, &height, &channels)) return std::nullopt;
-  if (width <= 0 || height <= 0 || (largest != 0 && (static_cast<uint32_t>(width) > largest ||
-                                                     static_cast<uint32_t>(height) > largest))) {
+  if (!DecodableSize(width, height) || (largest != 0 && (static_cast<uint32_t>(width) > largest ||
+                                                         static_cast<uint32_t>(height) > largest))) {
     return std::nullopt;
   }
   std::unique_ptr<unsigned char, StbFree> pixels(stbi_load_from_memory(data, length, &width, &height, &channels, 4));
@@ -38,6 +38,11 @@ std::optional<RgbaImage> Decode(const std::filesystem::path& path, uint32_t larg
 }
 
 }  // namespace
+
+bool DecodableSize(int64_t width, int64_t height) {
+  return width >= 1 && height >= 1 && width <= kLargestSourceSide && height <= kLargestSourceSide &&
+         static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kLargestSourcePixels;
+}
 
 std::optional<RgbaImage> DecodeImageFile(const std::filesystem::path& path) { return Decode(path, kLargestPicture); }
 

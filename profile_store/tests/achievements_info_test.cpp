@@ -121,6 +121,24 @@ TEST(StoreImages, DecodingLimitsAndScaling) {
   EXPECT_FALSE(DecodeImageFileScaled(scratch / "junk.png", 4));
 }
 
+TEST(StoreImages, ClaimedSizesBeyondTheLimitsAreRefusedBeforeDecoding) {
+  const struct { int64_t width, height; bool decodable; } sizes[] = {
+      {1, 1, true},          {16384, 1, true},      {8192, 8192, true},  {0, 5, false},
+      {5, -1, false},        {16385, 1, false},     {1, 16385, false},   {8192, 8193, false},
+      {27692, 19032, false}, {INT32_MAX, 2, false},
+  };
+  for (const auto& s : sizes) EXPECT_EQ(DecodableSize(s.width, s.height), s.decodable) << s.width << "x" << s.height;
+
+  ScratchFolder scratch;
+  // A 17-byte picture header that claims 27692 x 19032 pixels (about 2 GB of pixels).
+  WriteText(scratch / "claims.ppm", "P6 27692 19032 1\n");
+  WritePng(scratch / "tall.png", 1, 16385, 90);
+  WritePng(scratch / "edge.png", 1, 16384, 90);
+  EXPECT_FALSE(DecodeImageFileScaled(scratch / "claims.ppm", 64));
+  EXPECT_FALSE(DecodeImageFileScaled(scratch / "tall.png", 4));
+  EXPECT_TRUE(DecodeImageFileScaled(scratch / "edge.png", 4));
+}
+
 TEST(FormatDate, OrderFollowsTheLanguage) {
   ScopedEnvironment tz("TZ", "UTC0");
   const uint64_t time = static_cast<uint64_t>(UnixToFiletime(1704153600));  // 2024-01-02 00:00 UTC
