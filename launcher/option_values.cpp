@@ -7,6 +7,10 @@
 
 namespace launcher {
 
+bool WindowSideInRange(int32_t side) { return side >= 1 && side <= kLargestWindowSide; }
+bool AspectInRange(double aspect) { return aspect >= kNarrowestAspect && aspect <= kWidestAspect; }
+bool InternalLinesInRange(double lines) { return lines >= 1 && lines <= kLargestInternalLines; }
+
 int32_t ReadInt(const KeyMap& map, const std::string& key, int32_t defaultValue) {
   auto it = map.find(key);
   if (it == map.end()) return defaultValue;

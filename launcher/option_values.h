@@ -14,6 +14,17 @@ namespace launcher {
 
 using KeyMap = std::map<std::string, std::string>;
 
+// The ranges that stored sizes and ratios must keep before they reach the image geometry (a size,
+// an aspect or a line count beyond them would overflow its integer conversions). Values outside
+// them fall back to their defaults.
+inline constexpr int32_t kLargestWindowSide = 16384;
+inline constexpr int32_t kLargestInternalLines = 16384;
+inline constexpr double kNarrowestAspect = 0.25;
+inline constexpr double kWidestAspect = 8.0;
+bool WindowSideInRange(int32_t side);
+bool AspectInRange(double aspect);
+bool InternalLinesInRange(double lines);
+
 int32_t ReadInt(const KeyMap& map, const std::string& key, int32_t defaultValue);
 bool ReadBool(const KeyMap& map, const std::string& key, bool defaultValue);
 double ReadDouble(const KeyMap& map, const std::string& key, double defaultValue);

@@ -61,6 +61,11 @@ void ReadKeyValueFile(const std::filesystem::path& path, KeyMap& map) {
     first = false;
     bool quoted = false;
     for (size_t i = 0; i < raw.size(); ++i) {
+      // Inside quotes a backslash keeps the next character (the writer escapes quotes in texts).
+      if (quoted && raw[i] == '\\') {
+        ++i;
+        continue;
+      }
       if (raw[i] == '"') quoted = !quoted;
       if (raw[i] == '#' && !quoted) {
         raw.resize(i);
@@ -101,7 +106,7 @@ Options ApplyOptions(const KeyMap& map, int32_t dpi) {
   int32_t w = ReadInt(map, "window_width", 0), h = ReadInt(map, "window_height", 0);
   w = ReadInt(map, "launcher_window_width", w);
   h = ReadInt(map, "launcher_window_height", h);
-  if (w > 0 && h > 0) {
+  if (WindowSideInRange(w) && WindowSideInRange(h)) {
     o.window_width = MulDiv(w, dpi, 96);
     o.window_height = MulDiv(h, dpi, 96);
   }
@@ -119,10 +124,11 @@ Options ApplyOptions(const KeyMap& map, int32_t dpi) {
   o.shadow_scale = shadow >= 4 ? 2 : shadow >= 2 ? 1 : 0;
   // 13. Aspect.
   double aspect = ReadDouble(map, "brevane_aspect", 0.0);
-  o.aspect = ReadBool(map, "brevane_fill_screen", true) ? (aspect > 0 ? aspect : 0.0) : kSixteenByNine;
+  o.aspect = ReadBool(map, "brevane_fill_screen", true) ? (AspectInRange(aspect) ? aspect : 0.0) : kSixteenByNine;
   // 14. Internal resolution.
   double resolutionScale = StrtodOr0(TextOf(map, "brevane_resolution_scale"));
-  o.internal_height = resolutionScale > 0 ? static_cast<int32_t>(std::lround(resolutionScale * 720)) : 0;
+  const double lines = std::round(resolutionScale * 720);
+  o.internal_height = InternalLinesInRange(lines) ? static_cast<int32_t>(lines) : 0;
   // 15. Antialiasing, or an upscaler's mode.
   bool upscalerNamed = false;
   const std::string aa = TextOf(map, "brevane_antialiasing");
@@ -174,9 +180,9 @@ Options ApplyOptions(const KeyMap& map, int32_t dpi) {
   if (std::isnan(sensitivity)) sensitivity = 1.0;  // "nan" would pass every range check and reach the game
   o.mnk_sensitivity = static_cast<float>(std::clamp(sensitivity, 0.01, 10.0));
   for (int i = 0; i < kControlCount; ++i)
-    o.keybinds[i] = Has(map, kKeyBindingDefaults[i].key) ? TextOf(map, kKeyBindingDefaults[i].key)
+    o.keybinds[i] = Has(map, kKeyBindingDefaults[i].key) ? Unescape(TextOf(map, kKeyBindingDefaults[i].key))
                                                           : kKeyBindingDefaults[i].value;
-  o.gamepad_remap = TextOf(map, "gamepad_remap");
+  o.gamepad_remap = Unescape(TextOf(map, "gamepad_remap"));
   o.gamepad_device_remap = Unescape(TextOf(map, "gamepad_device_remap"));
   // 27-33. Launcher.
   o.any_frame_rate = ReadBool(map, "launcher_any_frame_rate", false);

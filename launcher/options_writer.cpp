@@ -1,10 +1,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "options_file.h"
+#include "run_log.h"
 #include "version.h"
 
 namespace launcher {
@@ -14,9 +17,13 @@ namespace {
 std::string Bool(bool v) { return v ? "true" : "false"; }
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// A text both readers take back unchanged: a backslash before every backslash and double quote.
+// Control characters cannot stand in a one-line quoted value and are left out (no key name or
+// mapping holds one).
 std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) continue;
     if (c == '\\' || c == '"') out += '\\';
     out += c;
   }
@@ -35,6 +42,39 @@ std::string ShortFixed(double value) {
   while (!text.empty() && text.back() == '0') text.pop_back();
   if (!text.empty() && text.back() == '.') text.pop_back();
   return text;
+}
+
+// True when the file is there but is no text the reader can take: it cannot be opened or read to
+// its end, or it holds NUL bytes (a file zeroed by a crash or another program's data).
+bool UnreadableFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return true;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    if (std::memchr(buffer, '\0', static_cast<size_t>(in.gcount()))) return true;
+  }
+  return in.bad();
+}
+
+// Moves an unreadable options file to the first free name beside it ("<name>.unreadable",
+// "<name>.unreadable-2", ...), so that the save that replaces it loses nothing. False when it
+// could not be kept.
+bool KeepUnreadableFile(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  for (int n = 1; n <= 100; ++n) {
+    fs::path kept = fs::path(path).concat(n == 1 ? ".unreadable" : ".unreadable-" + std::to_string(n));
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(kept, ec))) continue;
+    fs::rename(path, kept, ec);
+    if (ec) break;
+    LogLine("options: %s could not be read; it is kept as %s and replaced", path.string().c_str(),
+            kept.string().c_str());
+    return true;
+  }
+  LogLine("options: %s could not be read and could not be kept; it is left as it is", path.string().c_str());
+  return false;
 }
 
 }  // namespace
@@ -104,11 +144,11 @@ std::string OptionsFileText(const Options& o) {
   line("# the window's.");
   const bool fill = !(o.aspect > 0 && SameRatio(o.aspect, kSixteenByNine));
   key("brevane_fill_screen", Bool(fill));
-  key("brevane_aspect", Printf("%.4f", fill && o.aspect > 0 ? o.aspect : 0.0));
+  key("brevane_aspect", Printf("%.4f", fill && AspectInRange(o.aspect) ? o.aspect : 0.0));
   int32_t lines = o.internal_height;
   if (o.scaling == 1 || o.scaling == 2) lines = QualityLines(screen, aspect, q);
   if (o.scaling == 3 || o.scaling == 4) lines = 0;
-  key("brevane_resolution_scale", lines >= 1 ? ShortFixed(lines / 720.0) : "0");
+  key("brevane_resolution_scale", InternalLinesInRange(lines) ? ShortFixed(lines / 720.0) : "0");
 
   line("# brevane_scaling: bilinear, fsr (AMD FSR 1) or nis (NVIDIA Image Scaling), when the internal");
   line("# resolution is lower than the screen's. brevane_sharpness: 0 to 1 (0 none), or -1 for the");
@@ -140,9 +180,10 @@ std::string OptionsFileText(const Options& o) {
   line("# mouse, mnk_sensitivity its speed; keybind_*: each control's keys, comma-separated alternatives.");
   key("mnk_mode", Bool(o.mnk_mode));
   key("mnk_mouse", Bool(o.mnk_mouse));
-  key("mnk_sensitivity", Printf("%.2f", o.mnk_sensitivity));
-  for (int i = 0; i < kControlCount; ++i) key(kKeyBindingDefaults[i].key, Quoted(o.keybinds[i]));
-  key("gamepad_remap", Quoted(o.gamepad_remap));
+  const double sensitivity = std::isnan(o.mnk_sensitivity) ? 1.0 : std::clamp<double>(o.mnk_sensitivity, 0.01, 10.0);
+  key("mnk_sensitivity", Printf("%.2f", sensitivity));
+  for (int i = 0; i < kControlCount; ++i) key(kKeyBindingDefaults[i].key, Quoted(Escaped(o.keybinds[i])));
+  key("gamepad_remap", Quoted(Escaped(o.gamepad_remap)));
   key("gamepad_device_remap", Quoted(Escaped(o.gamepad_device_remap)));
   key("launcher_language", std::to_string(static_cast<uint32_t>(o.launcher_language)));
   key("launcher_check_updates", Bool(o.launcher_check_updates));
@@ -162,6 +203,7 @@ bool SaveOptions(const Options& o) {
   // A file the player made read-only stays as it is, even where the folder would let us replace it.
   auto status = fs::status(o.path, ec);
   if (!ec && fs::exists(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none) return false;
+  if (UnreadableFile(o.path) && !KeepUnreadableFile(o.path)) return false;
   const fs::path temporary = fs::path(o.path).concat(".tmp");
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

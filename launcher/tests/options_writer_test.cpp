@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "options_file.h"
+#include "run_log.h"
 #include "test_folder.h"
 #include "test_monitors.h"
 
@@ -16,12 +17,21 @@ const std::filesystem::path kGolden = LAUNCHER_GOLDEN_DIR;
 
 std::vector<Monitor> Monitors(int w, int h, int dpi) { return {test::MakeMonitor(w, h, dpi)}; }
 
+// The customised record's machine: two alike monitors, so that choosing the second shows.
+std::vector<Monitor> CustomisedMonitors() {
+  std::vector<Monitor> monitors = Monitors(2560, 1440, 144);
+  monitors.push_back(monitors.front());
+  monitors.back().primary = false;
+  return monitors;
+}
+
 // The record a first start makes on a 1920 x 1080 monitor with the Vulkan loader present.
 Options Defaults(const std::filesystem::path& folder) { return LoadOptionsWith(folder, Monitors(1920, 1080, 96), true); }
 
-// A record with most settings away from their defaults.
+// A record with every stored setting away from its default.
 Options Customised(const std::filesystem::path& folder) {
-  Options o = LoadOptionsWith(folder, Monitors(2560, 1440, 144), true);
+  Options o = LoadOptionsWith(folder, CustomisedMonitors(), true);
+  o.monitor = 2;
   o.display_mode = 2;
   o.window_width = 2400;
   o.window_height = 1920;
@@ -29,7 +39,8 @@ Options Customised(const std::filesystem::path& folder) {
   o.aspect = 2.3889;
   o.scaling = 1;
   o.upscaling_quality = 2;
-  o.sharpness = 2;
+  o.sharpness = 1;  // FSR 1 reads a missing sharpness as level 2
+  o.frame_generation = true;
   o.frame_rate = 1;
   o.any_frame_rate = true;
   o.no_msaa = true;
@@ -70,11 +81,14 @@ TEST(OptionsFile, TheGoldenFilesReadBackAsTheirRecords) {
     const bool customised = std::string(name) == "customised.toml";
     Options written = customised ? Customised(dir.path()) : Defaults(dir.path());
     WriteFile(dir.path() / kOptionsFileName, ReadFile(kGolden / name));
-    const Options read = customised ? LoadOptionsWith(dir.path(), Monitors(2560, 1440, 144), true)
+    const Options read = customised ? LoadOptionsWith(dir.path(), CustomisedMonitors(), true)
                                     : LoadOptionsWith(dir.path(), Monitors(1920, 1080, 96), true);
     // FSR 1's quality stands for the internal lines; everything else comes back as written.
     if (written.scaling == 1 || written.scaling == 2) written.internal_height = 0;
     EXPECT_EQ(OptionsFileText(read), OptionsFileText(written)) << name;
+    EXPECT_EQ(read.monitor, written.monitor) << name;
+    EXPECT_EQ(read.sharpness, written.sharpness) << name;
+    EXPECT_EQ(read.frame_generation, written.frame_generation) << name;
     EXPECT_EQ(read.display_mode, written.display_mode);
     EXPECT_EQ(read.window_width, written.window_width);
     EXPECT_EQ(read.window_height, written.window_height);
@@ -184,6 +198,29 @@ TEST(OptionsFile, AutomaticRenderScaleFollowsTheMonitorWhenBrevaneIsOff) {
             std::string::npos);
   o.brevane = true;
   EXPECT_NE(OptionsFileText(o).find("draw_resolution_scale_x = 1\ndraw_resolution_scale_y = 1\n"), std::string::npos);
+}
+
+TEST(OptionsFile, AnUnreadableFileIsKeptBesideTheNewOne) {
+  TestFolder dir;
+  InitLogAndCrashHandler(dir.path());
+  const std::string zeroed(300, '\0');
+  const auto file = dir.path() / kOptionsFileName;
+  WriteFile(file, zeroed);
+  WriteFile(dir.path() / "veskara_options.toml.unreadable", "an earlier copy");
+  Options o = Defaults(dir.path());
+  ASSERT_TRUE(SaveOptions(o));
+  EXPECT_EQ(ReadFile(file), OptionsFileText(o));
+  EXPECT_EQ(ReadFile(dir.path() / "veskara_options.toml.unreadable"), "an earlier copy");
+  EXPECT_EQ(ReadFile(dir.path() / "veskara_options.toml.unreadable-2"), zeroed);
+  // A readable file is replaced without a copy.
+  ASSERT_TRUE(SaveOptions(o));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "veskara_options.toml.unreadable-3"));
+  const auto log = RunLogFolder() / RunLogFileName(RunLogNumber());
+  CloseRunLog();
+  const std::string logged = ReadFile(log);
+  EXPECT_NE(logged.find("could not be read; it is kept as " + (dir.path() / "veskara_options.toml.unreadable-2").string()),
+            std::string::npos)
+      << logged;
 }
 
 TEST(OptionsFile, AReadOnlyFileIsLeftAsItWas) {
