@@ -68,7 +68,7 @@ KIT_GUEST_DEFINE(GameMain) {
   ctx.r3.u64 = 0;
 }
 
-void Application::Construct(kit::PPCContext& ctx, uint8_t* base) {
+KIT_GUEST_DEFINE_CONSTRUCTOR(Application) {
   const uint32_t app = ctx.r3.u32;
   SetWord(base, app, Application::kVtableAddress);
   for (uint32_t slot = Application::kText4; slot <= Application::kText16; slot += 4) SetWord(base, app + slot, 0);
@@ -93,9 +93,8 @@ void Application::Construct(kit::PPCContext& ctx, uint8_t* base) {
   SetWord(base, app + Application::kWord100, 0);
   SetWord(base, app + Application::kWord104, 0);
 }
-KIT_GUEST_BIND(Application::Construct_address, &Application::Construct, "Application::Application");
 
-void Application::Destruct(kit::PPCContext& ctx, uint8_t* base) {
+KIT_GUEST_DEFINE_DESTRUCTOR(Application) {
   const uint32_t app = ctx.r3.u32;
   SetWord(base, app, Application::kVtableAddress);
   kit::Call(ctx, base, String::Release_address, app + Application::kCommandLine);
@@ -104,11 +103,10 @@ void Application::Destruct(kit::PPCContext& ctx, uint8_t* base) {
     kit::Call(ctx, base, String::Release_address, app + slot);
   }
 }
-KIT_GUEST_BIND(Application::Destruct_address, &Application::Destruct, "Application::~Application");
 
 KIT_GUEST_DEFINE(Application::DestroyAndFree) { RunDeletingDestructor(ctx, base, Application::Destruct_address); }
 
-void GameApplication::Construct(kit::PPCContext& ctx, uint8_t* base) {
+KIT_GUEST_DEFINE_CONSTRUCTOR(GameApplication) {
   const uint32_t app = ctx.r3.u32;
   kit::Call(ctx, base, Application::Construct_address, app);
   SetWord(base, app, GameApplication::kVtableAddress);
@@ -130,9 +128,8 @@ void GameApplication::Construct(kit::PPCContext& ctx, uint8_t* base) {
   kit::Call(ctx, base, Crt::Memset_address, GameApplication::kClearedRecordAddress, 0u,
             GameApplication::kClearedRecordSize);
 }
-KIT_GUEST_BIND(GameApplication::Construct_address, &GameApplication::Construct, "GameApplication::GameApplication");
 
-void GameApplication::Destroy(kit::PPCContext& ctx, uint8_t* base) {
+KIT_GUEST_DEFINE_DESTRUCTOR(GameApplication) {
   const uint32_t app = ctx.r3.u32;
   const uint32_t flag = ctx.r4.u32;
   SetWord(base, app, GameApplication::kVtableAddress);
@@ -140,7 +137,6 @@ void GameApplication::Destroy(kit::PPCContext& ctx, uint8_t* base) {
   if (flag & 1) kit::Call(ctx, base, Heap::Free_address, app);
   ctx.r3.u64 = app;
 }
-KIT_GUEST_BIND(GameApplication::Destroy_address, &GameApplication::Destroy, "GameApplication::~GameApplication");
 
 KIT_GUEST_DEFINE(GameApplication::DestroyInPlace) {
   const uint32_t app = ctx.r3.u32;

@@ -60,11 +60,11 @@ struct Application {
   static constexpr uint32_t kRenderDevicePointerAddress = 0x825BE2E8;
 
   KIT_GUEST_METHOD(RunWorkerStartHooks, 0x82311D88);  // (application)
-  KIT_GUEST_METHOD(Destruct, 0x82311C88);             // ~Application (application)
+  KIT_GUEST_DESTRUCTOR(0x82311C88);             // (application)
   KIT_GUEST_METHOD(Configure, 0x82311CF0);            // (application, settings record)
   KIT_GUEST_METHOD(BeginFrame, 0x82311DF8);           // (application)
   KIT_GUEST_METHOD(CallFlaggedManagers, 0x82311E70);  // (application)
-  KIT_GUEST_METHOD(Construct, 0x82312118);            // Application::Application (application)
+  KIT_GUEST_CONSTRUCTOR(0x82312118);            // (application)
   KIT_GUEST_METHOD(DestroyAndFree, 0x823121F8);       // (application, flag) -> application
   KIT_GUEST_METHOD(RunWorkerStopHooks, 0x82312280);   // (application)
   KIT_GUEST_METHOD(PostStopJob, 0x82312560);          // (application)
@@ -84,8 +84,8 @@ struct GameApplication {
 
   KIT_GUEST_METHOD(DestroyInPlace, 0x82309240);  // (application)
   KIT_GUEST_METHOD(CleanupNetwork, 0x82309250);  // (application) -> 1
-  KIT_GUEST_METHOD(Construct, 0x823092B0);       // GameApplication::GameApplication
-  KIT_GUEST_METHOD(Destroy, 0x82309338);         // ~GameApplication (application, flag)
+  KIT_GUEST_CONSTRUCTOR(0x823092B0);
+  KIT_GUEST_DESTRUCTOR(0x82309338);  // deleting: (application, flag)
 };
 
 // The command line the console passed the game: the text the image's entry splits into the
@@ -131,7 +131,7 @@ struct EngineServices {
   static constexpr uint32_t kFlags = 148;
   static constexpr uint32_t kFrameTime = 480;  // float
   static constexpr uint32_t kFrameCounter = 540;
-  KIT_GUEST_METHOD(UpdateFrame, 0x823422D0);  // (services, frame time f1, flag byte)
+  KIT_GUEST_METHOD(UpdateFrame, 0x823422D0);  // (services, frame time f1, flag byte r5)
 };
 struct SceneUpdate {
   KIT_GUEST_METHOD(UpdateTree, 0x82329828);  // Scene::UpdateTree (scene)
@@ -162,7 +162,7 @@ struct EarlyServiceManager {
   KIT_GUEST_METHOD(GetClassWord, 0x82311C18);
   KIT_GUEST_METHOD(DestroyAndFree, 0x82311C38);  // (manager, flag) -> manager
   KIT_GUEST_METHOD(GetClassRecordHead, 0x82312108);
-  KIT_GUEST_METHOD(Destruct, 0x823E2AA8);        // its destructor, with the services code
+  KIT_GUEST_DESTRUCTOR(0x823E2AA8);        // its destructor, with the services code
 };
 struct SecondServiceClass {
   static constexpr uint32_t kTypeDescriptorAddress = 0x82017EC4;

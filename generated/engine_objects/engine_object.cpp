@@ -35,7 +35,7 @@ void SyncHandleWord(uint8_t* base, uint32_t object, uint32_t entry_word, uint32_
 
 }  // namespace
 
-void EngineObject::Construct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base) {
+KIT_GUEST_DEFINE_CONSTRUCTOR(EngineObject) {
   const uint32_t object = ctx.r3.u32;
   kit::StoreU32(base, object + EngineObject::kVtable, EngineObject::kVtableAddress);
   kit::StoreU32(base, object + EngineObject::kRefCount, 0);
@@ -43,7 +43,6 @@ void EngineObject::Construct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unus
   kit::StoreU32(base, object + EngineObject::kName, EngineObject::kDefaultNameAddress);
   kit::StoreU32(base, object + EngineObject::kHash, EngineObject::kNoHash);
 }
-KIT_GUEST_BIND(EngineObject::Construct_address, &EngineObject::Construct, "EngineObject::EngineObject");
 
 KIT_GUEST_DEFINE(EngineObject::CopyConstruct) {
   const uint32_t object = ctx.r3.u32;
@@ -60,7 +59,7 @@ KIT_GUEST_DEFINE(EngineObject::CopyConstruct) {
   ctx.r3.u64 = object;
 }
 
-void EngineObject::Destruct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base) {
+KIT_GUEST_DEFINE_DESTRUCTOR(EngineObject) {
   const uint32_t object = ctx.r3.u32;
   kit::StoreU32(base, object + EngineObject::kVtable, EngineObject::kVtableAddress);
   const uint32_t name = kit::LoadU32(base, object + EngineObject::kName);
@@ -69,7 +68,6 @@ void EngineObject::Destruct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unuse
   }
   kit::StoreU32(base, object + EngineObject::kVtable, RefCounted::kVtableAddress);
 }
-KIT_GUEST_BIND(EngineObject::Destruct_address, &EngineObject::Destruct, "EngineObject::~EngineObject");
 
 KIT_GUEST_DEFINE(EngineObject::SetName) {
   const uint32_t object = ctx.r3.u32;

@@ -50,8 +50,8 @@ struct EngineObject {
   KIT_GUEST_METHOD(SetFlags, 0x82336000);                // (object, flags) -> slot 10's result
   KIT_GUEST_METHOD(ReleaseToManager, 0x82336058);        // (object)
   KIT_GUEST_METHOD(UnregisterFromManager, 0x823360F8);   // (object)
-  KIT_GUEST_METHOD(Construct, 0x82336158);               // EngineObject::EngineObject (object)
-  KIT_GUEST_METHOD(Destruct, 0x82336190);                // EngineObject::~EngineObject (object)
+  KIT_GUEST_CONSTRUCTOR(0x82336158);               // (object)
+  KIT_GUEST_DESTRUCTOR(0x82336190);                // (object)
   KIT_GUEST_METHOD(SetName, 0x823361F0);                 // (object, hash, text, copy byte)
   KIT_GUEST_METHOD(Rename, 0x823362C8);                  // (object, hash, text, copy byte)
   KIT_GUEST_METHOD(SyncHandleFlags, 0x823364C0);         // (object)

@@ -20,7 +20,7 @@ void ConstructInPlace(kit::PPCContext& ctx, uint8_t* base, uint32_t object) {
 
 }  // namespace
 
-void ManagedObject::Construct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base) {
+KIT_GUEST_DEFINE_CONSTRUCTOR(ManagedObject) {
   const uint32_t object = ctx.r3.u32;
   kit::StoreU32(base, object + EngineObject::kVtable, ManagedObject::kVtableAddress);
   kit::StoreU32(base, object + EngineObject::kRefCount, 0);
@@ -31,9 +31,8 @@ void ManagedObject::Construct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unu
     kit::StoreU32(base, object + offset, 0);
   }
 }
-KIT_GUEST_BIND(ManagedObject::Construct_address, &ManagedObject::Construct, "ManagedObject::ManagedObject");
 
-void ManagedObject::Destruct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base) {
+KIT_GUEST_DEFINE_DESTRUCTOR(ManagedObject) {
   const uint32_t object = ctx.r3.u32;
   kit::StoreU32(base, object + EngineObject::kVtable, ManagedObject::kVtableAddress);
   const uint32_t handle = kit::LoadU32(base, object + ManagedObject::kHandle);
@@ -46,7 +45,6 @@ void ManagedObject::Destruct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unus
   kit::Call(ctx, base, EngineObject::Destruct_address, object);
   ctx.r3.u64 = object;
 }
-KIT_GUEST_BIND(ManagedObject::Destruct_address, &ManagedObject::Destruct, "ManagedObject::~ManagedObject");
 
 KIT_GUEST_DEFINE(ManagedObject::SetHandle) {
   const uint32_t object = ctx.r3.u32;

@@ -49,11 +49,11 @@ struct ManagedObject {
   KIT_GUEST_METHOD(ReleaseUse, 0x823363D8);           // (object)
   KIT_GUEST_METHOD(NotifySource, 0x82336AC8);         // (object)
   KIT_GUEST_METHOD(SetSource, 0x823373E0);            // (object, source)
-  KIT_GUEST_METHOD(Construct, 0x82339378);            // ManagedObject::ManagedObject (object)
+  KIT_GUEST_CONSTRUCTOR(0x82339378);            // (object)
   KIT_GUEST_METHOD(GetType, 0x823393D0);
   KIT_GUEST_METHOD(GetClassInfo, 0x823393E0);
   KIT_GUEST_METHOD(GetStaticPointer, 0x823393F0);
-  KIT_GUEST_METHOD(Destruct, 0x82339400);             // ~ManagedObject (object) -> object
+  KIT_GUEST_DESTRUCTOR(0x82339400);             // (object) -> object
   KIT_GUEST_METHOD(SetAttachment, 0x82339518);        // (object, attachment or 0)
   KIT_GUEST_METHOD(CreateOnHeap, 0x8233A4A8);         // (ignored) -> object or 0
   KIT_GUEST_METHOD(PoolCreateOrDestroy, 0x8233AA90);  // (0 or object) -> object or 0

@@ -75,9 +75,9 @@ void PushJobOnMainQueue(kit::PPCContext& ctx, uint8_t* base, uint32_t job) {
   ReleaseSlot(ctx, base, slot);
 }
 
-void HandleTable::Construct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base) {
+KIT_GUEST_DEFINE_CONSTRUCTOR(HandleTable) {
   const uint32_t table = ctx.r3.u32;
-  kit::Call(ctx, base, Manager::Manager__address, table, 0u);
+  kit::Call(ctx, base, Manager::Construct_address, table, 0u);
   SetWord(base, table, HandleTable::kVtableAddress);
   SetWord(base, table + HandleTable::kRetainedCapacity, 0);
   SetWord(base, table + HandleTable::kRetainedCount, 0);
@@ -90,15 +90,13 @@ void HandleTable::Construct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unuse
   SetWord(base, table + HandleTable::kRetainedGrowthStep, HandleTable::kRetainedStep);
   kit::StoreU8(base, table + HandleTable::kByte144, 0);
 }
-KIT_GUEST_BIND(HandleTable::Construct_address, &HandleTable::Construct, "HandleTable::HandleTable");
 
-void HandleTable::Destruct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base) {
+KIT_GUEST_DEFINE_DESTRUCTOR(HandleTable) {
   const uint32_t table = ctx.r3.u32;
   ReleaseSlot(ctx, base, table + HandleTable::kPendingJob);
   kit::Call(ctx, base, Heap::Free_address, Word(base, table + HandleTable::kRetainedData));
   kit::Call(ctx, base, Manager::Destruct_address, table);
 }
-KIT_GUEST_BIND(HandleTable::Destruct_address, &HandleTable::Destruct, "HandleTable::~HandleTable");
 
 KIT_GUEST_DEFINE(HandleTable::Destroy) { RunDeletingDestructor(ctx, base, HandleTable::Destruct_address); }
 
@@ -205,7 +203,7 @@ KIT_GUEST_DEFINE(HandleTable::RegisterBindings) {
             pair(HandleTable::GetByte145_address), pair(HandleTable::kByte145SetterAddress), 0u, 0u, uint64_t{0});
 }
 
-void PendingJob::Construct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base) {
+KIT_GUEST_DEFINE_CONSTRUCTOR(PendingJob) {
   const uint32_t job = ctx.r3.u32;
   kit::Call(ctx, base, Job::Construct_address, job);
   SetWord(base, job, PendingJob::kVtableAddress);
@@ -215,7 +213,6 @@ void PendingJob::Construct([[maybe_unused]] kit::PPCContext& ctx, [[maybe_unused
   SetWord(base, job + PendingJob::kArray + kArrayData, 0);
   ctx.r3.u64 = job;
 }
-KIT_GUEST_BIND(PendingJob::Construct_address, &PendingJob::Construct, "PendingJob::PendingJob");
 
 KIT_GUEST_DEFINE(PendingJob::Destroy) {
   const uint32_t job = ctx.r3.u32;
@@ -306,12 +303,11 @@ static void GrowImpl(kit::PPCContext& ctx, uint8_t* base) {
 void PtrArrayOps::Grow(kit::PPCContext& ctx, uint8_t* base) { GrowImpl(ctx, base); }
 KIT_GUEST_BIND(PtrArrayOps::Grow_address, &PtrArrayOps::Grow, "PtrArray::Grow");
 
-void Job::Construct([[maybe_unused]] kit::PPCContext& ctx, uint8_t* base) {
+KIT_GUEST_DEFINE_CONSTRUCTOR(Job) {
   const uint32_t job = ctx.r3.u32;
   SetWord(base, job, Job::kVtableAddress);
   SetWord(base, job + RefCounted::kRefCount, 0);
 }
-KIT_GUEST_BIND(Job::Construct_address, &Job::Construct, "Job::Job");
 
 KIT_GUEST_DEFINE(JobQueue::IsWorkerThread) {
   const uint32_t queue = ctx.r3.u32;

@@ -46,9 +46,9 @@ struct HandleTable {
   static constexpr uint32_t kCurrentBindingTableAddress = 0x8263FCC8;
 
   KIT_GUEST_METHOD(GetByte145, 0x82324C00);        // (table) -> byte +145
-  KIT_GUEST_METHOD(Destruct, 0x823257F8);          // ~HandleTable (table)
+  KIT_GUEST_DESTRUCTOR(0x823257F8);          // (table)
   KIT_GUEST_METHOD(SubmitPending, 0x82325880);     // (table, flush byte)
-  KIT_GUEST_METHOD(Construct, 0x82325F48);         // HandleTable::HandleTable (table)
+  KIT_GUEST_CONSTRUCTOR(0x82325F48);         // (table)
   KIT_GUEST_METHOD(GetType, 0x82325FF0);
   KIT_GUEST_METHOD(GetClassInfo, 0x82326000);
   KIT_GUEST_METHOD(GetClassStatic, 0x82326010);
@@ -72,7 +72,7 @@ struct PendingJob {
   static constexpr uint32_t kVtableAddress = 0x8200EE64;
 
   KIT_GUEST_METHOD(AddUseRelease, 0x823250B0);  // (job, object) -> index
-  KIT_GUEST_METHOD(Construct, 0x82325E90);      // PendingJob::PendingJob (block) -> job
+  KIT_GUEST_CONSTRUCTOR(0x82325E90);      // (block) -> job
   KIT_GUEST_METHOD(Destroy, 0x82325EE8);        // (job, flag) -> job
   KIT_GUEST_METHOD(Run, 0x82326178);            // (job)
 };
@@ -87,7 +87,7 @@ struct PtrArrayOps {
 // The queued-job base: a counted object whose slot 3 runs it and slot 4 follows the run.
 struct Job {
   static constexpr uint32_t kVtableAddress = 0x82018614;
-  KIT_GUEST_METHOD(Construct, 0x823ED2D8);  // Job::Job (job)
+  KIT_GUEST_CONSTRUCTOR(0x823ED2D8);  // (job)
 };
 
 struct JobQueue {

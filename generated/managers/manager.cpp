@@ -101,7 +101,7 @@ KIT_GUEST_DEFINE(Manager::Enrol) {
   kit::Call(ctx, base, Manager::AppendToGlobalList_address, manager);
 }
 
-void Manager::Manager_(kit::PPCContext& ctx, uint8_t* base) {
+KIT_GUEST_DEFINE_CONSTRUCTOR(Manager) {
   const uint32_t manager = ctx.r3.u32;
   const bool late = ctx.r4.u8 != 0;
   kit::Call(ctx, base, EngineObject::Construct_address, manager);
@@ -124,21 +124,19 @@ void Manager::Manager_(kit::PPCContext& ctx, uint8_t* base) {
   SetWord(base, manager + Manager::kFlags, Word(base, manager + Manager::kFlags) & ~Manager::kConstructorClearedFlags);
   ctx.r3.u64 = manager;
 }
-KIT_GUEST_BIND(Manager::Manager__address, &Manager::Manager_, "Manager::Manager");
 
 KIT_GUEST_DEFINE(Manager::GetType) { ctx.r3.u64 = Manager::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(Manager::GetClassInfo) { ctx.r3.u64 = Manager::kClassInfoAddress; }
 KIT_GUEST_DEFINE(Manager::GetClassStatic) { ctx.r3.u64 = Word(base, Manager::kClassStaticAddress); }
 KIT_GUEST_DEFINE(Manager::GetClassInfoWord) { ctx.r3.u64 = Word(base, Manager::kClassInfoAddress); }
 
-void Manager::Destruct(kit::PPCContext& ctx, uint8_t* base) {
+KIT_GUEST_DEFINE_DESTRUCTOR(Manager) {
   const uint32_t manager = ctx.r3.u32;
   SetWord(base, manager, Manager::kVtableAddress);
   kit::Call(ctx, base, Heap::Free_address, Word(base, manager + Manager::kKeyTable + KeyTable::kNodes));
   kit::Call(ctx, base, EngineObject::Destruct_address, manager);
   ctx.r3.u64 = manager;
 }
-KIT_GUEST_BIND(Manager::Destruct_address, &Manager::Destruct, "Manager::~Manager");
 
 KIT_GUEST_DEFINE(Manager::Destroy) { RunDeletingDestructor(ctx, base, Manager::Destruct_address); }
 

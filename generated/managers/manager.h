@@ -61,12 +61,12 @@ struct Manager {
 
   KIT_GUEST_METHOD(AppendToGlobalList, 0x82311D68);  // (manager or 0)
   KIT_GUEST_METHOD(Enrol, 0x82327318);               // (manager, ordering value)
-  KIT_GUEST_METHOD(Manager_, 0x823274C0);            // constructor (manager, late byte)
+  KIT_GUEST_CONSTRUCTOR(0x823274C0);  // (manager, late byte)
   KIT_GUEST_METHOD(GetType, 0x82327568);
   KIT_GUEST_METHOD(GetClassInfo, 0x82327578);
   KIT_GUEST_METHOD(GetClassStatic, 0x82327588);
   KIT_GUEST_METHOD(GetClassInfoWord, 0x82327598);
-  KIT_GUEST_METHOD(Destruct, 0x823275A8);           // ~Manager (manager) -> manager
+  KIT_GUEST_DESTRUCTOR(0x823275A8);           // (manager) -> manager
   KIT_GUEST_METHOD(PrependMember, 0x823275F0);      // (manager, object)
   KIT_GUEST_METHOD(AppendMember, 0x82327668);       // (manager, object)
   KIT_GUEST_METHOD(RemoveMember, 0x823276E0);       // (manager, object)

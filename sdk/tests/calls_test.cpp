@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "kit/ppc/guest.h"
 #include "kit/runtime.h"
 #include "kit/testing/guest_test.h"
@@ -21,7 +23,25 @@ KIT_GUEST_DEFINE(CallsTestMath::AddTwice) {
   ctx.r3.u64 = kit::Call(ctx, base, CallsTestMath::Add_address, once, once);
 }
 
+// A class whose constructor and destructor are declared with their own macros.
+struct CallsTestWidget {
+  KIT_GUEST_CONSTRUCTOR(0x82090030);
+  KIT_GUEST_DESTRUCTOR(0x82090040);
+};
+KIT_GUEST_DEFINE_CONSTRUCTOR(CallsTestWidget) { kit::StoreU32(base, ctx.r3.u32, 0x11); }
+KIT_GUEST_DEFINE_DESTRUCTOR(CallsTestWidget) { kit::StoreU32(base, ctx.r3.u32, 0x22); }
+
 using GuestCalls = kit::testing::GuestTest;
+
+TEST_F(GuestCalls, ConstructorsAndDestructorsAreRegisteredUnderTheClassName) {
+  EXPECT_EQ(kit::runtime::FunctionName(0x82090030), "CallsTestWidget::CallsTestWidget");
+  EXPECT_EQ(kit::runtime::FunctionName(0x82090040), "CallsTestWidget::~CallsTestWidget");
+  const uint32_t object = Allocate(4);
+  Run(0x82090030, object);
+  EXPECT_EQ(ReadU32(object), 0x11u);
+  Run(0x82090040, object);
+  EXPECT_EQ(ReadU32(object), 0x22u);
+}
 
 TEST_F(GuestCalls, RegisteredFunctionsAreInTheSortedTableWithAZeroPairAtTheEnd) {
   const auto& table = kit::runtime::RegisteredFunctionTable();
@@ -66,15 +86,88 @@ TEST_F(GuestCalls, SetFunctionReturnsWhatStoodThere) {
   EXPECT_EQ(Run(CallsTestMath::Add_address, 1u, 2u), 3u);
 }
 
-TEST_F(GuestCalls, IntegerAndFloatingArgumentsAreCountedApart) {
-  Fake(0x82091000, "Mixed");
-  Run(0x82091000, 1u, 2.5, -3, 4.0f, static_cast<uint8_t>(0xFF));
-  const kit::testing::LoggedCall& call = call_log().at(0);
-  EXPECT_EQ(call.r3, 1u);
-  EXPECT_EQ(call.r4, static_cast<uint64_t>(-3));
-  EXPECT_EQ(call.r5, 0xFFu);
-  EXPECT_EQ(call.f1, 2.5);
-  EXPECT_EQ(ctx.f2.f64, 4.0);
+TEST_F(GuestCalls, EachArgumentTakesTheNextPlaceAndAFloatUsesUpItsRegister) {
+  // A method (this, u32, text, float, u32) receives r3, r4, r5, f1 and r7.
+  uint64_t r3 = 0, r4 = 0, r5 = 0, r6 = 0, r7 = 0;
+  double f1 = 0;
+  Fake(0x82091000, "Method", [&](kit::PPCContext& c, uint8_t*) {
+    r3 = c.r3.u64, r4 = c.r4.u64, r5 = c.r5.u64, r6 = c.r6.u64, r7 = c.r7.u64, f1 = c.f1.f64;
+  });
+  ctx.r6.u64 = 0x6666;
+  Run(0x82091000, 0x40001000u, 7u, 0x40002000u, 2.5f, 9u);
+  EXPECT_EQ(r3, 0x40001000u);
+  EXPECT_EQ(r4, 7u);
+  EXPECT_EQ(r5, 0x40002000u);
+  EXPECT_EQ(f1, 2.5);
+  EXPECT_EQ(r6, 0x6666u) << "the float's place leaves r6 as it was";
+  EXPECT_EQ(r7, 9u);
+}
+
+TEST_F(GuestCalls, FloatingArgumentsTakeFRegistersInOrderAndSignedOnesAreExtended) {
+  uint64_t r4 = 0, r6 = 0;
+  double f1 = 0, f2 = 0;
+  Fake(0x82091000, "Mixed", [&](kit::PPCContext& c, uint8_t*) {
+    r4 = c.r4.u64, r6 = c.r6.u64, f1 = c.f1.f64, f2 = c.f2.f64;
+  });
+  Run(0x82091000, 2.5, -3, 4.0f, static_cast<uint8_t>(0xFF));
+  EXPECT_EQ(f1, 2.5);
+  EXPECT_EQ(r4, static_cast<uint64_t>(-3));
+  EXPECT_EQ(f2, 4.0);
+  EXPECT_EQ(r6, 0xFFu);
+}
+
+// A callee that reads its arguments with kit::Args sees what Call put in their places.
+struct CallsTestPlaces {
+  KIT_GUEST_METHOD(Record, 0x82090020);
+};
+struct RecordedPlaces {
+  uint32_t self, ninth;
+  float scale, tenth;
+  int32_t delta;
+  bool flag;
+  kit::Arg128 vector;
+};
+RecordedPlaces g_recorded;
+KIT_GUEST_DEFINE(CallsTestPlaces::Record) {
+  const auto [self, scale, delta, flag, vector, a5, a6, ninth, tenth] =
+      kit::Args<uint32_t, float, int32_t, bool, kit::Arg128, uint32_t, uint32_t, uint32_t, float>(
+          ctx, base);
+  g_recorded = {self, ninth, scale, tenth, delta, flag, vector};
+  ctx.r3.u64 = a5 + a6;
+}
+
+TEST_F(GuestCalls, ArgumentsReadByPlaceMatchTheirCall) {
+  // Places: 0 self, 1 float, 2 int, 3 bool, 4-5 vector, 6, 7, 8 (the ninth), 9 (a float).
+  const uint32_t r1 = ctx.r1.u32;
+  EXPECT_EQ(Run(0x82090020, 0x40000010u, 0.75f, -4, true, kit::Arg128{0xA, 0xB}, 5u, 6u,
+                0x99u, 1.5f),
+            11u);
+  EXPECT_EQ(g_recorded.self, 0x40000010u);
+  EXPECT_EQ(g_recorded.scale, 0.75f);
+  EXPECT_EQ(g_recorded.delta, -4);
+  EXPECT_TRUE(g_recorded.flag);
+  EXPECT_EQ(g_recorded.vector.hi, 0xAu);
+  EXPECT_EQ(g_recorded.vector.lo, 0xBu);
+  EXPECT_EQ(g_recorded.ninth, 0x99u);
+  EXPECT_EQ(g_recorded.tenth, 1.5f);
+  EXPECT_EQ(ctx.r1.u32, r1);
+}
+
+TEST_F(GuestCalls, AFloatAfterTheEighthPlaceIsInItsFRegisterAndItsParameterSlot) {
+  double f2 = 0;
+  uint64_t slot = 0;
+  Fake(0x82091000, "Late", [&](kit::PPCContext& c, uint8_t* b) {
+    f2 = c.f2.f64;
+    slot = kit::LoadU64(b, c.r1.u32 + 0x58);
+  });
+  Run(0x82091000, 1.0, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 0.5);
+  EXPECT_EQ(f2, 0.5);
+  EXPECT_EQ(slot, std::bit_cast<uint64_t>(0.5));
+}
+
+TEST_F(GuestCalls, AThirtyTwoBitCallReturnsTheLowWordOfR3) {
+  FakeReturning(0x82091000, "Wide", 0xFFFFFFFF80001234ull);
+  EXPECT_EQ(kit::CallU32(ctx, base, 0x82091000), 0x80001234u);
 }
 
 TEST_F(GuestCalls, ArgumentsAfterTheEighthGoToTheParameterArea) {

@@ -103,7 +103,7 @@ class ApplicationTest : public testing::EngineTest {
 
   uint32_t NewManager(const std::string& label, int32_t ordering) {
     const uint32_t manager = Allocate(Manager::kSize, 16);
-    Run(Manager::Manager__address, manager, 0u);
+    Run(Manager::Construct_address, manager, 0u);
     WriteU32(manager, manager_vtable);
     WriteU32(manager + Manager::kOrdering, static_cast<uint32_t>(ordering));
     labels[manager] = label;
@@ -179,7 +179,7 @@ TEST_F(ApplicationTest, GameApplicationKeepsACopyOfAShortCommandLineOnly) {
     EXPECT_EQ(Run(String::Length_address, game + Application::kCommandLine), c.kept.size());
     EXPECT_EQ(ReadCString(ReadU32(game + Application::kCommandLine)), c.kept);
     EXPECT_EQ(ReadU32(GameApplication::kClearedRecordAddress + 1016), 0u);
-    Run(GameApplication::Destroy_address, game, 0u);
+    Run(GameApplication::Destruct_address, game, 0u);
   }
   SetGameCommandLine("");
 }
@@ -199,7 +199,7 @@ TEST_F(ApplicationTest, ManagersStartInAscendingOrderAndStopInReverse) {
 
 TEST_F(ApplicationTest, LateManagersStartAfterEveryDefaultOneWhateverTheConstructionOrder) {
   const uint32_t late = Allocate(Manager::kSize, 16);
-  Run(Manager::Manager__address, late, 1u);
+  Run(Manager::Construct_address, late, 1u);
   WriteU32(late, manager_vtable);
   labels[late] = "late";
   NewManager("default", -600);
@@ -226,12 +226,13 @@ TEST_F(ApplicationTest, EachFrameRunsTheEngineInItsOrder) {
   EXPECT_EQ(Events(), expected);
   for (const auto& call : call_log()) {
     if (call.name == "EngineServices::UpdateFrame") {
-      EXPECT_EQ(call.r3, EngineServices::kAddress);
+      // (services, frame time, flag): the float takes the second place, so the flag is in r5.
+      EXPECT_EQ(call.r3, 0x82642A5Cu);
       EXPECT_EQ(call.f1, 0.25);
-      EXPECT_EQ(call.r4, 1u);
+      EXPECT_EQ(call.r5, 1u);
     }
     if (call.name == "Configure") {
-      EXPECT_EQ(call.r4, Application::kStartupSettingsAddress);
+      EXPECT_EQ(call.r4, 0x825BDB78u);
     }
   }
   EXPECT_EQ(ReadU32(EngineServices::kAddress + EngineServices::kFrameCounter), 2u);

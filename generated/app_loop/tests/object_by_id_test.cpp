@@ -23,7 +23,7 @@ class ObjectByIdTest : public testing::EngineTest {
   void SetUp() override {
     InstallModelHeap();
     manager = Allocate(Manager::kSize, 16);
-    Run(Manager::Manager__address, manager, 0u);
+    Run(Manager::Construct_address, manager, 0u);
     WriteU32(manager, FakeVtable(kManagerSlots));
     // Slot 20 looks the id up in the manager's key table.
     Fake(kManagerSlots + 4 * 20, "lookup", [](kit::PPCContext& c, uint8_t* b) {

@@ -28,7 +28,7 @@ class ManagerTest : public testing::EngineTest {
 
   uint32_t NewManager(bool late = false) {
     const uint32_t manager = Allocate(Manager::kSize, 16);
-    Run(Manager::Manager__address, manager, static_cast<uint8_t>(late));
+    Run(Manager::Construct_address, manager, static_cast<uint8_t>(late));
     return manager;
   }
   // An entry with the given key, holding one reference of its creator unless told otherwise.
@@ -239,10 +239,10 @@ TEST_F(ManagerTest, MembersAreListedUncountedAndFoundByHash) {
 TEST_F(ManagerTest, DestroyFreesTheNodeArrayAndTheManagerWhenAsked) {
   const size_t blocks = LiveBlocks();
   const uint32_t manager = static_cast<uint32_t>(Run(Heap::Alloc_address, Manager::kSize, 0u));
-  Run(Manager::Manager__address, manager, 0u);
+  Run(Manager::Construct_address, manager, 0u);
   EXPECT_EQ(Run(Manager::Destroy_address, manager, 1u), manager);
   EXPECT_EQ(LiveBlocks(), blocks);
-  EXPECT_EQ(kit::runtime::FunctionName(Manager::Manager__address), "Manager::Manager");
+  EXPECT_EQ(kit::runtime::FunctionName(Manager::Construct_address), "Manager::Manager");
 }
 
 // Random insertions, removals, re-keyings and rebuilds against a map of the keys.

@@ -73,8 +73,10 @@ struct PPCContext {
   // General register n (0 to 31).
   PPCRegister& Gpr(int n) { return *reinterpret_cast<PPCRegister*>(
       reinterpret_cast<uint8_t*>(this) + GprOffset(n)); }
+  const PPCRegister& Gpr(int n) const { return const_cast<PPCContext*>(this)->Gpr(n); }
   // Floating register n (0 to 31).
   PPCFPRegister& Fpr(int n) { return (&f0)[n]; }
+  const PPCFPRegister& Fpr(int n) const { return (&f0)[n]; }
 
   static constexpr size_t GprOffset(int n) {
     // r3 comes first, then r0, r1, r2, then r4 onwards.

@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cmath>
+#include <tuple>
 #include <type_traits>
 
 #include "kit/memory.h"
@@ -36,6 +37,25 @@
                                                           __COUNTER__){                  \
       QualifiedName##_address, &QualifiedName, #QualifiedName};                          \
   void QualifiedName([[maybe_unused]] ::kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base)
+
+// Inside the struct named after a guest class: its constructor and its destroy-in-place
+// destructor, as the static members Construct and Destruct (with Construct_address and
+// Destruct_address).
+#define KIT_GUEST_CONSTRUCTOR(address) KIT_GUEST_METHOD(Construct, address)
+#define KIT_GUEST_DESTRUCTOR(address) KIT_GUEST_METHOD(Destruct, address)
+
+// In a source file: defines a declared constructor or destructor and registers it as
+// "Class::Class" or "Class::~Class".
+#define KIT_GUEST_DEFINE_CONSTRUCTOR(Class)                                              \
+  static const ::kit::GuestRegistration KIT_DETAIL_CONCAT(kit_guest_registration_,       \
+                                                          __COUNTER__){                  \
+      Class::Construct_address, &Class::Construct, #Class "::" #Class};                  \
+  void Class::Construct([[maybe_unused]] ::kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base)
+#define KIT_GUEST_DEFINE_DESTRUCTOR(Class)                                               \
+  static const ::kit::GuestRegistration KIT_DETAIL_CONCAT(kit_guest_registration_,       \
+                                                          __COUNTER__){                  \
+      Class::Destruct_address, &Class::Destruct, #Class "::~" #Class};                   \
+  void Class::Destruct([[maybe_unused]] ::kit::PPCContext& ctx, [[maybe_unused]] uint8_t* base)
 
 // In a source file: registers an existing host function (for example one instance of a
 // routine shared by many guest addresses) at one more guest address.
@@ -163,52 +183,99 @@ template <typename T>
 concept GprArgument = std::integral<T> || std::is_enum_v<T>;
 template <typename T>
 concept FprArgument = std::floating_point<T>;
-
 template <typename T>
-constexpr uint32_t GprSlots() {
-  if constexpr (std::is_same_v<T, Arg128>) return 2;
-  else if constexpr (GprArgument<T>) return 1;
-  else return 0;
+concept GuestArgument = GprArgument<T> || FprArgument<T> || std::is_same_v<T, Arg128>;
+
+// Argument places a value takes: a 16-byte value two, everything else one.
+template <typename T>
+constexpr uint32_t Places() {
+  return std::is_same_v<T, Arg128> ? 2 : 1;
 }
 
+template <typename... Args>
+constexpr uint32_t CountPlaces() {
+  return (Places<Args>() + ... + 0u);
+}
+
+// Puts arguments in their places as the console's calling convention does: each argument takes
+// the next place; an integer in place i goes to r(3+i) (from the ninth place on, to the
+// parameter area); a floating one goes to the next of f1..f13 and also uses up place i.
 struct ArgumentPlacer {
   PPCContext& ctx;
   uint8_t* base;
-  uint32_t sp;            // frame whose parameter area takes the arguments after the eighth
-  bool variadic;          // variadic calls also pass floating values in integer slots
-  uint32_t gpr = 0;
+  uint32_t sp;            // frame whose parameter area takes the places after the eighth
+  bool variadic;          // variadic calls also pass floating values in their integer place
+  uint32_t place = 0;
   uint32_t fpr = 0;
 
-  void PutGpr(uint64_t value) {
-    if (gpr < 8) {
-      ctx.Gpr(3 + static_cast<int>(gpr)).u64 = value;
+  void PutPlace(uint64_t value) {
+    if (place < kParameterSlotCount) {
+      ctx.Gpr(3 + static_cast<int>(place)).u64 = value;
     } else {
-      memory::Store<uint64_t>(base, ParameterSlot(sp, gpr), value);
+      memory::Store<uint64_t>(base, ParameterSlot(sp, place), value);
     }
-    ++gpr;
+    ++place;
   }
   template <typename T>
   void Put(T value) {
     if constexpr (std::is_same_v<T, Arg128>) {
-      PutGpr(value.hi);
-      PutGpr(value.lo);
+      PutPlace(value.hi);
+      PutPlace(value.lo);
     } else if constexpr (FprArgument<T>) {
       const double d = static_cast<double>(value);
       ctx.Fpr(1 + static_cast<int>(fpr++)).f64 = d;
-      if (variadic) PutGpr(std::bit_cast<uint64_t>(d));
+      if (variadic || place >= kParameterSlotCount) {
+        PutPlace(std::bit_cast<uint64_t>(d));
+      } else {
+        ++place;  // the register of this place is left as it was
+      }
     } else if constexpr (std::is_enum_v<T>) {
       Put(static_cast<std::underlying_type_t<T>>(value));
     } else if constexpr (std::is_signed_v<T>) {
-      PutGpr(static_cast<uint64_t>(static_cast<int64_t>(value)));  // sign-extended, as extsw
+      PutPlace(static_cast<uint64_t>(static_cast<int64_t>(value)));  // sign-extended, as extsw
     } else {
-      PutGpr(static_cast<uint64_t>(value));
+      PutPlace(static_cast<uint64_t>(value));
     }
   }
 };
 
-template <bool kVariadic, typename... Args>
-constexpr uint32_t CountGprSlots() {
-  return ((GprSlots<Args>() + (kVariadic && FprArgument<Args> ? 1u : 0u)) + ... + 0u);
+// Reads arguments from their places, the mirror of ArgumentPlacer, on entry to a callee (r1 is
+// still the caller's frame, whose parameter area holds the places after the eighth).
+struct ArgumentReader {
+  const PPCContext& ctx;
+  const uint8_t* base;
+  uint32_t place = 0;
+  uint32_t fpr = 0;
+
+  uint64_t TakePlace() {
+    const uint64_t value =
+        place < kParameterSlotCount
+            ? ctx.Gpr(3 + static_cast<int>(place)).u64
+            : memory::Load<uint64_t>(base, ParameterSlot(ctx.r1.u32, place));
+    ++place;
+    return value;
+  }
+  template <typename T>
+  T Take() {
+    if constexpr (std::is_same_v<T, Arg128>) {
+      const uint64_t hi = TakePlace();
+      return Arg128{hi, TakePlace()};
+    } else if constexpr (FprArgument<T>) {
+      ++place;
+      return static_cast<T>(ctx.Fpr(1 + static_cast<int>(fpr++)).f64);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      return (TakePlace() & 0xFF) != 0;  // a bool travels in the low byte
+    } else {
+      return static_cast<T>(TakePlace());
+    }
+  }
+};
+
+template <typename... Args>
+constexpr void CheckArguments() {
+  static_assert((GuestArgument<Args> && ...),
+                "guest arguments are integers, enums, floating values or Arg128");
+  static_assert(((FprArgument<Args> ? 1 : 0) + ... + 0) <= 13, "at most 13 floating arguments");
 }
 
 // Resolves a guest address through the table; an address with nothing behind it stops.
@@ -220,14 +287,12 @@ inline PPCFunc* Resolve(uint8_t* base, uint32_t target) {
 
 template <bool kVariadic, typename... Args>
 inline void CallWithArguments(PPCContext& ctx, uint8_t* base, PPCFunc* fn, Args... args) {
-  static_assert(((GprArgument<Args> || FprArgument<Args> || std::is_same_v<Args, Arg128>) && ...),
-                "guest arguments are integers, enums, floating values or Arg128");
-  static_assert(((FprArgument<Args> ? 1 : 0) + ... + 0) <= 13, "at most 13 floating arguments");
-  constexpr uint32_t kGprSlots = CountGprSlots<kVariadic, Args...>();
-  if constexpr (kGprSlots > kParameterSlotCount || kVariadic) {
-    // The callee finds arguments after the eighth (and a variadic callee its home slots) in
+  CheckArguments<Args...>();
+  constexpr uint32_t kPlaces = CountPlaces<Args...>();
+  if constexpr (kPlaces > kParameterSlotCount || kVariadic) {
+    // The callee finds the places after the eighth (and a variadic callee its home slots) in
     // the parameter area of the frame it is called from: give it one of its own.
-    const uint32_t slots = kGprSlots > kParameterSlotCount ? kGprSlots : kParameterSlotCount;
+    const uint32_t slots = kPlaces > kParameterSlotCount ? kPlaces : kParameterSlotCount;
     GuestFrame frame(ctx, base, (slots - kParameterSlotCount) * 8);
     ArgumentPlacer placer{ctx, base, frame.sp(), kVariadic};
     (placer.Put(args), ...);
@@ -241,13 +306,39 @@ inline void CallWithArguments(PPCContext& ctx, uint8_t* base, PPCFunc* fn, Args.
 
 }  // namespace detail
 
-// Calls the guest function at a guest address through the guest function table. Integer,
-// enum and pointer arguments go to r3..r10 (then to the parameter area), floating ones to
-// f1..f13. Returns r3; a floating result is in ctx.f1.
+// In a guest function: its arguments, typed, read from their places by the same rule that
+// Call puts them there. Bind them by name:
+//   const auto [self, id, scale] = kit::Args<uint32_t, uint32_t, float>(ctx, base);
+// Integers take the low bits of their place (a bool its low byte), a float is f(next) rounded
+// to single, an Arg128 takes two places.
+template <typename... Ts>
+inline std::tuple<Ts...> Args(const PPCContext& ctx, const uint8_t* base) {
+  detail::CheckArguments<Ts...>();
+  detail::ArgumentReader reader{ctx, base};
+  return std::tuple<Ts...>{reader.Take<Ts>()...};  // braced: read left to right
+}
+
+// Calls the guest function at a guest address through the guest function table. Each
+// argument takes the next place: an integer, enum or pointer in place i goes to r(3+i) (from
+// the ninth place on, to the parameter area), a floating one to the next of f1..f13 while
+// using up place i, an Arg128 two places. Returns r3; a floating result is in ctx.f1.
 template <typename... Args>
 inline uint64_t Call(PPCContext& ctx, uint8_t* base, uint32_t target, Args... args) {
   detail::CallWithArguments<false>(ctx, base, detail::Resolve(base, target), args...);
   return ctx.r3.u64;
+}
+
+// As Call, for a callee whose result is a 32-bit value (a pointer, a count, a flag).
+template <typename... Args>
+inline uint32_t CallU32(PPCContext& ctx, uint8_t* base, uint32_t target, Args... args) {
+  return static_cast<uint32_t>(Call(ctx, base, target, args...));
+}
+
+// As Call, for a callee whose result is a byte that means yes or no (only its low 8 bits
+// count, as the game's code tests them).
+template <typename... Args>
+inline bool CallBool(PPCContext& ctx, uint8_t* base, uint32_t target, Args... args) {
+  return (Call(ctx, base, target, args...) & 0xFF) != 0;
 }
 
 // As Call, returning f1 (a floating result).
@@ -257,8 +348,8 @@ inline double CallF(PPCContext& ctx, uint8_t* base, uint32_t target, Args... arg
   return ctx.f1.f64;
 }
 
-// Calls a variadic guest function: every argument takes an integer slot in order, a floating
-// one as its 64-bit pattern (and an f register as well).
+// Calls a variadic guest function: places as Call, and a floating argument is also put in its
+// integer place as its 64-bit pattern.
 template <typename... Args>
 inline uint64_t CallVariadic(PPCContext& ctx, uint8_t* base, uint32_t target, Args... args) {
   detail::CallWithArguments<true>(ctx, base, detail::Resolve(base, target), args...);
@@ -291,6 +382,18 @@ template <typename... Args>
 inline uint64_t CallVirtual(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot,
                             Args... args) {
   return Call(ctx, base, VirtualFunction(base, object, slot), object, args...);
+}
+
+template <typename... Args>
+inline uint32_t CallVirtualU32(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot,
+                               Args... args) {
+  return CallU32(ctx, base, VirtualFunction(base, object, slot), object, args...);
+}
+
+template <typename... Args>
+inline bool CallVirtualBool(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot,
+                            Args... args) {
+  return CallBool(ctx, base, VirtualFunction(base, object, slot), object, args...);
 }
 
 template <typename... Args>
