@@ -95,6 +95,8 @@ void ChunkPoolFree(kit::PPCContext& ctx, uint8_t* base, uint32_t element_size) {
 }  // namespace
 
 KIT_GUEST_DEFINE(ChunkPool32::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool32::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool32::Free) { ChunkPoolFree(ctx, base, ChunkPool32::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool64::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool64::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool64::Free) { ChunkPoolFree(ctx, base, ChunkPool64::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool72::Free) { ChunkPoolFree(ctx, base, ChunkPool72::kElementSize); }
 

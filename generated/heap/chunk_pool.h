@@ -30,11 +30,13 @@ struct RegisteredChunkPool {
 struct ChunkPool32 {
   static constexpr uint32_t kElementSize = 32;
   KIT_GUEST_METHOD(Alloc, 0x8233F2B0);  // (pool) -> element or 0
+  KIT_GUEST_METHOD(Free, 0x8246E1F0);   // (pool, element)
 };
 
 struct ChunkPool64 {
   static constexpr uint32_t kElementSize = 64;
-  KIT_GUEST_METHOD(Free, 0x8233F678);  // (pool, element)
+  KIT_GUEST_METHOD(Alloc, 0x82358A58);  // (pool) -> element or 0
+  KIT_GUEST_METHOD(Free, 0x8233F678);   // (pool, element)
 };
 
 struct ChunkPool72 {
