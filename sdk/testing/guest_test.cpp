@@ -1,6 +1,11 @@
 #include "kit/testing/guest_test.h"
 
+#include <signal.h>
+#include <sys/mman.h>
+
 #include <array>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -35,7 +40,41 @@ const std::array<PPCFunc*, kFakeSlots>& Trampolines() {
   return trampolines;
 }
 
+// A null guest pointer in a test: an access inside the guest null page. The handler notes the
+// first such guest address, opens the page (zeros) so that the function runs on, and the test
+// fails with a message instead of the whole test program dying. Other faults go to the handler
+// that stood before.
+std::atomic<uint8_t*> g_guarded_base{nullptr};
+std::atomic<uint64_t> g_null_access{0};  // bit 32 set: seen; low word: the guest address
+struct sigaction g_previous_segv;
+
+void OnSegv(int signal, siginfo_t* info, void* context) {
+  uint8_t* guarded = g_guarded_base.load();
+  auto* address = static_cast<uint8_t*>(info->si_addr);
+  if (guarded != nullptr && address >= guarded && address < guarded + memory::kNullPageSize) {
+    uint64_t none = 0;
+    g_null_access.compare_exchange_strong(none, (uint64_t{1} << 32) | uint64_t(address - guarded));
+    if (mprotect(guarded, memory::kNullPageSize, PROT_READ | PROT_WRITE) == 0) return;
+  }
+  if (g_previous_segv.sa_flags & SA_SIGINFO) {
+    g_previous_segv.sa_sigaction(signal, info, context);
+  } else if (g_previous_segv.sa_handler != SIG_DFL && g_previous_segv.sa_handler != SIG_IGN) {
+    g_previous_segv.sa_handler(signal);
+  } else {
+    ::signal(SIGSEGV, SIG_DFL);  // the access faults again and ends the program as usual
+  }
+}
+
 }  // namespace
+
+void GuestTest::ReportNullGuestAccess() {
+  const uint64_t seen = g_null_access.exchange(0);
+  if (seen == 0) return;
+  char text[16];
+  std::snprintf(text, sizeof(text), "%08X", static_cast<uint32_t>(seen));
+  ADD_FAILURE() << "null guest pointer: the code touched guest address " << text
+                << ", inside the inaccessible first 64 KB";
+}
 
 GuestTest::GuestTest() {
   space_ = std::make_unique<memory::GuestSpace>();
@@ -56,9 +95,20 @@ GuestTest::GuestTest() {
   ctx.msr = thread::kMsrExternalInterruptEnable;
   SetStackLimit(stack_limit);
   thread::SetCurrentContext(&ctx);
+
+  g_null_access.store(0);
+  struct sigaction action {};
+  action.sa_sigaction = &OnSegv;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, &g_previous_segv);
+  g_guarded_base.store(base);
 }
 
 GuestTest::~GuestTest() {
+  ReportNullGuestAccess();
+  g_guarded_base.store(nullptr);
+  sigaction(SIGSEGV, &g_previous_segv, nullptr);
   for (size_t slot : fake_slots_) FakeBodies()[slot] = nullptr;
   runtime::ResetFunctionTable();
   thread::SetCurrentContext(nullptr);

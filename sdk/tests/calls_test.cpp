@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -241,6 +242,16 @@ TEST_F(GuestCalls, GlobalsAndImageConstantsAreReadFromGuestMemory) {
   EXPECT_EQ(kHalf.Get(base), 0.25f);
   kCounter.Set(base, 9);
   EXPECT_EQ(ReadU32(0x8263FCC8), 9u);
+}
+
+TEST_F(GuestCalls, ANullGuestPointerFailsTheTestWithItsAddressInsteadOfEndingTheProgram) {
+  Fake(0x82091000, "ReadsAField", [](kit::PPCContext& c, uint8_t* b) {
+    c.r3.u64 = kit::LoadU32(b, c.r3.u32 + 0x1C);
+  });
+  uint64_t r3 = 1;
+  EXPECT_NONFATAL_FAILURE(r3 = Run(0x82091000, 0u), "guest address 0000001C");
+  EXPECT_EQ(r3, 0u) << "the null page reads as zeros once reported";
+  EXPECT_EQ(Run(0x82091000, 0x40000000u), 0u) << "a pointer outside the null page reads as before";
 }
 
 TEST(RoundToSingle, RoundsToTheNearestFloat) {

@@ -84,15 +84,24 @@ class GuestTest : public ::testing::Test {
   // A fake GetType (vtable slot 0) at `function` that returns `descriptor`.
   void FakeGetType(uint32_t function, uint32_t descriptor);
 
-  // Calls the guest function at an address with the fixture's register file.
+  // Calls the guest function at an address with the fixture's register file. A null guest
+  // pointer the call touches fails the test with its guest address.
   template <typename... Args>
   uint64_t Run(uint32_t address, Args... args) {
-    return Call(ctx, base, address, args...);
+    const uint64_t r3 = Call(ctx, base, address, args...);
+    ReportNullGuestAccess();
+    return r3;
   }
   template <typename... Args>
   double RunF(uint32_t address, Args... args) {
-    return CallF(ctx, base, address, args...);
+    const double f1 = CallF(ctx, base, address, args...);
+    ReportNullGuestAccess();
+    return f1;
   }
+
+  // Fails the test when the code touched the guest null page since the last report (also done
+  // after every Run and when the test ends).
+  void ReportNullGuestAccess();
 
   std::unique_ptr<memory::GuestSpace> space_;
   uint8_t* base = nullptr;
