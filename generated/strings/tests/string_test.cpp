@@ -79,6 +79,20 @@ class StringTest : public StringFixture {
   void SetUp() override { InstallModelHeap(); }
 };
 
+// The text block is laid out by hand: share count at -8, length at -4, capacity at -2.
+TEST_F(StringTest, LengthReadsTheSixteenBitWordFourBytesBeforeTheText) {
+  const uint32_t block = Allocate(32);
+  WriteU32(block, 1);
+  WriteU16(block + 4, 5);
+  WriteU16(block + 6, 24);
+  WriteCString(block + 8, "hello");
+  const uint32_t slot = Slot();
+  WriteU32(slot, block + 8);
+  EXPECT_EQ(Run(0x82309588, slot), 5u);
+  WriteU16(block + 4, 3);
+  EXPECT_EQ(Run(0x82309588, slot), 3u);
+}
+
 TEST_F(StringTest, LengthEqualsAndCompareFollowTheBytes) {
   const uint32_t null_slot = Slot();
   const uint32_t empty = Slot();
