@@ -61,7 +61,8 @@ struct ManagedObject {
 
 // A counted reference slot.
 struct RefPtr {
-  KIT_GUEST_METHOD(Assign, 0x8232EAC0);  // (slot, object or 0)
+  KIT_GUEST_METHOD(Assign, 0x8232EAC0);      // (slot, object or 0)
+  KIT_GUEST_METHOD(CopyAssign, 0x8208F770);  // (slot, source slot) -> slot
 };
 
 struct DrawObjectList {

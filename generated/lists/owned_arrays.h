@@ -18,12 +18,14 @@ struct PtrArray {
 
   // (binding table): destroys every 72-byte binding record, returns it to its pool, frees data.
   KIT_GUEST_METHOD(DeleteAll, 0x8233B340);
+  KIT_GUEST_METHOD(EraseRange, 0x822D0E10);  // (array, index, count)
 };
 
 struct Array {
   static constexpr uint32_t kWideElementSize = 8;
 
   KIT_GUEST_METHOD(ReserveWide, 0x82343850);  // (wide array, wanted capacity)
+  KIT_GUEST_METHOD(AppendWide, 0x82320600);   // (wide array, n) -> the first of n new elements
 };
 
 }  // namespace veskara::guest

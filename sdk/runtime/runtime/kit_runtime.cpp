@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "kit/filesystem.h"
+#include "kit/kernel/file_services.h"
 #include "kit/logging.h"
 #include "kit/memory.h"
 #include "kit/runtime.h"
@@ -31,7 +32,9 @@ Runtime::Runtime(std::filesystem::path game_data_root, std::filesystem::path use
       user_data_root_(std::move(user_data_root)),
       update_data_root_(std::move(update_data_root)),
       cache_root_(std::move(cache_root)),
-      metadata_root_(std::move(metadata_root)) {}
+      metadata_root_(std::move(metadata_root)) {
+  kernel::SetGameFileRoot(game_data_root_);
+}
 
 Runtime::~Runtime() {
   // The services go before the guest memory they may use.
@@ -110,21 +113,7 @@ void Runtime::LoadTitleAchievements(const std::vector<uint8_t>& file) {
 }
 
 std::optional<std::filesystem::path> Runtime::ResolveGuestPath(std::string_view guest_path) const {
-  std::string_view rest;
-  if (string::utf8_starts_with(guest_path, "game:\\")) {
-    rest = guest_path.substr(6);
-  } else if (string::utf8_starts_with(guest_path, "d:\\")) {
-    rest = guest_path.substr(3);
-  } else {
-    return std::nullopt;
-  }
-  std::string relative(rest);
-  for (char& c : relative) {
-    if (c == '\\') c = '/';
-  }
-  const std::filesystem::path normal = to_path(relative).lexically_normal();
-  if (normal.empty() || normal.is_absolute() || *normal.begin() == "..") return std::nullopt;
-  return game_data_root_ / normal;
+  return kernel::ResolveGuestFilePath(game_data_root_, guest_path);
 }
 
 Status Runtime::LoadXexImage(std::string_view guest_path) {

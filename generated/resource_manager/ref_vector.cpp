@@ -1,0 +1,92 @@
+#include "resource_manager/ref_vector.h"
+
+#include <algorithm>
+
+#include "engine_objects/ref_counting.h"
+#include "heap/heap.h"
+#include "veskara_pch.h"
+
+namespace veskara::guest {
+namespace refvector {
+namespace {
+
+using V = KeyedRefVector;  // both vectors share the header layout
+
+uint32_t Word(const uint8_t* base, uint32_t a) { return kit::LoadU32(base, a); }
+
+void ClearRefs(uint8_t* base, uint32_t data, uint32_t from, uint32_t to, uint32_t size, uint32_t ref) {
+  for (uint32_t i = from; i < to; ++i) kit::StoreU32(base, data + i * size + ref, 0);
+}
+
+void ReleaseRefs(kit::PPCContext& ctx, uint8_t* base, uint32_t data, uint32_t from, uint32_t to,
+                 uint32_t size, uint32_t ref) {
+  for (uint32_t i = from; i < to; ++i) ReleaseSlot(ctx, base, data + i * size + ref);
+}
+
+// The automatic step: an eighth of the count, at least 4 and at most 1024.
+uint32_t AutomaticStep(uint32_t count) { return std::clamp<uint32_t>(count / 8, 4, 1024); }
+
+}  // namespace
+
+void Clear(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t size, uint32_t ref) {
+  const uint32_t data = Word(base, vector + V::kData);
+  if (data != 0) {
+    ReleaseRefs(ctx, base, data, 0, Word(base, vector + V::kCount), size, ref);
+    kit::Call(ctx, base, Heap::Free_address, data);
+    kit::StoreU32(base, vector + V::kData, 0);
+  }
+  kit::StoreU32(base, vector + V::kCapacity, 0);
+  kit::StoreU32(base, vector + V::kCount, 0);
+}
+
+void Resize(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t n, uint32_t step_arg,
+            uint32_t size, uint32_t ref) {
+  if (step_arg != V::kKeepStep) kit::StoreU32(base, vector + V::kGrowthStep, step_arg);
+  if (n == 0) {
+    Clear(ctx, base, vector, size, ref);
+    return;
+  }
+  const uint32_t step = Word(base, vector + V::kGrowthStep);
+  const uint32_t capacity = Word(base, vector + V::kCapacity);
+  const uint32_t count = Word(base, vector + V::kCount);
+  uint32_t data = Word(base, vector + V::kData);
+  if (data == 0) {
+    const uint32_t wanted = std::max(n, step);
+    if (uint64_t(wanted) * size > 0xFFFFFFF0u) return;
+    data = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, wanted * size, 0u));
+    if (data == 0) return;
+    ClearRefs(base, data, 0, n, size, ref);
+    kit::StoreU32(base, vector + V::kData, data);
+    kit::StoreU32(base, vector + V::kCapacity, wanted);
+    kit::StoreU32(base, vector + V::kCount, n);
+    return;
+  }
+  if (n > capacity) {
+    const uint32_t grow = step != 0 ? step : AutomaticStep(count);
+    const uint32_t wanted = static_cast<uint32_t>(std::max<uint64_t>(n, uint64_t(capacity) + grow));
+    if (uint64_t(wanted) * size > 0xFFFFFFF0u) return;
+    data = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Realloc_address, data, wanted * size));
+    if (data == 0) return;
+    ClearRefs(base, data, count, n, size, ref);
+    kit::StoreU32(base, vector + V::kData, data);
+    kit::StoreU32(base, vector + V::kCapacity, wanted);
+  } else if (n > count) {
+    ClearRefs(base, data, count, n, size, ref);
+  } else {
+    ReleaseRefs(ctx, base, data, n, count, size, ref);
+  }
+  kit::StoreU32(base, vector + V::kCount, n);
+}
+
+}  // namespace refvector
+
+KIT_GUEST_DEFINE(KeyedRefVector::Resize) {
+  refvector::Resize(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, KeyedRefVector::kElementSize,
+                    KeyedRefVector::kElementRef);
+}
+
+KIT_GUEST_DEFINE(KeyedRefVector::Reset) {
+  refvector::Clear(ctx, base, ctx.r3.u32, KeyedRefVector::kElementSize, KeyedRefVector::kElementRef);
+}
+
+}  // namespace veskara::guest

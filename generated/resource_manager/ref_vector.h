@@ -1,0 +1,48 @@
+#pragma once
+// Growable vectors of counted references: {vtable, capacity, growth step (0 = automatic),
+// count, elements}. The keyed vector's elements are {key, reference}; the plain vector's are
+// one reference each. Both resize the same way.
+#include <cstdint>
+
+#include "kit/ppc/guest.h"
+
+namespace veskara::guest {
+
+struct KeyedRefVector {
+  static constexpr uint32_t kVtable = 0;
+  static constexpr uint32_t kCapacity = 4;
+  static constexpr uint32_t kGrowthStep = 8;
+  static constexpr uint32_t kCount = 12;
+  static constexpr uint32_t kData = 16;
+  static constexpr uint32_t kSize = 20;
+  static constexpr uint32_t kElementKey = 0;
+  static constexpr uint32_t kElementRef = 4;
+  static constexpr uint32_t kElementSize = 8;
+  static constexpr uint32_t kKeepStep = 0xFFFFFFFF;
+  static constexpr uint32_t kVtableAddress = 0x8200DBFC;
+  KIT_GUEST_METHOD(Resize, 0x82317FA8);  // (vector, new count, growth step or kKeepStep)
+  KIT_GUEST_METHOD(Reset, 0x823161F0);   // (vector)
+};
+
+struct RefPtrVector {
+  static constexpr uint32_t kCapacity = 4;
+  static constexpr uint32_t kGrowthStep = 8;
+  static constexpr uint32_t kCount = 12;
+  static constexpr uint32_t kData = 16;
+  static constexpr uint32_t kSize = 20;
+  static constexpr uint32_t kElementSize = 4;
+  KIT_GUEST_METHOD(Resize, 0x8231D3A8);    // (vector, new count, growth step or 0xFFFFFFFF)
+  KIT_GUEST_METHOD(Destruct, 0x8237C758);  // ~RefPtrVector (vector)
+};
+
+namespace refvector {
+// Resizes a reference vector whose elements are `element_size` bytes with the reference at
+// `ref_offset`. A heap that cannot supply the storage leaves the vector as it was: callers
+// that append check the count before writing the new element.
+void Resize(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t count, uint32_t step,
+            uint32_t element_size, uint32_t ref_offset);
+// Releases every reference, frees the storage and leaves the vector empty.
+void Clear(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t element_size, uint32_t ref_offset);
+}  // namespace refvector
+
+}  // namespace veskara::guest
