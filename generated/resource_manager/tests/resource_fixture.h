@@ -116,6 +116,25 @@ class ResourceTest : public EngineTest {
     Run(0x82318E08, kManager, descriptor);  // ResourceManager::MountPackage
   }
 
+  // A package in guest memory whose entries have the given ids (flag word valid or not).
+  uint32_t MakePackage(const std::vector<std::pair<uint32_t, bool>>& ids, bool sorted) {
+    const uint32_t package = Allocate(76);
+    const uint32_t entries = Allocate(60 * uint32_t(ids.size()) + 4);
+    uint32_t lowest = 0xFFFFFFFF, highest = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      WriteU32(entries + 60 * i + 4, ids[i].first);
+      WriteU32(entries + 60 * i + 12, ids[i].second ? 0x80000000u : 0u);
+      lowest = std::min(lowest, ids[i].first);
+      highest = std::max(highest, ids[i].first);
+    }
+    WriteU32(package + 44, uint32_t(ids.size()));
+    WriteU32(package + 48, entries);
+    WriteU32(package + 52, sorted ? 1u : 0xFFFFFFFFu);
+    WriteU32(package + 68, lowest);
+    WriteU32(package + 72, highest);
+    return package;
+  }
+
   uint32_t PackageCount() const { return ReadU32(kManager + 140); }
   uint32_t PackageAt(uint32_t i) const { return ReadU32(ReadU32(kManager + 144) + 4 * i); }
 
