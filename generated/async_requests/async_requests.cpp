@@ -18,7 +18,6 @@
 namespace veskara::guest {
 namespace {
 
-uint32_t Word(const uint8_t* base, uint32_t a) { return kit::LoadU32(base, a); }
 
 std::string CText(const uint8_t* base, uint32_t address) {
   std::string text;
@@ -40,8 +39,8 @@ void CarryOut(uint8_t* base, uint32_t request, const std::string& path) {
     kit::kernel::CloseGameFile(handle);
     ok = got.has_value();
     if (ok) {
-      delivered = std::min(*got, Word(base, request + AsyncRequest::kTransferred));
-      const uint32_t destination = Word(base, request + AsyncRequest::kDestination);
+      delivered = std::min(*got, kit::LoadU32(base, request + AsyncRequest::kTransferred));
+      const uint32_t destination = kit::LoadU32(base, request + AsyncRequest::kDestination);
       if (delivered != 0) std::memcpy(kit::HostAddress(base, destination), sectors.data(), delivered);
     }
   }
@@ -56,7 +55,7 @@ void ConsumeSlot(kit::PPCContext& ctx, uint8_t* base, uint32_t slot) { ReleaseSl
 }  // namespace
 
 KIT_GUEST_DEFINE(AsyncRequest::Create) {
-  const uint32_t request = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, AsyncRequest::kSize, 0u));
+  const uint32_t request = kit::CallU32(ctx, base, Heap::Alloc_address, AsyncRequest::kSize, 0u);
   if (request != 0) {
     std::memset(kit::HostAddress(base, request), 0, AsyncRequest::kSize);
     kit::StoreU32(base, request + AsyncRequest::kVtable, AsyncRequest::kVtableAddress);
@@ -67,13 +66,13 @@ KIT_GUEST_DEFINE(AsyncRequest::Create) {
 
 KIT_GUEST_DEFINE(AsyncRequestSystem::Submit) {
   const uint32_t slot = ctx.r4.u32;
-  const uint32_t request = Word(base, slot);
+  const uint32_t request = kit::LoadU32(base, slot);
   // A request by file word names a catalogued file: its data file is where the manager says.
   kit::GuestFrame frame(ctx, base, 16 + ResourceManager::kPathBufferSize);
   const uint32_t outputs = frame.Local(0);
   const uint32_t path = frame.Local(16);
   const bool found = kit::Call(ctx, base, ResourceManager::LocateFile_address, ResourceManager::kAddress,
-                               Word(base, request + AsyncRequest::kFile), outputs, outputs + 4, outputs + 8,
+                               kit::LoadU32(base, request + AsyncRequest::kFile), outputs, outputs + 4, outputs + 8,
                                path, ResourceManager::kPathBufferSize) & 0xFF;
   CarryOut(base, request, found ? CText(base, path) : std::string());
   ConsumeSlot(ctx, base, slot);
@@ -83,7 +82,7 @@ KIT_GUEST_DEFINE(AsyncRequestSystem::Submit) {
 KIT_GUEST_DEFINE(AsyncRequestSystem::SubmitFileRequest) {
   const std::string path = CText(base, ctx.r4.u32);
   const uint32_t slot = ctx.r6.u32;
-  CarryOut(base, Word(base, slot), path);
+  CarryOut(base, kit::LoadU32(base, slot), path);
   ConsumeSlot(ctx, base, slot);
   ctx.r3.u64 = 0;
 }
@@ -106,7 +105,7 @@ KIT_GUEST_DEFINE(LoadRecord::GetFileSize) {
   const uint32_t record = ctx.r3.u32;
   kit::GuestFrame frame(ctx, base, ResourceManager::kPathBufferSize);
   const uint32_t path = frame.Local(0);
-  kit::Call(ctx, base, FormatFilePath_address, path, Word(base, record + LoadRecord::kLocationPath),
+  kit::Call(ctx, base, FormatFilePath_address, path, kit::LoadU32(base, record + LoadRecord::kLocationPath),
             ResourceManager::kPathBufferSize);
   uint64_t size = 0;
   if (const uint32_t handle = kit::kernel::OpenGameFile(CText(base, path))) {
@@ -121,7 +120,7 @@ KIT_GUEST_DEFINE(AllocArenaBlockRounded) {
   const uint32_t size = ctx.r3.u32;
   const uint32_t index = ctx.r4.u32;
   const uint32_t flags = ctx.r5.u32;
-  const uint32_t arena = index < Heap::kArenaSlots ? Word(base, Heap::kArenaTableAddress + 4 * index) : 0;
+  const uint32_t arena = index < Heap::kArenaSlots ? kit::LoadU32(base, Heap::kArenaTableAddress + 4 * index) : 0;
   if (arena == 0 || size > 0xFFFFF800u) {
     ctx.r3.u64 = 0;
     return;
@@ -130,7 +129,7 @@ KIT_GUEST_DEFINE(AllocArenaBlockRounded) {
   ctx.r3.u64 = kit::Call(ctx, base, HeapArena::AllocLocked_address, arena, rounded, flags | 0x6u);
 }
 
-void DataBlockObject::DataBlockObject_(kit::PPCContext& ctx, uint8_t* base) {
+KIT_GUEST_DEFINE_CONSTRUCTOR(DataBlockObject) {
   const uint32_t object = ctx.r3.u32;
   kit::Call(ctx, base, ManagedObject::Construct_address, object);
   kit::StoreU32(base, object, DataBlockObject::kVtableAddress);
@@ -140,10 +139,8 @@ void DataBlockObject::DataBlockObject_(kit::PPCContext& ctx, uint8_t* base) {
   kit::StoreU8(base, object + DataBlockObject::kStatus, 0);
   ctx.r3.u64 = object;
 }
-KIT_GUEST_BIND(DataBlockObject::DataBlockObject__address, &DataBlockObject::DataBlockObject_,
-               "DataBlockObject::DataBlockObject");
 
-KIT_GUEST_DEFINE(DataBlockObject::Destruct) {
+KIT_GUEST_DEFINE_DESTRUCTOR(DataBlockObject) {
   const uint32_t object = ctx.r3.u32;
   kit::StoreU32(base, object, DataBlockObject::kVtableAddress);
   kit::Call(ctx, base, DataBlockObject::ReleaseData_address, object, 1u);
@@ -153,7 +150,7 @@ KIT_GUEST_DEFINE(DataBlockObject::Destruct) {
 
 KIT_GUEST_DEFINE(DataBlockObject::DetachData) {
   const uint32_t object = ctx.r3.u32;
-  const uint32_t data = Word(base, object + DataBlockObject::kData);
+  const uint32_t data = kit::LoadU32(base, object + DataBlockObject::kData);
   if (data != 0) kit::Call(ctx, base, Heap::SetBlockOwnerSlot_address, data, 0u);
   kit::StoreU32(base, object + DataBlockObject::kData, 0);
 }
@@ -161,16 +158,16 @@ KIT_GUEST_DEFINE(DataBlockObject::DetachData) {
 KIT_GUEST_DEFINE(DataBlockObject::ReleaseData) {
   const uint32_t object = ctx.r3.u32;
   const bool tell = ctx.r4.u8 != 0;
-  const uint32_t record = Word(base, object + DataBlockObject::kRecord);
+  const uint32_t record = kit::LoadU32(base, object + DataBlockObject::kRecord);
   if (record != 0) {
     if (tell) kit::Call(ctx, base, ResourceManager::CancelRequest_address, ResourceManager::kAddress, record);
-    kit::Call(ctx, base, Heap::Free_address, Word(base, record + LoadRecord::kBuffer));
+    kit::Call(ctx, base, Heap::Free_address, kit::LoadU32(base, record + LoadRecord::kBuffer));
     kit::StoreU32(base, record + LoadRecord::kBuffer, 0);
     kit::Call(ctx, base, LoadRecord::ReleaseAttachment_address, record);
     kit::Call(ctx, base, Heap::Free_address, record);
     kit::StoreU32(base, object + DataBlockObject::kRecord, 0);
   }
-  kit::Call(ctx, base, Heap::Free_address, Word(base, object + DataBlockObject::kData));
+  kit::Call(ctx, base, Heap::Free_address, kit::LoadU32(base, object + DataBlockObject::kData));
   kit::StoreU32(base, object + DataBlockObject::kData, 0);
   kit::StoreU8(base, object + DataBlockObject::kStatus, 0);
 }
@@ -185,22 +182,22 @@ KIT_GUEST_DEFINE(DataBlockObject::PrepareLoad) {
   kit::StoreU32(base, object + DataBlockObject::kData, 0);
   kit::StoreU8(base, object + DataBlockObject::kRequestFlags, 0);
   kit::StoreU8(base, object + DataBlockObject::kStatus, 0);
-  if (const uint32_t old = Word(base, object + DataBlockObject::kRecord)) {
+  if (const uint32_t old = kit::LoadU32(base, object + DataBlockObject::kRecord)) {
     kit::Call(ctx, base, LoadRecord::ReleaseAttachment_address, old);
     kit::Call(ctx, base, Heap::Free_address, old);
     kit::StoreU32(base, object + DataBlockObject::kRecord, 0);
   }
-  const uint32_t record = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, LoadRecord::kSize, 0u));
+  const uint32_t record = kit::CallU32(ctx, base, Heap::Alloc_address, LoadRecord::kSize, 0u);
   if (record == 0) {
     kit::Fatal("DataBlockObject::PrepareLoad: no memory for a load record");
     return;
   }
   kit::Call(ctx, base, LoadRecord::Init_address, record);
   kit::StoreU32(base, object + DataBlockObject::kRecord, record);
-  const uint32_t hash = Word(base, object + EngineObject::kHash);
+  const uint32_t hash = kit::LoadU32(base, object + EngineObject::kHash);
   kit::Call(ctx, base, ResourceManager::FillRequestLocations_address, ResourceManager::kAddress, record, name, hash);
-  const uint64_t key = (uint64_t(Word(base, record + LoadRecord::kLocationPath)) << 32) +
-                       Word(base, record + LoadRecord::kLocationOffset) + offset;
+  const uint64_t key = (uint64_t(kit::LoadU32(base, record + LoadRecord::kLocationPath)) << 32) +
+                       kit::LoadU32(base, record + LoadRecord::kLocationOffset) + offset;
   kit::StoreU64(base, record + LoadRecord::kKey, key);
   kit::StoreU32(base, record + LoadRecord::kCount, count);
   kit::StoreU32(base, record + LoadRecord::kStart, offset);
@@ -212,9 +209,9 @@ KIT_GUEST_DEFINE(DataBlockObject::PrepareLoad) {
 
 KIT_GUEST_DEFINE(DataBlockObject::AdoptLoadedData) {
   const uint32_t object = ctx.r3.u32;
-  const uint32_t record = Word(base, object + DataBlockObject::kRecord);
+  const uint32_t record = kit::LoadU32(base, object + DataBlockObject::kRecord);
   if (record == 0) return;
-  const uint32_t block = Word(base, record + LoadRecord::kBuffer);
+  const uint32_t block = kit::LoadU32(base, record + LoadRecord::kBuffer);
   if (block != 0) kit::Call(ctx, base, Heap::SetBlockOwnerSlot_address, block, object + DataBlockObject::kData);
   kit::StoreU32(base, object + DataBlockObject::kData, block);
   kit::Call(ctx, base, LoadRecord::ReleaseAttachment_address, record);

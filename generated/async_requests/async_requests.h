@@ -35,7 +35,7 @@ struct AsyncRequest {
 
 struct AsyncRequestSystem {
   static constexpr uint32_t kAddress = 0x8265E57C;
-  static constexpr uint32_t kWakeEventAddress = 0x8265EBAC;  // handle word
+  static constexpr kit::GuestGlobal<uint32_t> kWakeEvent{0x8265EBAC};  // a handle
   // Both submissions take over the reference held by the slot.
   KIT_GUEST_METHOD(Submit, 0x823FEEB8);             // (system, request slot) -> 0 queued, 1 refused
   KIT_GUEST_METHOD(SubmitFileRequest, 0x823FFFA8);  // (system, path, packed byte, request slot) -> 0, 1
@@ -74,8 +74,8 @@ struct DataBlockObject {
   static constexpr uint32_t kSlotSetName = 9;
   static constexpr uint32_t kVtableAddress = 0x820198E8;
   static constexpr uint32_t kClassInfoAddress = 0x8255E2C8;
-  KIT_GUEST_METHOD(DataBlockObject_, 0x82400DA0);  // constructor (object)
-  KIT_GUEST_METHOD(Destruct, 0x82401160);          // ~DataBlockObject (object)
+  KIT_GUEST_CONSTRUCTOR(0x82400DA0);  // (object)
+  KIT_GUEST_DESTRUCTOR(0x82401160);   // (object)
   KIT_GUEST_METHOD(DetachData, 0x82400D50);        // (object)
   KIT_GUEST_METHOD(ReleaseData, 0x82401018);       // (object, tell-manager byte)
   // (object, name, count, offset, destination block or 0, event function or 0)

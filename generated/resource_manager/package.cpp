@@ -23,8 +23,6 @@ namespace {
 using E = PackageEntry;
 using P = Package;
 
-uint32_t Word(const uint8_t* base, uint32_t a) { return kit::LoadU32(base, a); }
-void SetWord(uint8_t* base, uint32_t a, uint32_t v) { kit::StoreU32(base, a, v); }
 
 spdlog::logger* Log() {
   static spdlog::logger* const log = kit::RegisterLogCategory("resources");
@@ -70,19 +68,17 @@ constexpr uint32_t kLocalsSize = kLocalsBlock + DataBlockObject::kSize + 4;
 
 // Reads the whole index file into a fresh arena buffer; empty when it is missing or unreadable.
 std::vector<uint8_t> ReadIndex(kit::PPCContext& ctx, uint8_t* base, const kit::GuestFrame& frame, uint32_t name) {
-  const uint32_t size = static_cast<uint32_t>(
-      kit::Call(ctx, base, ResourceManager::GetFileSize_address, ResourceManager::kAddress, name));
+  const uint32_t size = kit::CallU32(ctx, base, ResourceManager::GetFileSize_address, ResourceManager::kAddress, name);
   if (size == 0) return {};
-  const uint32_t buffer = static_cast<uint32_t>(
-      kit::Call(ctx, base, AllocArenaBlockRounded_address, size, kIndexArena, 0u));
+  const uint32_t buffer = kit::CallU32(ctx, base, AllocArenaBlockRounded_address, size, kIndexArena, 0u);
   if (buffer == 0) {
     KIT_LOG(Log(), spdlog::level::err, "No memory for the {}-byte package index {}", size, CText(base, name));
     return {};
   }
   const uint32_t block = frame.Local(kLocalsBlock);
-  kit::Call(ctx, base, DataBlockObject::DataBlockObject__address, block);
+  kit::Call(ctx, base, DataBlockObject::Construct_address, block);
   kit::Call(ctx, base, DataBlockObject::PrepareLoad_address, block, name, size, 0u, buffer, 0u);
-  const uint32_t record = Word(base, block + DataBlockObject::kRecord);
+  const uint32_t record = kit::LoadU32(base, block + DataBlockObject::kRecord);
   kit::Call(ctx, base, ResourceManager::QueueRequest_address, ResourceManager::kAddress, record, 0u);
   // A load that did not arrive released its record and the buffer with it.
   const bool arrived = kit::LoadU8(base, block + DataBlockObject::kStatus) == 2;
@@ -109,13 +105,13 @@ bool FillEntries(kit::PPCContext& ctx, uint8_t* base, uint32_t package, const st
   const uint32_t count = static_cast<uint32_t>(index.records.size());
   uint32_t total = 0;
   for (const auto& record : index.records) total += static_cast<uint32_t>(record.name.size()) + 1;
-  const uint32_t names = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, total, 0u));
+  const uint32_t names = kit::CallU32(ctx, base, Heap::Alloc_address, total, 0u);
   if (names == 0) return false;
-  SetWord(base, package + P::kNames, names);
-  const uint32_t entries = Word(base, package + P::kEntryData);
+  kit::StoreU32(base, package + P::kNames, names);
+  const uint32_t entries = kit::LoadU32(base, package + P::kEntryData);
   uint32_t at = names;
-  uint32_t lowest = Word(base, package + P::kLowestId);
-  uint32_t highest = Word(base, package + P::kHighestId);
+  uint32_t lowest = kit::LoadU32(base, package + P::kLowestId);
+  uint32_t highest = kit::LoadU32(base, package + P::kHighestId);
   auto u32 = [&](uint32_t offset) {
     return uint32_t(file[offset]) << 24 | uint32_t(file[offset + 1]) << 16 | uint32_t(file[offset + 2]) << 8 |
            file[offset + 3];
@@ -124,26 +120,26 @@ bool FillEntries(kit::PPCContext& ctx, uint8_t* base, uint32_t package, const st
     const auto& record = index.records[j];
     const uint32_t entry = entries + j * E::kEntrySize;
     WriteCText(base, at, record.name);
-    SetWord(base, entry + E::kName, at);
+    kit::StoreU32(base, entry + E::kName, at);
     at += static_cast<uint32_t>(record.name.size()) + 1;
     const uint32_t r = record.offset;
     uint32_t id = u32(r + 4);
     const uint32_t version = u32(r + 8);
     uint32_t flags = u32(r + 12) | E::kValid;
-    SetWord(base, entry + E::kSize, u32(r));
-    SetWord(base, entry + E::kVersion, version);
-    SetWord(base, entry + E::kStoredLength, u32(r + 16));
-    SetWord(base, entry + E::kExtra, u32(r + 24));
+    kit::StoreU32(base, entry + E::kSize, u32(r));
+    kit::StoreU32(base, entry + E::kVersion, version);
+    kit::StoreU32(base, entry + E::kStoredLength, u32(r + 16));
+    kit::StoreU32(base, entry + E::kExtra, u32(r + 24));
     for (uint32_t t = 0; t < E::kLocationCount; ++t) {
       const uint32_t from = r + package_index::kRecordHeaderSize + (t < record.location_count ? t : 0) * 8;
-      SetWord(base, entry + E::kLocations + t * E::kLocationSize + E::kLocationOffset, u32(from));
-      SetWord(base, entry + E::kLocations + t * E::kLocationSize + E::kLocationFile, u32(from + 4));
+      kit::StoreU32(base, entry + E::kLocations + t * E::kLocationSize + E::kLocationOffset, u32(from));
+      kit::StoreU32(base, entry + E::kLocations + t * E::kLocationSize + E::kLocationFile, u32(from + 4));
     }
-    SetWord(base, package + P::kTotalSize, Word(base, package + P::kTotalSize) + u32(r));
+    kit::StoreU32(base, package + P::kTotalSize, kit::LoadU32(base, package + P::kTotalSize) + u32(r));
     uint32_t category = Category(id);
     if (KnownCategory(category)) {
       for (uint32_t k = 0; k < j; ++k) {
-        if (Word(base, entries + k * E::kEntrySize + E::kId) == id) {
+        if (kit::LoadU32(base, entries + k * E::kEntrySize + E::kId) == id) {
           KIT_LOG(Log(), spdlog::level::warn, "Package entry {} repeats id {:08X}", record.name, id);
           break;
         }
@@ -157,13 +153,13 @@ bool FillEntries(kit::PPCContext& ctx, uint8_t* base, uint32_t package, const st
       if (category == 1) id = kReplacementIdBase + j;
       kit::Call(ctx, base, EmptyCallback_address);
     }
-    SetWord(base, entry + E::kId, id);
-    SetWord(base, entry + E::kFlags, flags);
+    kit::StoreU32(base, entry + E::kId, id);
+    kit::StoreU32(base, entry + E::kFlags, flags);
     lowest = std::min(lowest, id);
     highest = std::max(highest, id);
   }
-  SetWord(base, package + P::kLowestId, lowest);
-  SetWord(base, package + P::kHighestId, highest);
+  kit::StoreU32(base, package + P::kLowestId, lowest);
+  kit::StoreU32(base, package + P::kHighestId, highest);
   return true;
 }
 
@@ -171,41 +167,41 @@ bool FillEntries(kit::PPCContext& ctx, uint8_t* base, uint32_t package, const st
 bool SizeEntries(kit::PPCContext& ctx, uint8_t* base, uint32_t package, uint32_t count) {
   if (count == 0) return true;
   kit::Call(ctx, base, PackageEntryArray::Reserve_address, package + P::kEntries, count);
-  if (Word(base, package + P::kEntryCapacity) < count || Word(base, package + P::kEntryData) == 0) return false;
-  SetWord(base, package + P::kEntryCount, count);
+  if (kit::LoadU32(base, package + P::kEntryCapacity) < count || kit::LoadU32(base, package + P::kEntryData) == 0) return false;
+  kit::StoreU32(base, package + P::kEntryCount, count);
   return true;
 }
 
 void FreeEntries(kit::PPCContext& ctx, uint8_t* base, uint32_t package) {
-  kit::Call(ctx, base, Heap::Free_address, Word(base, package + P::kEntryData));
-  SetWord(base, package + P::kEntryData, 0);
-  SetWord(base, package + P::kEntryCapacity, 0);
-  SetWord(base, package + P::kEntryCount, 0);
+  kit::Call(ctx, base, Heap::Free_address, kit::LoadU32(base, package + P::kEntryData));
+  kit::StoreU32(base, package + P::kEntryData, 0);
+  kit::StoreU32(base, package + P::kEntryCapacity, 0);
+  kit::StoreU32(base, package + P::kEntryCount, 0);
 }
 
 }  // namespace
 
-void Package::Package_(kit::PPCContext& ctx, uint8_t* base) {
+KIT_GUEST_DEFINE_CONSTRUCTOR(Package) {
   const uint32_t package = ctx.r3.u32;
   const uint32_t descriptor = ctx.r4.u32;
-  SetWord(base, package + P::kVtable, P::kVtableAddress);
-  SetWord(base, package + P::kRefCount, 0);
-  for (uint32_t i = 0; i < 3; ++i) SetWord(base, package + P::kDescriptor + 4 * i, Word(base, descriptor + 4 * i));
+  kit::StoreU32(base, package + P::kVtable, P::kVtableAddress);
+  kit::StoreU32(base, package + P::kRefCount, 0);
+  for (uint32_t i = 0; i < 3; ++i) kit::StoreU32(base, package + P::kDescriptor + 4 * i, kit::LoadU32(base, descriptor + 4 * i));
   kit::Call(ctx, base, StringArray::Init_address, package + P::kDataFileNames, 0u, StringArray::kDefaultGrowthStep);
-  SetWord(base, package + P::kEntryCapacity, 0);
-  SetWord(base, package + P::kEntryStep, P::kEntryStepDefault);
-  SetWord(base, package + P::kEntryCount, 0);
-  SetWord(base, package + P::kEntryData, 0);
-  SetWord(base, package + P::kSorted, 0xFFFFFFFF);
-  SetWord(base, package + P::kNames, 0);
-  SetWord(base, package + P::kTotalSize, 0);
-  SetWord(base, package + P::kLastDataFile, 0);
-  SetWord(base, package + P::kLowestId, 0xFFFFFFFF);
-  SetWord(base, package + P::kHighestId, 0);
+  kit::StoreU32(base, package + P::kEntryCapacity, 0);
+  kit::StoreU32(base, package + P::kEntryStep, P::kEntryStepDefault);
+  kit::StoreU32(base, package + P::kEntryCount, 0);
+  kit::StoreU32(base, package + P::kEntryData, 0);
+  kit::StoreU32(base, package + P::kSorted, 0xFFFFFFFF);
+  kit::StoreU32(base, package + P::kNames, 0);
+  kit::StoreU32(base, package + P::kTotalSize, 0);
+  kit::StoreU32(base, package + P::kLastDataFile, 0);
+  kit::StoreU32(base, package + P::kLowestId, 0xFFFFFFFF);
+  kit::StoreU32(base, package + P::kHighestId, 0);
 
   // The index name is the path's last component in upper case; the data files are named after
   // it without its extension.
-  std::string path = CText(base, Word(base, descriptor + PackageDescriptor::kIndexPath));
+  std::string path = CText(base, kit::LoadU32(base, descriptor + PackageDescriptor::kIndexPath));
   const size_t cut = path.find_last_of("\\/:");
   std::string index_name = cut == std::string::npos ? path : path.substr(cut + 1);
   std::transform(index_name.begin(), index_name.end(), index_name.begin(),
@@ -231,7 +227,7 @@ void Package::Package_(kit::PPCContext& ctx, uint8_t* base) {
     std::snprintf(number, sizeof number, ".%03u", i);
     AppendDataFileName(ctx, base, package, slot, text, base_name.substr(0, kLocalsNameSize - 16) + number);
   }
-  SetWord(base, package + P::kLastDataFile, index->last_data_file);
+  kit::StoreU32(base, package + P::kLastDataFile, index->last_data_file);
   const uint32_t count = static_cast<uint32_t>(index->records.size());
   if (!SizeEntries(ctx, base, package, count) || !FillEntries(ctx, base, package, file, *index)) {
     KIT_LOG(Log(), spdlog::level::err, "No memory for the directory of package index {}", index_name);
@@ -239,21 +235,20 @@ void Package::Package_(kit::PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (count != 0) {
-    kit::Call(ctx, base, Crt::Qsort_address, Word(base, package + P::kEntryData), count, E::kEntrySize,
+    kit::Call(ctx, base, Crt::Qsort_address, kit::LoadU32(base, package + P::kEntryData), count, E::kEntrySize,
               ComparePackageEntriesById_address);
-    SetWord(base, package + P::kSorted, 1);
+    kit::StoreU32(base, package + P::kSorted, 1);
   }
   ctx.r3.u64 = 1;
 }
-KIT_GUEST_BIND(Package::Package__address, &Package::Package_, "Package::Package");
 
-KIT_GUEST_DEFINE(Package::Destroy) {
+KIT_GUEST_DEFINE_DESTRUCTOR(Package) {
   const uint32_t package = ctx.r3.u32;
   const uint32_t flags = ctx.r4.u32;
-  kit::Call(ctx, base, Heap::Free_address, Word(base, package + P::kNames));
-  kit::Call(ctx, base, Heap::Free_address, Word(base, package + P::kEntryData));
+  kit::Call(ctx, base, Heap::Free_address, kit::LoadU32(base, package + P::kNames));
+  kit::Call(ctx, base, Heap::Free_address, kit::LoadU32(base, package + P::kEntryData));
   kit::Call(ctx, base, StringArray::Destroy_address, package + P::kDataFileNames);
-  SetWord(base, package + P::kVtable, RefCounted::kVtableAddress);
+  kit::StoreU32(base, package + P::kVtable, RefCounted::kVtableAddress);
   if (flags & 1) kit::Call(ctx, base, Heap::Free_address, package);
   ctx.r3.u64 = package;
 }
@@ -261,20 +256,19 @@ KIT_GUEST_DEFINE(Package::Destroy) {
 KIT_GUEST_DEFINE(PackageEntryArray::Reserve) {
   const uint32_t array = ctx.r3.u32;  // {capacity, step, count, data}
   const uint32_t count = ctx.r4.u32;
-  uint32_t capacity = Word(base, array);
-  const uint32_t step = std::max<uint32_t>(Word(base, array + 4), 1);
+  uint32_t capacity = kit::LoadU32(base, array);
+  const uint32_t step = std::max<uint32_t>(kit::LoadU32(base, array + 4), 1);
   while (capacity < count) capacity += step;
   if (uint64_t(capacity) * E::kEntrySize > 0xFFFFFFF0u) return;
-  const uint32_t data = static_cast<uint32_t>(
-      kit::Call(ctx, base, Heap::Realloc_address, Word(base, array + 12), capacity * E::kEntrySize));
+  const uint32_t data = kit::CallU32(ctx, base, Heap::Realloc_address, kit::LoadU32(base, array + 12), capacity * E::kEntrySize);
   if (data == 0) return;
-  SetWord(base, array, capacity);
-  SetWord(base, array + 12, data);
+  kit::StoreU32(base, array, capacity);
+  kit::StoreU32(base, array + 12, data);
 }
 
 KIT_GUEST_DEFINE(ComparePackageEntriesById) {
-  const uint32_t a = Word(base, ctx.r3.u32 + E::kId);
-  const uint32_t b = Word(base, ctx.r4.u32 + E::kId);
+  const uint32_t a = kit::LoadU32(base, ctx.r3.u32 + E::kId);
+  const uint32_t b = kit::LoadU32(base, ctx.r4.u32 + E::kId);
   ctx.r3.s64 = a < b ? -1 : a > b ? 1 : 0;
 }
 
@@ -282,11 +276,11 @@ KIT_GUEST_DEFINE(Package::FindById) {
   const uint32_t package = ctx.r3.u32;
   const uint32_t id = ctx.r4.u32;
   ctx.r3.u64 = 0;
-  if (id < Word(base, package + P::kLowestId) || id > Word(base, package + P::kHighestId)) return;
-  const uint32_t count = Word(base, package + P::kEntryCount);
-  const uint32_t entries = Word(base, package + P::kEntryData);
-  auto id_at = [&](int32_t i) { return Word(base, entries + uint32_t(i) * E::kEntrySize + E::kId); };
-  if (count > 4 && static_cast<int32_t>(Word(base, package + P::kSorted)) == 1) {
+  if (id < kit::LoadU32(base, package + P::kLowestId) || id > kit::LoadU32(base, package + P::kHighestId)) return;
+  const uint32_t count = kit::LoadU32(base, package + P::kEntryCount);
+  const uint32_t entries = kit::LoadU32(base, package + P::kEntryData);
+  auto id_at = [&](int32_t i) { return kit::LoadU32(base, entries + uint32_t(i) * E::kEntrySize + E::kId); };
+  if (count > 4 && static_cast<int32_t>(kit::LoadU32(base, package + P::kSorted)) == 1) {
     int32_t lo = 0;
     int32_t hi = static_cast<int32_t>(count) - 1;
     int32_t mid = static_cast<int32_t>(count) / 2;
@@ -317,11 +311,11 @@ KIT_GUEST_DEFINE(Package::FindById) {
 KIT_GUEST_DEFINE(Package::FindByName) {
   const uint32_t package = ctx.r3.u32;
   const uint32_t name = ctx.r4.u32;
-  const uint32_t count = Word(base, package + P::kEntryCount);
-  const uint32_t entries = Word(base, package + P::kEntryData);
+  const uint32_t count = kit::LoadU32(base, package + P::kEntryCount);
+  const uint32_t entries = kit::LoadU32(base, package + P::kEntryData);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t entry = entries + i * E::kEntrySize;
-    if (static_cast<int32_t>(kit::CallHost(ctx, base, &Crt::Stricmp, Word(base, entry + E::kName), name)) == 0) {
+    if (static_cast<int32_t>(kit::CallHost(ctx, base, &Crt::Stricmp, kit::LoadU32(base, entry + E::kName), name)) == 0) {
       ctx.r3.u64 = entry;
       return;
     }

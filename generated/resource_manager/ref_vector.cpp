@@ -12,7 +12,6 @@ namespace {
 
 using V = KeyedRefVector;  // both vectors share the header layout
 
-uint32_t Word(const uint8_t* base, uint32_t a) { return kit::LoadU32(base, a); }
 
 void ClearRefs(uint8_t* base, uint32_t data, uint32_t from, uint32_t to, uint32_t size, uint32_t ref) {
   for (uint32_t i = from; i < to; ++i) kit::StoreU32(base, data + i * size + ref, 0);
@@ -29,9 +28,9 @@ uint32_t AutomaticStep(uint32_t count) { return std::clamp<uint32_t>(count / 8, 
 }  // namespace
 
 void Clear(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t size, uint32_t ref) {
-  const uint32_t data = Word(base, vector + V::kData);
+  const uint32_t data = kit::LoadU32(base, vector + V::kData);
   if (data != 0) {
-    ReleaseRefs(ctx, base, data, 0, Word(base, vector + V::kCount), size, ref);
+    ReleaseRefs(ctx, base, data, 0, kit::LoadU32(base, vector + V::kCount), size, ref);
     kit::Call(ctx, base, Heap::Free_address, data);
     kit::StoreU32(base, vector + V::kData, 0);
   }
@@ -46,14 +45,14 @@ void Resize(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t n, ui
     Clear(ctx, base, vector, size, ref);
     return;
   }
-  const uint32_t step = Word(base, vector + V::kGrowthStep);
-  const uint32_t capacity = Word(base, vector + V::kCapacity);
-  const uint32_t count = Word(base, vector + V::kCount);
-  uint32_t data = Word(base, vector + V::kData);
+  const uint32_t step = kit::LoadU32(base, vector + V::kGrowthStep);
+  const uint32_t capacity = kit::LoadU32(base, vector + V::kCapacity);
+  const uint32_t count = kit::LoadU32(base, vector + V::kCount);
+  uint32_t data = kit::LoadU32(base, vector + V::kData);
   if (data == 0) {
     const uint32_t wanted = std::max(n, step);
     if (uint64_t(wanted) * size > 0xFFFFFFF0u) return;
-    data = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, wanted * size, 0u));
+    data = kit::CallU32(ctx, base, Heap::Alloc_address, wanted * size, 0u);
     if (data == 0) return;
     ClearRefs(base, data, 0, n, size, ref);
     kit::StoreU32(base, vector + V::kData, data);
@@ -65,7 +64,7 @@ void Resize(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t n, ui
     const uint32_t grow = step != 0 ? step : AutomaticStep(count);
     const uint32_t wanted = static_cast<uint32_t>(std::max<uint64_t>(n, uint64_t(capacity) + grow));
     if (uint64_t(wanted) * size > 0xFFFFFFF0u) return;
-    data = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Realloc_address, data, wanted * size));
+    data = kit::CallU32(ctx, base, Heap::Realloc_address, data, wanted * size);
     if (data == 0) return;
     ClearRefs(base, data, count, n, size, ref);
     kit::StoreU32(base, vector + V::kData, data);

@@ -32,7 +32,7 @@ struct RefPtrVector {
   static constexpr uint32_t kSize = 20;
   static constexpr uint32_t kElementSize = 4;
   KIT_GUEST_METHOD(Resize, 0x8231D3A8);    // (vector, new count, growth step or 0xFFFFFFFF)
-  KIT_GUEST_METHOD(Destruct, 0x8237C758);  // ~RefPtrVector (vector)
+  KIT_GUEST_DESTRUCTOR(0x8237C758);  // (vector)
 };
 
 namespace refvector {

@@ -23,41 +23,39 @@ using R = ResourceManager;
 using Q = LoadRecord;
 using A = AsyncRequest;
 
-uint32_t Word(const uint8_t* base, uint32_t a) { return kit::LoadU32(base, a); }
-void SetWord(uint8_t* base, uint32_t a, uint32_t v) { kit::StoreU32(base, a, v); }
 
 uint32_t Slot(uint32_t manager, uint32_t s) { return manager + R::kSlots + 4 * s; }
 
 int32_t PendingIndex(const uint8_t* base, uint32_t manager, uint32_t request) {
-  const uint32_t count = Word(base, manager + R::kPendingCount);
-  const uint32_t data = Word(base, manager + R::kPendingData);
+  const uint32_t count = kit::LoadU32(base, manager + R::kPendingCount);
+  const uint32_t data = kit::LoadU32(base, manager + R::kPendingData);
   for (uint32_t i = 0; i < count; ++i) {
-    if (Word(base, data + 4 * i) == request) return static_cast<int32_t>(i);
+    if (kit::LoadU32(base, data + 4 * i) == request) return static_cast<int32_t>(i);
   }
   return -1;
 }
 
 int32_t InFlightSlot(const uint8_t* base, uint32_t manager, uint32_t request) {
   for (uint32_t s = 0; s < R::kSlotCount; ++s) {
-    if (Word(base, Slot(manager, s)) == request) return static_cast<int32_t>(s);
+    if (kit::LoadU32(base, Slot(manager, s)) == request) return static_cast<int32_t>(s);
   }
   return -1;
 }
 
 void AddInFlight(uint8_t* base, uint32_t manager, int32_t delta) {
-  SetWord(base, manager + R::kInFlight, Word(base, manager + R::kInFlight) + delta);
+  kit::StoreU32(base, manager + R::kInFlight, kit::LoadU32(base, manager + R::kInFlight) + delta);
 }
 
 // Appends a request to the pending list; false when the list cannot grow.
 bool AppendPending(kit::PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t request) {
   const uint32_t list = manager + R::kPending;
-  const uint32_t count = Word(base, list + PtrArray::kCount);
-  if (count >= Word(base, list + PtrArray::kCapacity)) {
+  const uint32_t count = kit::LoadU32(base, list + PtrArray::kCount);
+  if (count >= kit::LoadU32(base, list + PtrArray::kCapacity)) {
     kit::Call(ctx, base, PtrArrayOps::Grow_address, list, count + 1);
-    if (count >= Word(base, list + PtrArray::kCapacity)) return false;
+    if (count >= kit::LoadU32(base, list + PtrArray::kCapacity)) return false;
   }
-  SetWord(base, Word(base, list + PtrArray::kData) + 4 * count, request);
-  SetWord(base, list + PtrArray::kCount, count + 1);
+  kit::StoreU32(base, kit::LoadU32(base, list + PtrArray::kData) + 4 * count, request);
+  kit::StoreU32(base, list + PtrArray::kCount, count + 1);
   return true;
 }
 
@@ -70,13 +68,13 @@ uint8_t Notify(kit::PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t c
 KIT_GUEST_DEFINE(NotifyRequestCallback) {
   const uint32_t request = ctx.r3.u32;
   const uint32_t code = ctx.r4.u32;
-  const uint32_t callback = Word(base, request + Q::kCallback);
-  ctx.r3.u64 = callback ? kit::Call(ctx, base, callback, Word(base, request + Q::kCallbackArgument), code) & 0xFF : 0;
+  const uint32_t callback = kit::LoadU32(base, request + Q::kCallback);
+  ctx.r3.u64 = callback ? kit::Call(ctx, base, callback, kit::LoadU32(base, request + Q::kCallbackArgument), code) & 0xFF : 0;
 }
 
 KIT_GUEST_DEFINE(CompareRequestsByKey) {
-  const uint64_t a = kit::LoadU64(base, Word(base, ctx.r3.u32) + Q::kKey);
-  const uint64_t b = kit::LoadU64(base, Word(base, ctx.r4.u32) + Q::kKey);
+  const uint64_t a = kit::LoadU64(base, kit::LoadU32(base, ctx.r3.u32) + Q::kKey);
+  const uint64_t b = kit::LoadU64(base, kit::LoadU32(base, ctx.r4.u32) + Q::kKey);
   ctx.r3.s64 = a < b ? -1 : a > b ? 1 : 0;
 }
 
@@ -103,9 +101,9 @@ KIT_GUEST_DEFINE(ResourceManager::QueueDataBlock) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
   const uint32_t no_wait = ctx.r5.u8;
-  const uint32_t request = Word(base, object + DataBlockObject::kRecord);
+  const uint32_t request = kit::LoadU32(base, object + DataBlockObject::kRecord);
   kit::StoreU8(base, object + DataBlockObject::kStatus, 1);
-  SetWord(base, request + Q::kFile, Word(base, object + EngineObject::kHash));
+  kit::StoreU32(base, request + Q::kFile, kit::LoadU32(base, object + EngineObject::kHash));
   const uint8_t flags = kit::LoadU8(base, object + DataBlockObject::kRequestFlags);
   kit::StoreU8(base, object + DataBlockObject::kRequestFlags,
                static_cast<uint8_t>((flags & ~0x2u) | (no_wait ? 0x2u : 0u)));
@@ -115,44 +113,44 @@ KIT_GUEST_DEFINE(ResourceManager::QueueDataBlock) {
 KIT_GUEST_DEFINE(ResourceManager::StartRequest) {
   const uint32_t request = ctx.r4.u32;
   ctx.r3.u64 = 0;
-  if (Word(base, request + Q::kCallback) != 0 && Notify(ctx, base, request, R::kCodeStarting) == 0) return;
-  const uint32_t count = Word(base, request + Q::kCount);
-  if (Word(base, request + Q::kBuffer) == 0) {
-    const uint32_t buffer = static_cast<uint32_t>(kit::Call(ctx, base, AllocArenaBlockRounded_address, count, 1u, 8u));
+  if (kit::LoadU32(base, request + Q::kCallback) != 0 && Notify(ctx, base, request, R::kCodeStarting) == 0) return;
+  const uint32_t count = kit::LoadU32(base, request + Q::kCount);
+  if (kit::LoadU32(base, request + Q::kBuffer) == 0) {
+    const uint32_t buffer = kit::CallU32(ctx, base, AllocArenaBlockRounded_address, count, 1u, 8u);
     if (buffer == 0) {
       kit::Call(ctx, base, EmptyCallback_address);
       ctx.r3.u64 = 0;
       return;
     }
-    SetWord(base, request + Q::kBuffer, buffer);
+    kit::StoreU32(base, request + Q::kBuffer, buffer);
   }
   kit::GuestFrame frame(ctx, base, R::kPathBufferSize + 16);
   const uint32_t path = frame.Local(0);
   const uint32_t local = frame.Local(R::kPathBufferSize);
-  kit::Call(ctx, base, FormatFilePath_address, path, Word(base, request + Q::kLocationPath), R::kPathBufferSize);
-  const uint32_t async = static_cast<uint32_t>(kit::Call(ctx, base, AsyncRequest::Create_address));
+  kit::Call(ctx, base, FormatFilePath_address, path, kit::LoadU32(base, request + Q::kLocationPath), R::kPathBufferSize);
+  const uint32_t async = kit::CallU32(ctx, base, AsyncRequest::Create_address);
   if (async == 0) {
     kit::Call(ctx, base, EmptyCallback_address);
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t file = Word(base, request + Q::kFile);
-  const uint32_t location_offset = Word(base, request + Q::kLocationOffset);
-  const uint32_t destination = Word(base, request + Q::kBuffer) + Word(base, request + Q::kBufferOffset);
-  SetWord(base, async + A::kFile, file);
-  SetWord(base, async + A::kDestination, destination);
-  SetWord(base, async + A::kDestinationStart, destination);
+  const uint32_t file = kit::LoadU32(base, request + Q::kFile);
+  const uint32_t location_offset = kit::LoadU32(base, request + Q::kLocationOffset);
+  const uint32_t destination = kit::LoadU32(base, request + Q::kBuffer) + kit::LoadU32(base, request + Q::kBufferOffset);
+  kit::StoreU32(base, async + A::kFile, file);
+  kit::StoreU32(base, async + A::kDestination, destination);
+  kit::StoreU32(base, async + A::kDestinationStart, destination);
   kit::StoreU8(base, async + A::kKind, 2);
   kit::StoreU8(base, async + A::kFlags, kit::LoadU8(base, request + Q::kFlagBits) & 2);
-  kit::StoreU64(base, async + A::kReadOffset, uint64_t(Word(base, request + Q::kStart)) + location_offset);
-  SetWord(base, async + A::kReadLength, (count + A::kSectorSize - 1) & ~(A::kSectorSize - 1));
+  kit::StoreU64(base, async + A::kReadOffset, uint64_t(kit::LoadU32(base, request + Q::kStart)) + location_offset);
+  kit::StoreU32(base, async + A::kReadLength, (count + A::kSectorSize - 1) & ~(A::kSectorSize - 1));
   // The destination takes exactly the bytes asked for; the rest of the last sector stays out.
-  SetWord(base, async + A::kTransferred, count);
-  SetWord(base, async + A::kDataFileOffset, location_offset);
+  kit::StoreU32(base, async + A::kTransferred, count);
+  kit::StoreU32(base, async + A::kDataFileOffset, location_offset);
   kit::StoreU8(base, async + A::kState, 1);
   for (uint32_t offset : {56u, 64u, 72u, 88u}) kit::StoreU64(base, async + offset, 0);
-  SetWord(base, async + 80, 0);
-  SetWord(base, local, async);
+  kit::StoreU32(base, async + 80, 0);
+  kit::StoreU32(base, local, async);
   kit::Call(ctx, base, RefPtr::CopyAssign_address, request + Q::kRequest, local);
   AddRef(base, async);  // the local slot's reference, which the submission takes over
   const uint32_t refused =
@@ -168,41 +166,41 @@ KIT_GUEST_DEFINE(ResourceManager::Pump) {
   const uint32_t wanted = ctx.r4.u32;
   const uint32_t list = manager + R::kPending;
   if (kit::LoadU8(base, manager + R::kNeedsSort) != 0) {
-    kit::Call(ctx, base, Crt::Qsort_address, Word(base, list + PtrArray::kData), Word(base, list + PtrArray::kCount), 4u,
+    kit::Call(ctx, base, Crt::Qsort_address, kit::LoadU32(base, list + PtrArray::kData), kit::LoadU32(base, list + PtrArray::kCount), 4u,
               CompareRequestsByKey_address);
     kit::StoreU8(base, manager + R::kNeedsSort, 0);
   }
   bool started = false;
   bool completed = false;
-  const uint32_t first = Word(base, manager + R::kFirstSlot);
+  const uint32_t first = kit::LoadU32(base, manager + R::kFirstSlot);
   for (uint32_t k = 0; k < R::kSlotCount; ++k) {
     const uint32_t slot = Slot(manager, (first + k) & (R::kSlotCount - 1));
-    if (Word(base, list + PtrArray::kCount) != 0 && Word(base, manager + R::kInFlight) < R::kSlotCount - 1 &&
-        Word(base, slot) == 0) {
-      const uint32_t request = Word(base, Word(base, list + PtrArray::kData));
+    if (kit::LoadU32(base, list + PtrArray::kCount) != 0 && kit::LoadU32(base, manager + R::kInFlight) < R::kSlotCount - 1 &&
+        kit::LoadU32(base, slot) == 0) {
+      const uint32_t request = kit::LoadU32(base, kit::LoadU32(base, list + PtrArray::kData));
       kit::Call(ctx, base, PtrArray::EraseRange_address, list, 0u, 1u);
-      SetWord(base, slot, request);
+      kit::StoreU32(base, slot, request);
       AddInFlight(base, manager, 1);
       if (kit::Call(ctx, base, R::StartRequest_address, manager, request) & 0xFF) {
         started = true;
       } else {
         AddInFlight(base, manager, -1);
-        SetWord(base, slot, 0);
+        kit::StoreU32(base, slot, 0);
         if (AppendPending(ctx, base, manager, request)) Notify(ctx, base, request, R::kCodeStartFailed);
         continue;
       }
     }
-    const uint32_t request = Word(base, slot);
+    const uint32_t request = kit::LoadU32(base, slot);
     if (request == 0) continue;
-    const uint32_t async = Word(base, request + Q::kRequest);
+    const uint32_t async = kit::LoadU32(base, request + Q::kRequest);
     if (async != 0 && kit::LoadU8(base, async + A::kDone) == 1) {
       AddInFlight(base, manager, -1);
-      SetWord(base, slot, 0);
+      kit::StoreU32(base, slot, 0);
       if (request == wanted) completed = true;
       Notify(ctx, base, request, R::kCodeCompleted);
     }
   }
-  if (started) kit::Call(ctx, base, Xapi::SetEvent_address, Word(base, AsyncRequestSystem::kWakeEventAddress));
+  if (started) kit::Call(ctx, base, Xapi::SetEvent_address, AsyncRequestSystem::kWakeEvent.Get(base));
   ctx.r3.u64 = completed ? 1 : 0;
 }
 
@@ -223,7 +221,7 @@ KIT_GUEST_DEFINE(ResourceManager::WaitForAll) {
   for (;;) {
     CriticalSectionScope lock(ctx, base, manager + R::kLock);
     kit::Call(ctx, base, R::Pump_address, manager, 0u);
-    if (Word(base, manager + R::kPendingCount) == 0 && Word(base, manager + R::kInFlight) == 0) return;
+    if (kit::LoadU32(base, manager + R::kPendingCount) == 0 && kit::LoadU32(base, manager + R::kInFlight) == 0) return;
   }
 }
 
@@ -233,13 +231,13 @@ KIT_GUEST_DEFINE(ResourceManager::CancelRequest) {
   if (request == 0) return;
   kit::GuestFrame frame(ctx, base, 16);
   const uint32_t held = frame.Local(0);
-  SetWord(base, held, 0);
-  if (Word(base, request + Q::kRequest) != 0) {
+  kit::StoreU32(base, held, 0);
+  if (kit::LoadU32(base, request + Q::kRequest) != 0) {
     kit::Call(ctx, base, RefPtr::CopyAssign_address, held, request + Q::kRequest);
     // The cancel takes over a reference of its own.
     const uint32_t given = frame.Local(4);
-    SetWord(base, given, Word(base, held));
-    AddRef(base, Word(base, held));
+    kit::StoreU32(base, given, kit::LoadU32(base, held));
+    AddRef(base, kit::LoadU32(base, held));
     if (kit::Call(ctx, base, AsyncRequestSystem::Cancel_address, AsyncRequestSystem::kAddress, given) & 0xFFFFFFFF) {
       kit::Call(ctx, base, R::WaitForRequest_address, manager, request);
     }
@@ -250,7 +248,7 @@ KIT_GUEST_DEFINE(ResourceManager::CancelRequest) {
     if (index >= 0) kit::Call(ctx, base, PtrArray::EraseRange_address, manager + R::kPending, uint32_t(index), 1u);
     const int32_t slot = InFlightSlot(base, manager, request);
     if (slot >= 0) {
-      SetWord(base, Slot(manager, uint32_t(slot)), 0);
+      kit::StoreU32(base, Slot(manager, uint32_t(slot)), 0);
       AddInFlight(base, manager, -1);
       Notify(ctx, base, request, R::kCodeCancelled);
     }
@@ -262,8 +260,8 @@ KIT_GUEST_DEFINE(ResourceManager::Update) {
   const uint32_t manager = ctx.r3.u32;
   CriticalSectionScope lock(ctx, base, manager + R::kLock);
   kit::Call(ctx, base, R::Pump_address, manager, 0u);
-  for (uint32_t entry = Word(base, manager + Manager::kFirstEntry); entry != 0;) {
-    const uint32_t next = Word(base, entry + Manager::kEntryNext);
+  for (uint32_t entry = kit::LoadU32(base, manager + Manager::kFirstEntry); entry != 0;) {
+    const uint32_t next = kit::LoadU32(base, entry + Manager::kEntryNext);
     kit::CallVirtual(ctx, base, entry, R::kResourceSlotUpdate);
     entry = next;
   }
@@ -271,7 +269,7 @@ KIT_GUEST_DEFINE(ResourceManager::Update) {
 
 KIT_GUEST_DEFINE(ResourceManager::PreparePackages) {
   const uint32_t manager = ctx.r3.u32;
-  const uint32_t application = Word(base, R::kApplicationPointerAddress);
+  const uint32_t application = R::kApplication.Get(base);
   const uint8_t answer =
       application ? static_cast<uint8_t>(kit::CallVirtual(ctx, base, application, R::kApplicationSlotPrepare)) : 0;
   if (answer != 0) kit::Call(ctx, base, EmptyCallback_address);
@@ -281,13 +279,13 @@ KIT_GUEST_DEFINE(ResourceManager::PreparePackages) {
 
 KIT_GUEST_DEFINE(ResourceManager::Shutdown) {
   const uint32_t manager = ctx.r3.u32;
-  for (uint32_t entry = Word(base, manager + Manager::kFirstEntry); entry != 0;) {
-    const uint32_t next = Word(base, entry + Manager::kEntryNext);
+  for (uint32_t entry = kit::LoadU32(base, manager + Manager::kFirstEntry); entry != 0;) {
+    const uint32_t next = kit::LoadU32(base, entry + Manager::kEntryNext);
     kit::CallVirtual(ctx, base, entry, R::kResourceSlotShutdown);
     entry = next;
   }
-  const uint32_t count = Word(base, manager + R::kPackageCount);
-  const uint32_t data = Word(base, manager + R::kPackageData);
+  const uint32_t count = kit::LoadU32(base, manager + R::kPackageCount);
+  const uint32_t data = kit::LoadU32(base, manager + R::kPackageData);
   for (uint32_t i = 0; i < count; ++i) ReleaseSlot(ctx, base, data + 4 * i);
   kit::Call(ctx, base, HandleTable::SubmitPending_address, R::kHandleManagerAddress, 1u);
   kit::Call(ctx, base, Manager::ReleaseAll_address, manager);
@@ -300,32 +298,32 @@ KIT_GUEST_DEFINE(ResourceManager::FindOrLoad) {
   CriticalSectionScope lock(ctx, base, manager + R::kLock);
   kit::GuestFrame frame(ctx, base, 16);
   const uint32_t found = frame.Local(0);
-  SetWord(base, found, 0);
+  kit::StoreU32(base, found, 0);
   kit::Call(ctx, base, Manager::FindRef_address, found, manager, id);
-  if (const uint32_t object = Word(base, found)) {
+  if (const uint32_t object = kit::LoadU32(base, found)) {
     AddRef(base, object);
-    SetWord(base, out, object);
+    kit::StoreU32(base, out, object);
     ReleaseSlot(ctx, base, found);
     return;
   }
-  SetWord(base, out, 0);
-  const uint32_t entry = static_cast<uint32_t>(kit::Call(ctx, base, R::FindEntryById_address, manager, id));
+  kit::StoreU32(base, out, 0);
+  const uint32_t entry = kit::CallU32(ctx, base, R::FindEntryById_address, manager, id);
   if (entry == 0) return;
   const uint32_t record = ((id >> 24) & 0x3F) == 1 ? R::kCategory1ClassInfoAddress : R::kOtherClassInfoAddress;
-  const uint32_t creator = Word(base, record + ClassInfo::kClassFunction);
-  const uint32_t object = creator ? static_cast<uint32_t>(kit::Call(ctx, base, creator, 0u)) : 0;
+  const uint32_t creator = kit::LoadU32(base, record + ClassInfo::kClassFunction);
+  const uint32_t object = creator ? kit::CallU32(ctx, base, creator, 0u) : 0;
   // A class that makes no object leaves the id unloaded: the caller gets 0 and may ask again.
   if (object == 0) {
     kit::Call(ctx, base, EmptyCallback_address);
     return;
   }
-  SetWord(base, object + EngineObject::kFlags, Word(base, object + EngineObject::kFlags) | EngineObject::kFlagFromClass);
+  kit::StoreU32(base, object + EngineObject::kFlags, kit::LoadU32(base, object + EngineObject::kFlags) | EngineObject::kFlagFromClass);
   kit::Call(ctx, base, RefPtr::Assign_address, found, object);
-  kit::CallVirtual(ctx, base, object, R::kResourceSlotLoad, Word(base, entry + PackageEntry::kId),
-                   Word(base, entry + PackageEntry::kName), 0u);
+  kit::CallVirtual(ctx, base, object, R::kResourceSlotLoad, kit::LoadU32(base, entry + PackageEntry::kId),
+                   kit::LoadU32(base, entry + PackageEntry::kName), 0u);
   kit::Call(ctx, base, Manager::AddFront_address, manager, object);
   AddRef(base, object);
-  SetWord(base, out, object);
+  kit::StoreU32(base, out, object);
   ReleaseSlot(ctx, base, found);
 }
 

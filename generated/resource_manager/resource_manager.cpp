@@ -25,30 +25,28 @@ using E = PackageEntry;
 using P = Package;
 using R = ResourceManager;
 
-uint32_t Word(const uint8_t* base, uint32_t a) { return kit::LoadU32(base, a); }
-void SetWord(uint8_t* base, uint32_t a, uint32_t v) { kit::StoreU32(base, a, v); }
 
 // The file-path format: a file name becomes a path in the data folder under the game data root.
 constexpr char kFilePathPrefix[] = "game:\\Data\\";
 
 uint32_t PackageAt(const uint8_t* base, uint32_t manager, uint32_t i) {
-  return Word(base, Word(base, manager + R::kPackageData) + 4 * i);
+  return kit::LoadU32(base, kit::LoadU32(base, manager + R::kPackageData) + 4 * i);
 }
 
 // The data-file name of a number, or the empty text when the package has none of that number.
 uint32_t DataFileName(const uint8_t* base, uint32_t package, uint32_t number) {
   const uint32_t names = package + P::kDataFileNames;
-  if (number >= Word(base, names + StringArray::kCount)) return String::kEmptyTextAddress;
-  const uint32_t text = Word(base, Word(base, names + StringArray::kData) + 4 * number);
+  if (number >= kit::LoadU32(base, names + StringArray::kCount)) return String::kEmptyTextAddress;
+  const uint32_t text = kit::LoadU32(base, kit::LoadU32(base, names + StringArray::kData) + 4 * number);
   return text != 0 ? text : String::kEmptyTextAddress;
 }
 
-bool Valid(const uint8_t* base, uint32_t entry) { return entry != 0 && (Word(base, entry + E::kFlags) & E::kValid); }
+bool Valid(const uint8_t* base, uint32_t entry) { return entry != 0 && (kit::LoadU32(base, entry + E::kFlags) & E::kValid); }
 
 // The first valid entry that `find` gives in mount order.
 template <typename Find>
 uint32_t FirstValid(kit::PPCContext& ctx, uint8_t* base, uint32_t manager, Find find) {
-  const uint32_t count = Word(base, manager + R::kPackageCount);
+  const uint32_t count = kit::LoadU32(base, manager + R::kPackageCount);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t entry = find(PackageAt(base, manager, i));
     if (Valid(base, entry)) return entry;
@@ -60,7 +58,7 @@ uint32_t FirstValid(kit::PPCContext& ctx, uint8_t* base, uint32_t manager, Find 
 // The package in mount order whose directory holds an entry `find` gives (valid or not).
 template <typename Find>
 std::pair<uint32_t, uint32_t> FirstFound(uint8_t* base, uint32_t manager, Find find) {
-  const uint32_t count = Word(base, manager + R::kPackageCount);
+  const uint32_t count = kit::LoadU32(base, manager + R::kPackageCount);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t package = PackageAt(base, manager, i);
     if (const uint32_t entry = find(package)) return {package, entry};
@@ -70,39 +68,37 @@ std::pair<uint32_t, uint32_t> FirstFound(uint8_t* base, uint32_t manager, Find f
 
 }  // namespace
 
-void ResourceManager::ResourceManager_(kit::PPCContext& ctx, uint8_t* base) {
+KIT_GUEST_DEFINE_CONSTRUCTOR(ResourceManager) {
   const uint32_t manager = ctx.r3.u32;
-  kit::Call(ctx, base, Manager::Manager__address, manager, 0u);
-  SetWord(base, manager, R::kVtableAddress);
-  SetWord(base, manager + R::kPackages, R::kPackageVectorVtableAddress);
-  SetWord(base, manager + R::kPackages + RefPtrVector::kCapacity, 0);
-  SetWord(base, manager + R::kPackages + RefPtrVector::kGrowthStep, 4);
-  SetWord(base, manager + R::kPackageCount, 0);
-  SetWord(base, manager + R::kPackageData, 0);
-  SetWord(base, manager + R::kPending + PtrArray::kCapacity, 0);
-  SetWord(base, manager + R::kPending + PtrArray::kGrowthStep, 4);
-  SetWord(base, manager + R::kPendingCount, 0);
-  SetWord(base, manager + R::kPendingData, 0);
+  kit::Call(ctx, base, Manager::Construct_address, manager, 0u);
+  kit::StoreU32(base, manager, R::kVtableAddress);
+  kit::StoreU32(base, manager + R::kPackages, R::kPackageVectorVtableAddress);
+  kit::StoreU32(base, manager + R::kPackages + RefPtrVector::kCapacity, 0);
+  kit::StoreU32(base, manager + R::kPackages + RefPtrVector::kGrowthStep, 4);
+  kit::StoreU32(base, manager + R::kPackageCount, 0);
+  kit::StoreU32(base, manager + R::kPackageData, 0);
+  kit::StoreU32(base, manager + R::kPending + PtrArray::kCapacity, 0);
+  kit::StoreU32(base, manager + R::kPending + PtrArray::kGrowthStep, 4);
+  kit::StoreU32(base, manager + R::kPendingCount, 0);
+  kit::StoreU32(base, manager + R::kPendingData, 0);
   InitializeCriticalSection(ctx, base, manager + R::kLock);
   kit::Call(ctx, base, EngineObject::SetName_address, manager, EngineObject::kNoHash, R::kNameAddress, 0u);
-  SetWord(base, manager + R::kUnused292, 0);
-  SetWord(base, manager + R::kFirstSlot, 0);
-  SetWord(base, manager + R::kInFlight, 0);
+  kit::StoreU32(base, manager + R::kUnused292, 0);
+  kit::StoreU32(base, manager + R::kFirstSlot, 0);
+  kit::StoreU32(base, manager + R::kInFlight, 0);
   kit::StoreU8(base, manager + R::kNeedsSort, 0);
-  SetWord(base, manager + Manager::kOrdering, static_cast<uint32_t>(R::kOrdering));
-  SetWord(base, manager + Manager::kFlags, Word(base, manager + Manager::kFlags) & ~0x8u);
-  for (uint32_t s = 0; s < R::kSlotCount; ++s) SetWord(base, manager + R::kSlots + 4 * s, 0);
+  kit::StoreU32(base, manager + Manager::kOrdering, static_cast<uint32_t>(R::kOrdering));
+  kit::StoreU32(base, manager + Manager::kFlags, kit::LoadU32(base, manager + Manager::kFlags) & ~0x8u);
+  for (uint32_t s = 0; s < R::kSlotCount; ++s) kit::StoreU32(base, manager + R::kSlots + 4 * s, 0);
   ctx.r3.u64 = manager;
 }
-KIT_GUEST_BIND(ResourceManager::ResourceManager__address, &ResourceManager::ResourceManager_,
-               "ResourceManager::ResourceManager");
 
-KIT_GUEST_DEFINE(ResourceManager::Destroy) {
+KIT_GUEST_DEFINE_DESTRUCTOR(ResourceManager) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t flags = ctx.r4.u32;
-  SetWord(base, manager, R::kVtableAddress);
-  kit::Call(ctx, base, Heap::Free_address, Word(base, manager + R::kPendingData));
-  SetWord(base, manager + R::kPendingData, 0);
+  kit::StoreU32(base, manager, R::kVtableAddress);
+  kit::Call(ctx, base, Heap::Free_address, kit::LoadU32(base, manager + R::kPendingData));
+  kit::StoreU32(base, manager + R::kPendingData, 0);
   kit::Call(ctx, base, RefPtrVector::Destruct_address, manager + R::kPackages);
   kit::Call(ctx, base, Manager::Destruct_address, manager);
   if (flags & 1) kit::Call(ctx, base, Heap::Free_address, manager);
@@ -111,27 +107,27 @@ KIT_GUEST_DEFINE(ResourceManager::Destroy) {
 
 KIT_GUEST_DEFINE(ResourceManager::GetType) { ctx.r3.u64 = R::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(ResourceManager::GetClassInfo) { ctx.r3.u64 = R::kClassInfoAddress; }
-KIT_GUEST_DEFINE(ResourceManager::GetClassStatic) { ctx.r3.u64 = Word(base, R::kClassStaticAddress); }
-KIT_GUEST_DEFINE(ResourceManager::GetClassInfoWord) { ctx.r3.u64 = Word(base, R::kClassInfoAddress); }
+KIT_GUEST_DEFINE(ResourceManager::GetClassStatic) { ctx.r3.u64 = R::kClassStatic.Get(base); }
+KIT_GUEST_DEFINE(ResourceManager::GetClassInfoWord) { ctx.r3.u64 = kit::LoadU32(base, R::kClassInfoAddress); }
 
 KIT_GUEST_DEFINE(ResourceManager::MountPackage) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t descriptor = ctx.r4.u32;
   CriticalSectionScope lock(ctx, base, manager + R::kLock);
-  const uint32_t package = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, P::kSize, 0u));
+  const uint32_t package = kit::CallU32(ctx, base, Heap::Alloc_address, P::kSize, 0u);
   if (package == 0) {
     KIT_LOG(kit::RegisterLogCategory("resources"), spdlog::level::err, "No memory for a package");
     return;
   }
-  const bool taken = kit::Call(ctx, base, Package::Package__address, package, descriptor) & 1;
+  const bool taken = kit::Call(ctx, base, Package::Construct_address, package, descriptor) & 1;
   AddRef(base, package);  // the local reference
   if (taken) {
-    const uint32_t count = Word(base, manager + R::kPackageCount);
+    const uint32_t count = kit::LoadU32(base, manager + R::kPackageCount);
     kit::Call(ctx, base, RefPtrVector::Resize_address, manager + R::kPackages, count + 1, KeyedRefVector::kKeepStep);
-    if (Word(base, manager + R::kPackageCount) == count + 1) {
-      const uint32_t slot = Word(base, manager + R::kPackageData) + 4 * count;
+    if (kit::LoadU32(base, manager + R::kPackageCount) == count + 1) {
+      const uint32_t slot = kit::LoadU32(base, manager + R::kPackageData) + 4 * count;
       kit::GuestFrame frame(ctx, base, 16);
-      SetWord(base, frame.Local(0), package);
+      kit::StoreU32(base, frame.Local(0), package);
       kit::Call(ctx, base, RefPtr::CopyAssign_address, slot, frame.Local(0));
     }
   }
@@ -142,15 +138,15 @@ KIT_GUEST_DEFINE(ResourceManager::MountPackage) {
 KIT_GUEST_DEFINE(ResourceManager::ListCategory2DEntries) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t list = R::kCategory2DListAddress;
-  const uint32_t packages = Word(base, manager + R::kPackageCount);
+  const uint32_t packages = kit::LoadU32(base, manager + R::kPackageCount);
   auto each = [&](auto visit) {
     for (uint32_t i = 0; i < packages; ++i) {
       const uint32_t package = PackageAt(base, manager, i);
-      const uint32_t count = Word(base, package + P::kEntryCount);
-      const uint32_t entries = Word(base, package + P::kEntryData);
+      const uint32_t count = kit::LoadU32(base, package + P::kEntryCount);
+      const uint32_t entries = kit::LoadU32(base, package + P::kEntryData);
       for (uint32_t e = 0; e < count; ++e) {
         const uint32_t entry = entries + e * E::kEntrySize;
-        if (((Word(base, entry + E::kId) >> 24) & 0x3F) == 0x2D) visit(package, entry);
+        if (((kit::LoadU32(base, entry + E::kId) >> 24) & 0x3F) == 0x2D) visit(package, entry);
       }
     }
   };
@@ -160,12 +156,12 @@ KIT_GUEST_DEFINE(ResourceManager::ListCategory2DEntries) {
   kit::GuestFrame frame(ctx, base, 16);
   const uint32_t source = frame.Local(0);
   each([&](uint32_t package, uint32_t entry) {
-    const uint32_t count = Word(base, list + KeyedRefVector::kCount);
+    const uint32_t count = kit::LoadU32(base, list + KeyedRefVector::kCount);
     kit::Call(ctx, base, KeyedRefVector::Resize_address, list, count + 1, KeyedRefVector::kKeepStep);
-    if (Word(base, list + KeyedRefVector::kCount) != count + 1) return;  // no room: the list stops here
-    const uint32_t element = Word(base, list + KeyedRefVector::kData) + count * KeyedRefVector::kElementSize;
-    SetWord(base, element + KeyedRefVector::kElementKey, entry);
-    SetWord(base, source, package);
+    if (kit::LoadU32(base, list + KeyedRefVector::kCount) != count + 1) return;  // no room: the list stops here
+    const uint32_t element = kit::LoadU32(base, list + KeyedRefVector::kData) + count * KeyedRefVector::kElementSize;
+    kit::StoreU32(base, element + KeyedRefVector::kElementKey, entry);
+    kit::StoreU32(base, source, package);
     kit::Call(ctx, base, RefPtr::CopyAssign_address, element + KeyedRefVector::kElementRef, source);
   });
 }
@@ -173,14 +169,14 @@ KIT_GUEST_DEFINE(ResourceManager::ListCategory2DEntries) {
 KIT_GUEST_DEFINE(ResourceManager::FindEntryById) {
   const uint32_t id = ctx.r4.u32;
   ctx.r3.u64 = FirstValid(ctx, base, ctx.r3.u32, [&](uint32_t package) {
-    return static_cast<uint32_t>(kit::Call(ctx, base, Package::FindById_address, package, id));
+    return kit::CallU32(ctx, base, Package::FindById_address, package, id);
   });
 }
 
 KIT_GUEST_DEFINE(ResourceManager::FindEntryByName) {
   const uint32_t name = ctx.r4.u32;
   ctx.r3.u64 = FirstValid(ctx, base, ctx.r3.u32, [&](uint32_t package) {
-    return static_cast<uint32_t>(kit::Call(ctx, base, Package::FindByName_address, package, name));
+    return kit::CallU32(ctx, base, Package::FindByName_address, package, name);
   });
 }
 
@@ -192,15 +188,15 @@ KIT_GUEST_DEFINE(ResourceManager::LocateFile) {
   const uint32_t length_out = ctx.r7.u32;
   const uint32_t buffer = ctx.r8.u32;
   const uint32_t size = ctx.r9.u32;
-  const uint32_t count = Word(base, manager + R::kPackageCount);
+  const uint32_t count = kit::LoadU32(base, manager + R::kPackageCount);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t package = PackageAt(base, manager, i);
-    const uint32_t entry = static_cast<uint32_t>(kit::Call(ctx, base, Package::FindById_address, package, id));
+    const uint32_t entry = kit::CallU32(ctx, base, Package::FindById_address, package, id);
     if (!Valid(base, entry)) continue;
-    const uint32_t file = Word(base, entry + E::kLocations + E::kLocationFile);
+    const uint32_t file = kit::LoadU32(base, entry + E::kLocations + E::kLocationFile);
     kit::Call(ctx, base, FormatFilePath_address, buffer, DataFileName(base, package, file), size);
-    SetWord(base, offset_out, Word(base, entry + E::kLocations + E::kLocationOffset));
-    SetWord(base, length_out, Word(base, entry + E::kStoredLength));
+    kit::StoreU32(base, offset_out, kit::LoadU32(base, entry + E::kLocations + E::kLocationOffset));
+    kit::StoreU32(base, length_out, kit::LoadU32(base, entry + E::kStoredLength));
     kit::StoreU8(base, flag_out, 1);
     ctx.r3.u64 = 1;
     return;
@@ -220,19 +216,19 @@ KIT_GUEST_DEFINE(ResourceManager::FillRequestLocations) {
   for (uint32_t t = 0; t < LoadRecord::kLocationCount; ++t) {
     const uint32_t pair = request + LoadRecord::kLocations + t * LoadRecord::kLocationSize;
     const uint32_t location = entry + E::kLocations + t * E::kLocationSize;
-    SetWord(base, pair + LoadRecord::kLocationPath,
-            entry ? DataFileName(base, package, Word(base, location + E::kLocationFile)) : name);
-    SetWord(base, pair + LoadRecord::kLocationOffset, entry ? Word(base, location + E::kLocationOffset) : 0);
+    kit::StoreU32(base, pair + LoadRecord::kLocationPath,
+            entry ? DataFileName(base, package, kit::LoadU32(base, location + E::kLocationFile)) : name);
+    kit::StoreU32(base, pair + LoadRecord::kLocationOffset, entry ? kit::LoadU32(base, location + E::kLocationOffset) : 0);
   }
   ctx.r3.u64 = 1;
 }
 
 KIT_GUEST_DEFINE(ResourceManager::FindInFlightRequest) {
   const uint32_t manager = ctx.r3.u32;
-  const uint32_t wanted = Word(base, ctx.r4.u32);
+  const uint32_t wanted = kit::LoadU32(base, ctx.r4.u32);
   for (uint32_t s = 0; s < R::kSlotCount; ++s) {
-    const uint32_t request = Word(base, manager + R::kSlots + 4 * s);
-    if (request != 0 && Word(base, request + LoadRecord::kRequest) == wanted) {
+    const uint32_t request = kit::LoadU32(base, manager + R::kSlots + 4 * s);
+    if (request != 0 && kit::LoadU32(base, request + LoadRecord::kRequest) == wanted) {
       ctx.r3.u64 = request;
       return;
     }
@@ -269,16 +265,16 @@ KIT_GUEST_DEFINE(FormatFilePath) {
 KIT_GUEST_DEFINE(ResourceManager::GetFileSize) {
   const uint32_t manager = ctx.r3.u32;
   const uint32_t name = ctx.r4.u32;
-  const uint32_t entry = static_cast<uint32_t>(kit::Call(ctx, base, R::FindEntryByName_address, manager, name));
+  const uint32_t entry = kit::CallU32(ctx, base, R::FindEntryByName_address, manager, name);
   if (entry != 0) {
-    ctx.r3.u64 = Word(base, entry + E::kSize);
+    ctx.r3.u64 = kit::LoadU32(base, entry + E::kSize);
     return;
   }
   kit::GuestFrame frame(ctx, base, LoadRecord::kSize);
   const uint32_t record = frame.Local(0);
   kit::Call(ctx, base, LoadRecord::Init_address, record);
   kit::Call(ctx, base, R::FillRequestLocations_address, manager, record, name, 0xFFFFFFFFu);
-  const uint32_t size = static_cast<uint32_t>(kit::Call(ctx, base, LoadRecord::GetFileSize_address, record));
+  const uint32_t size = kit::CallU32(ctx, base, LoadRecord::GetFileSize_address, record);
   kit::Call(ctx, base, LoadRecord::ReleaseAttachment_address, record);
   ctx.r3.u64 = size;
 }
@@ -289,18 +285,18 @@ KIT_GUEST_DEFINE(ResourceManager::LoadFile) {
   uint32_t size = ctx.r5.u32;
   const uint32_t start = ctx.r6.u32;
   uint32_t buffer = ctx.r7.u32;
-  if (size == 0) size = static_cast<uint32_t>(kit::Call(ctx, base, R::GetFileSize_address, manager, name));
+  if (size == 0) size = kit::CallU32(ctx, base, R::GetFileSize_address, manager, name);
   ctx.r3.u64 = 0;
   if (size == 0) return;
   if (buffer == 0) {
-    buffer = static_cast<uint32_t>(kit::Call(ctx, base, AllocArenaBlockRounded_address, size, 0u, 16u));
+    buffer = kit::CallU32(ctx, base, AllocArenaBlockRounded_address, size, 0u, 16u);
     if (buffer == 0) return;
   }
   kit::GuestFrame frame(ctx, base, DataBlockObject::kSize + 4);
   const uint32_t block = frame.Local(0);
-  kit::Call(ctx, base, DataBlockObject::DataBlockObject__address, block);
+  kit::Call(ctx, base, DataBlockObject::Construct_address, block);
   kit::Call(ctx, base, DataBlockObject::PrepareLoad_address, block, name, size, start, buffer, 0u);
-  kit::Call(ctx, base, R::QueueRequest_address, manager, Word(base, block + DataBlockObject::kRecord), 0u);
+  kit::Call(ctx, base, R::QueueRequest_address, manager, kit::LoadU32(base, block + DataBlockObject::kRecord), 0u);
   kit::Call(ctx, base, DataBlockObject::DetachData_address, block);
   kit::Call(ctx, base, DataBlockObject::Destruct_address, block);
   ctx.r3.u64 = buffer;

@@ -49,8 +49,8 @@ struct Package {
   static constexpr uint32_t kVtableAddress = 0x8200D534;
   // Package (package, descriptor); leaves 1 in r3 when the index was taken, 0 when it was
   // missing or refused (the package is then empty).
-  KIT_GUEST_METHOD(Package_, 0x823185D8);
-  KIT_GUEST_METHOD(Destroy, 0x823173D8);     // deleting destructor (package, flags)
+  KIT_GUEST_CONSTRUCTOR(0x823185D8);
+  KIT_GUEST_DESTRUCTOR(0x823173D8);  // the deleting form (package, flags)
   KIT_GUEST_METHOD(FindById, 0x82316F80);    // (package, id) -> entry or 0
   KIT_GUEST_METHOD(FindByName, 0x82317068);  // (package, name text) -> entry or 0
 };
@@ -99,17 +99,17 @@ struct ResourceManager {
   static constexpr uint32_t kNameAddress = 0x8200D5C0;
   static constexpr uint32_t kTypeDescriptorAddress = 0x8200D518;
   static constexpr uint32_t kClassInfoAddress = 0x82558DF8;
-  static constexpr uint32_t kClassStaticAddress = 0x825BE324;
+  static constexpr kit::GuestGlobal<uint32_t> kClassStatic{0x825BE324};
   static constexpr uint32_t kCategory2DListAddress = 0x825BE810;  // KeyedRefVector
-  static constexpr uint32_t kApplicationPointerAddress = 0x825BDB34;
+  static constexpr kit::GuestGlobal<uint32_t> kApplication{0x825BDB34};
   static constexpr uint32_t kApplicationSlotPrepare = 7;
   static constexpr uint32_t kHandleManagerAddress = 0x8263F7B0;
   // The class records that create resources: category 1, and every other category.
   static constexpr uint32_t kCategory1ClassInfoAddress = 0x82559800;
   static constexpr uint32_t kOtherClassInfoAddress = 0x8255E2C8;
 
-  KIT_GUEST_METHOD(ResourceManager_, 0x82318248);  // constructor (manager)
-  KIT_GUEST_METHOD(Destroy, 0x82318328);           // deleting destructor (manager, flags)
+  KIT_GUEST_CONSTRUCTOR(0x82318248);  // (manager)
+  KIT_GUEST_DESTRUCTOR(0x82318328);   // the deleting form (manager, flags)
   KIT_GUEST_METHOD(MountPackage, 0x82318E08);      // (manager, descriptor)
   KIT_GUEST_METHOD(ListCategory2DEntries, 0x82318490);  // (manager)
   KIT_GUEST_METHOD(FindEntryById, 0x823170D8);     // (manager, id) -> valid entry or 0

@@ -4,7 +4,7 @@
 
 namespace veskara::guest {
 
-KIT_GUEST_DEFINE(RefPtrVector::Destruct) {
+KIT_GUEST_DEFINE_DESTRUCTOR(RefPtrVector) {
   refvector::Clear(ctx, base, ctx.r3.u32, RefPtrVector::kElementSize, 0);
 }
 
