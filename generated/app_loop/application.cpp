@@ -16,8 +16,6 @@
 namespace veskara::guest {
 namespace {
 
-uint32_t Word(const uint8_t* base, uint32_t a) { return kit::LoadU32(base, a); }
-void SetWord(uint8_t* base, uint32_t a, uint32_t v) { kit::StoreU32(base, a, v); }
 
 std::string& CommandLineText() {
   static std::string text;
@@ -26,36 +24,34 @@ std::string& CommandLineText() {
 
 uint32_t ManagerOfLink(uint32_t link) { return link - Manager::kListNode; }
 uint32_t ManagerList(const uint8_t* base, uint32_t application) {
-  return Word(base, application + Application::kManagerList);
+  return kit::LoadU32(base, application + Application::kManagerList);
 }
 
 // Calls one virtual slot of every manager of the list, first to last.
 void ForEachManager(kit::PPCContext& ctx, uint8_t* base, uint32_t application, uint32_t slot,
                     uint32_t required_flags = 0) {
-  for (uint32_t link = Word(base, ManagerList(base, application) + IntrusiveList::kFirst); link != 0;) {
+  for (uint32_t link = kit::LoadU32(base, ManagerList(base, application) + IntrusiveList::kFirst); link != 0;) {
     const uint32_t manager = ManagerOfLink(link);
-    if ((Word(base, manager + Manager::kFlags) & required_flags) == required_flags) {
+    if ((kit::LoadU32(base, manager + Manager::kFlags) & required_flags) == required_flags) {
       kit::CallVirtual(ctx, base, manager, slot);
     }
-    link = Word(base, link + ListNode::kNext);
+    link = kit::LoadU32(base, link + ListNode::kNext);
   }
 }
 
 // Builds an application job for one phase, pushes it on the engine's job queue and waits until
 // the queue has run it (and everything queued before it).
 void RunApplicationJob(kit::PPCContext& ctx, uint8_t* base, uint32_t application, uint8_t phase) {
-  const uint32_t job = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, ApplicationJob::kSize, 0u));
+  const uint32_t job = kit::CallU32(ctx, base, Heap::Alloc_address, ApplicationJob::kSize, 0u);
   if (job != 0) {
     kit::Call(ctx, base, Job::Construct_address, job);
-    SetWord(base, job + ApplicationJob::kApplication, application);
+    kit::StoreU32(base, job + ApplicationJob::kApplication, application);
     kit::StoreU8(base, job + ApplicationJob::kPhase, phase);
-    SetWord(base, job, ApplicationJob::kVtableAddress);
+    kit::StoreU32(base, job, ApplicationJob::kVtableAddress);
     PushJobOnMainQueue(ctx, base, job);
   }
   kit::Call(ctx, base, JobQueue::Flush_address, JobQueue::kMainQueueAddress);
 }
-
-bool ByteResult(uint64_t r3) { return (r3 & 0xFF) != 0; }
 
 }  // namespace
 
@@ -63,40 +59,40 @@ void SetGameCommandLine(std::string text) { CommandLineText() = std::move(text);
 const std::string& GameCommandLine() { return CommandLineText(); }
 
 KIT_GUEST_DEFINE(GameMain) {
-  const uint32_t application = Word(base, Application::kInstancePointerAddress);
+  const uint32_t application = kit::LoadU32(base, Application::kInstancePointerAddress);
   if (application != 0) kit::Call(ctx, base, Application::Run_address, application);
   ctx.r3.u64 = 0;
 }
 
 KIT_GUEST_DEFINE_CONSTRUCTOR(Application) {
   const uint32_t app = ctx.r3.u32;
-  SetWord(base, app, Application::kVtableAddress);
-  for (uint32_t slot = Application::kText4; slot <= Application::kText16; slot += 4) SetWord(base, app + slot, 0);
+  kit::StoreU32(base, app, Application::kVtableAddress);
+  for (uint32_t slot = Application::kText4; slot <= Application::kText16; slot += 4) kit::StoreU32(base, app + slot, 0);
   kit::Call(ctx, base, StringArray::Init_address, app + Application::kStrings, 0, -1);
-  SetWord(base, app + Application::kCommandLine, 0);
-  SetWord(base, app + Application::kWord116, 0);
-  SetWord(base, app + Application::kWord120, 4);
-  SetWord(base, Application::kInstancePointerAddress, app);
+  kit::StoreU32(base, app + Application::kCommandLine, 0);
+  kit::StoreU32(base, app + Application::kWord116, 0);
+  kit::StoreU32(base, app + Application::kWord120, 4);
+  kit::StoreU32(base, Application::kInstancePointerAddress, app);
   kit::Call(ctx, base, String::Assign_address, app + Application::kText4, Application::kText4Address);
   kit::Call(ctx, base, String::Assign_address, app + Application::kText12, Application::kText12Address);
   kit::Call(ctx, base, String::AssignCStr_address, app + Application::kText8, Application::kText8Address);
-  SetWord(base, app + Application::kStopWord, 1);
+  kit::StoreU32(base, app + Application::kStopWord, 1);
   kit::StoreU8(base, app + Application::kLanguage, 255);
   kit::StoreU8(base, app + Application::kByte41, 0);
   kit::StoreU8(base, app + Application::kByte42, 0);
   kit::StoreU16(base, app + Application::kHalf44, 0);
   kit::StoreU16(base, app + Application::kHalf46, 0);
-  SetWord(base, app + Application::kFloat48, Word(base, Application::kFloat48Address));
+  kit::StoreU32(base, app + Application::kFloat48, kit::LoadU32(base, Application::kFloat48Address));
   kit::StoreU8(base, app + Application::kByte52, 0);
-  SetWord(base, app + Application::kExitCode, 1);
+  kit::StoreU32(base, app + Application::kExitCode, 1);
   kit::StoreU8(base, app + Application::kByte96, 0);
-  SetWord(base, app + Application::kWord100, 0);
-  SetWord(base, app + Application::kWord104, 0);
+  kit::StoreU32(base, app + Application::kWord100, 0);
+  kit::StoreU32(base, app + Application::kWord104, 0);
 }
 
 KIT_GUEST_DEFINE_DESTRUCTOR(Application) {
   const uint32_t app = ctx.r3.u32;
-  SetWord(base, app, Application::kVtableAddress);
+  kit::StoreU32(base, app, Application::kVtableAddress);
   kit::Call(ctx, base, String::Release_address, app + Application::kCommandLine);
   kit::Call(ctx, base, StringArray::Destroy_address, app + Application::kStrings);
   for (uint32_t slot : {Application::kText16, Application::kText12, Application::kText8, Application::kText4}) {
@@ -109,8 +105,8 @@ KIT_GUEST_DEFINE(Application::DestroyAndFree) { RunDeletingDestructor(ctx, base,
 KIT_GUEST_DEFINE_CONSTRUCTOR(GameApplication) {
   const uint32_t app = ctx.r3.u32;
   kit::Call(ctx, base, Application::Construct_address, app);
-  SetWord(base, app, GameApplication::kVtableAddress);
-  SetWord(base, app + GameApplication::kWord124, 0);
+  kit::StoreU32(base, app, GameApplication::kVtableAddress);
+  kit::StoreU32(base, app + GameApplication::kWord124, 0);
   for (uint32_t i = 0; i < 3; ++i) kit::StoreU8(base, app + GameApplication::kFlagBytes + i, 1);
   const std::string& text = GameCommandLine();
   kit::GuestFrame frame(ctx, base, static_cast<uint32_t>(text.size()) + 1);
@@ -118,8 +114,8 @@ KIT_GUEST_DEFINE_CONSTRUCTOR(GameApplication) {
   for (size_t i = 0; i < text.size(); ++i) kit::StoreU8(base, source + static_cast<uint32_t>(i), static_cast<uint8_t>(text[i]));
   kit::StoreU8(base, source + static_cast<uint32_t>(text.size()), 0);
   const uint32_t slot = app + Application::kCommandLine;
-  const uint32_t buffer = static_cast<uint32_t>(
-      kit::Call(ctx, base, String::GetBuffer_address, slot, GameApplication::kCommandLineCapacity));
+  const uint32_t buffer =
+      kit::CallU32(ctx, base, String::GetBuffer_address, slot, GameApplication::kCommandLineCapacity);
   if (buffer != 0) {
     kit::Call(ctx, base, Crt::StrncpyS_address, buffer, GameApplication::kCommandLineCapacity, source,
               GameApplication::kCommandLineCapacity);
@@ -132,7 +128,7 @@ KIT_GUEST_DEFINE_CONSTRUCTOR(GameApplication) {
 KIT_GUEST_DEFINE_DESTRUCTOR(GameApplication) {
   const uint32_t app = ctx.r3.u32;
   const uint32_t flag = ctx.r4.u32;
-  SetWord(base, app, GameApplication::kVtableAddress);
+  kit::StoreU32(base, app, GameApplication::kVtableAddress);
   kit::Call(ctx, base, Application::Destruct_address, app);
   if (flag & 1) kit::Call(ctx, base, Heap::Free_address, app);
   ctx.r3.u64 = app;
@@ -140,7 +136,7 @@ KIT_GUEST_DEFINE_DESTRUCTOR(GameApplication) {
 
 KIT_GUEST_DEFINE(GameApplication::DestroyInPlace) {
   const uint32_t app = ctx.r3.u32;
-  SetWord(base, app, GameApplication::kVtableAddress);
+  kit::StoreU32(base, app, GameApplication::kVtableAddress);
   kit::Call(ctx, base, Application::Destruct_address, app);
 }
 
@@ -150,8 +146,8 @@ KIT_GUEST_DEFINE(GameApplication::CleanupNetwork) { ctx.r3.u64 = 1; }
 KIT_GUEST_DEFINE(StartupSettings::SetEntry) {
   const uint32_t record = ctx.r3.u32;
   const uint32_t entry = record + StartupSettings::kEntries + StartupSettings::kEntrySize * ctx.r4.u32;
-  SetWord(base, entry, ctx.r5.u32);
-  SetWord(base, entry + 4, ctx.r6.u32);
+  kit::StoreU32(base, entry, ctx.r5.u32);
+  kit::StoreU32(base, entry + 4, ctx.r6.u32);
   kit::StoreU8(base, record + StartupSettings::kFilled, 1);
 }
 
@@ -165,21 +161,21 @@ KIT_GUEST_DEFINE(Application::Configure) {
 
 KIT_GUEST_DEFINE(Application::SetUp) {
   const uint32_t app = ctx.r3.u32;
-  SetWord(base, app + Application::kManagerList, Manager::kListAddress);
-  SetWord(base, app + Application::kListFollowingWord, Word(base, Manager::kListFollowingWordAddress));
+  kit::StoreU32(base, app + Application::kManagerList, Manager::kListAddress);
+  kit::StoreU32(base, app + Application::kListFollowingWord, kit::LoadU32(base, Manager::kListFollowingWordAddress));
   kit::GuestFrame frame(ctx, base, IntrusiveList::kSize);
   const uint32_t sorted = frame.Local(0);
-  SetWord(base, sorted + IntrusiveList::kFirst, 0);
-  SetWord(base, sorted + IntrusiveList::kLast, 0);
+  kit::StoreU32(base, sorted + IntrusiveList::kFirst, 0);
+  kit::StoreU32(base, sorted + IntrusiveList::kLast, 0);
   // Insertion before the first manager with a greater ordering value: ascending, and equal
   // values keep their enrolment order.
   for (;;) {
-    const uint32_t link = static_cast<uint32_t>(kit::Call(ctx, base, IntrusiveList::PopFront_address, Manager::kListAddress));
+    const uint32_t link = kit::CallU32(ctx, base, IntrusiveList::PopFront_address, Manager::kListAddress);
     if (link == 0) break;
     const int32_t ordering = kit::LoadS32(base, ManagerOfLink(link) + Manager::kOrdering);
-    uint32_t position = Word(base, sorted + IntrusiveList::kFirst);
+    uint32_t position = kit::LoadU32(base, sorted + IntrusiveList::kFirst);
     while (position != 0 && kit::LoadS32(base, ManagerOfLink(position) + Manager::kOrdering) <= ordering) {
-      position = Word(base, position + ListNode::kNext);
+      position = kit::LoadU32(base, position + ListNode::kNext);
     }
     if (position != 0) {
       kit::Call(ctx, base, IntrusiveList::InsertBefore_address, sorted, position, link);
@@ -188,10 +184,10 @@ KIT_GUEST_DEFINE(Application::SetUp) {
     }
   }
   for (;;) {
-    const uint32_t link = static_cast<uint32_t>(kit::Call(ctx, base, IntrusiveList::PopFront_address, sorted));
+    const uint32_t link = kit::CallU32(ctx, base, IntrusiveList::PopFront_address, sorted);
     if (link == 0) break;
     const uint32_t manager = ManagerOfLink(link);
-    if (!ByteResult(kit::CallVirtual(ctx, base, manager, Manager::kSlotInitialise))) {
+    if (!kit::CallVirtualBool(ctx, base, manager, Manager::kSlotInitialise)) {
       kit::Call(ctx, base, Application::PostStopJob_address, app);
       ctx.r3.u64 = 0;
       return;
@@ -204,21 +200,21 @@ KIT_GUEST_DEFINE(Application::SetUp) {
 
 KIT_GUEST_DEFINE(Application::BeginFrame) {
   const uint32_t app = ctx.r3.u32;
-  for (uint32_t link = Word(base, ManagerList(base, app) + IntrusiveList::kFirst); link != 0;) {
+  for (uint32_t link = kit::LoadU32(base, ManagerList(base, app) + IntrusiveList::kFirst); link != 0;) {
     const uint32_t manager = ManagerOfLink(link);
     kit::Call(ctx, base, Manager::UpdateKeyTable_address, manager);
     kit::CallVirtual(ctx, base, manager, Manager::kSlotUpdate);
-    link = Word(base, link + ListNode::kNext);
+    link = kit::LoadU32(base, link + ListNode::kNext);
   }
 }
 
 KIT_GUEST_DEFINE(Application::PostStopJob) {
   const uint32_t app = ctx.r3.u32;
   RunApplicationJob(ctx, base, app, 0);
-  for (uint32_t link = Word(base, ManagerList(base, app) + IntrusiveList::kLast); link != 0;) {
+  for (uint32_t link = kit::LoadU32(base, ManagerList(base, app) + IntrusiveList::kLast); link != 0;) {
     const uint32_t manager = ManagerOfLink(link);
     kit::CallVirtual(ctx, base, manager, Manager::kSlotDeactivate);
-    const uint32_t previous = Word(base, link + ListNode::kPrevious);
+    const uint32_t previous = kit::LoadU32(base, link + ListNode::kPrevious);
     ReleaseRef(ctx, base, manager);
     link = previous;
   }
@@ -230,7 +226,7 @@ KIT_GUEST_DEFINE(Application::RunWorkerStartHooks) {
 
 KIT_GUEST_DEFINE(Application::RunWorkerStopHooks) {
   const uint32_t app = ctx.r3.u32;
-  kit::Call(ctx, base, RenderDevice::UnbindAll_address, Word(base, Application::kRenderDevicePointerAddress));
+  kit::Call(ctx, base, RenderDevice::UnbindAll_address, kit::LoadU32(base, Application::kRenderDevicePointerAddress));
   ForEachManager(ctx, base, app, Manager::kSlotWorkerStop);
 }
 
@@ -240,7 +236,7 @@ KIT_GUEST_DEFINE(Application::CallFlaggedManagers) {
 
 KIT_GUEST_DEFINE(ApplicationJob::Run) {
   const uint32_t job = ctx.r3.u32;
-  const uint32_t app = Word(base, job + ApplicationJob::kApplication);
+  const uint32_t app = kit::LoadU32(base, job + ApplicationJob::kApplication);
   if (kit::LoadU8(base, job + ApplicationJob::kPhase) != 0) {
     kit::Call(ctx, base, Application::RunWorkerStartHooks_address, app);
   } else {
@@ -250,12 +246,12 @@ KIT_GUEST_DEFINE(ApplicationJob::Run) {
 
 KIT_GUEST_DEFINE(Application::Run) {
   const uint32_t app = ctx.r3.u32;
-  if (!ByteResult(kit::CallVirtual(ctx, base, app, Application::kSlotInit))) {
+  if (!kit::CallVirtualBool(ctx, base, app, Application::kSlotInit)) {
     ctx.r3.u64 = 0;
     return;
   }
   kit::CallVirtual(ctx, base, app, Application::kSlotConfigure, Application::kStartupSettingsAddress);
-  if (!ByteResult(kit::Call(ctx, base, Application::SetUp_address, app))) {
+  if (!kit::CallBool(ctx, base, Application::SetUp_address, app)) {
     kit::CallVirtual(ctx, base, app, Application::kSlotExit);
     ctx.r3.u64 = 0;
     return;
@@ -265,15 +261,15 @@ KIT_GUEST_DEFINE(Application::Run) {
   kit::Call(ctx, base, ScriptManager::RegisterManagers_address, Application::kScriptManagerAddress);
   if ((kit::CallVirtual(ctx, base, app, Application::kSlotStart) & 0xFF) == 1 &&
       (kit::CallVirtual(ctx, base, app, Application::kSlotStartLoop) & 0xFF) == 1) {
-    SetWord(base, app + Application::kStopWord, 0);
+    kit::StoreU32(base, app + Application::kStopWord, 0);
   }
   const uint32_t loop_word = FrameMemory::kAddress + FrameMemory::kLoopWord;
-  SetWord(base, loop_word, 1);
+  kit::StoreU32(base, loop_word, 1);
   const uint32_t services = EngineServices::kAddress;
-  while (Word(base, app + Application::kStopWord) == 0) {
+  while (kit::LoadU32(base, app + Application::kStopWord) == 0) {
     kit::Call(ctx, base, Application::BeginFrame_address, app);
     kit::Call(ctx, base, FrameMemory::Step_address, FrameMemory::kAddress, 12u);
-    if (!(Word(base, services + EngineServices::kFlags) & 1)) {
+    if (!(kit::LoadU32(base, services + EngineServices::kFlags) & 1)) {
       const double frame_time = kit::LoadF32(base, services + EngineServices::kFrameTime);
       kit::Call(ctx, base, EngineServices::UpdateFrame_address, services, frame_time, uint8_t{1});
     }
@@ -286,18 +282,18 @@ KIT_GUEST_DEFINE(Application::Run) {
     if (kit::LoadU8(base, FrameSequence::kAddress + FrameSequence::kEnabled) != 0 &&
         kit::Call(ctx, base, FrameSequence::Step_address, FrameSequence::kAddress) == 0) {
       kit::Call(ctx, base, FrameSequence::Finish_address, FrameSequence::kAddress);
-      SetWord(base, app + Application::kStopWord, 1);
+      kit::StoreU32(base, app + Application::kStopWord, 1);
     }
     kit::Call(ctx, base, FrameMemory::Step_address, FrameMemory::kAddress, 0u);
-    SetWord(base, services + EngineServices::kFrameCounter, Word(base, services + EngineServices::kFrameCounter) + 1);
+    kit::StoreU32(base, services + EngineServices::kFrameCounter, kit::LoadU32(base, services + EngineServices::kFrameCounter) + 1);
   }
   kit::Call(ctx, base, JobQueue::Flush_address, JobQueue::kMainQueueAddress);
-  SetWord(base, loop_word, Word(base, loop_word) ^ 1);
+  kit::StoreU32(base, loop_word, kit::LoadU32(base, loop_word) ^ 1);
   kit::CallVirtual(ctx, base, app, Application::kSlotStop);
   kit::CallVirtual(ctx, base, app, Application::kSlotShutdown);
   kit::Call(ctx, base, Application::PostStopJob_address, app);
   kit::CallVirtual(ctx, base, app, Application::kSlotExit);
-  ctx.r3.u64 = Word(base, app + Application::kExitCode);
+  ctx.r3.u64 = kit::LoadU32(base, app + Application::kExitCode);
 }
 
 KIT_GUEST_DEFINE(EarlyServiceManager::DestroyAndFree) {
@@ -306,12 +302,12 @@ KIT_GUEST_DEFINE(EarlyServiceManager::DestroyAndFree) {
 
 KIT_GUEST_DEFINE(EarlyServiceManager::GetType) { ctx.r3.u64 = EarlyServiceManager::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(EarlyServiceManager::GetClassRecord) { ctx.r3.u64 = EarlyServiceManager::kClassInfoAddress; }
-KIT_GUEST_DEFINE(EarlyServiceManager::GetClassRecordHead) { ctx.r3.u64 = Word(base, EarlyServiceManager::kClassInfoAddress); }
-KIT_GUEST_DEFINE(EarlyServiceManager::GetClassWord) { ctx.r3.u64 = Word(base, EarlyServiceManager::kClassWordAddress); }
+KIT_GUEST_DEFINE(EarlyServiceManager::GetClassRecordHead) { ctx.r3.u64 = kit::LoadU32(base, EarlyServiceManager::kClassInfoAddress); }
+KIT_GUEST_DEFINE(EarlyServiceManager::GetClassWord) { ctx.r3.u64 = kit::LoadU32(base, EarlyServiceManager::kClassWordAddress); }
 KIT_GUEST_DEFINE(SecondServiceClass::GetType) { ctx.r3.u64 = SecondServiceClass::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(SecondServiceClass::GetClassRecord) { ctx.r3.u64 = SecondServiceClass::kClassInfoAddress; }
-KIT_GUEST_DEFINE(SecondServiceClass::GetClassRecordHead) { ctx.r3.u64 = Word(base, SecondServiceClass::kClassInfoAddress); }
-KIT_GUEST_DEFINE(SecondServiceClass::GetClassWord) { ctx.r3.u64 = Word(base, SecondServiceClass::kClassWordAddress); }
+KIT_GUEST_DEFINE(SecondServiceClass::GetClassRecordHead) { ctx.r3.u64 = kit::LoadU32(base, SecondServiceClass::kClassInfoAddress); }
+KIT_GUEST_DEFINE(SecondServiceClass::GetClassWord) { ctx.r3.u64 = kit::LoadU32(base, SecondServiceClass::kClassWordAddress); }
 
 KIT_GUEST_DEFINE(AsyncRequestHold::Set) { kit::StoreU8(base, AsyncRequestHold::kByteAddress, 1); }
 

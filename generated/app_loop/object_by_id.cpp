@@ -38,7 +38,7 @@ KIT_GUEST_DEFINE(GetClassForId) {
 }
 
 KIT_GUEST_DEFINE(GetManagerForId) {
-  const uint32_t record = static_cast<uint32_t>(kit::Call(ctx, base, GetClassForId_address, ctx.r3.u32));
+  const uint32_t record = kit::CallU32(ctx, base, GetClassForId_address, ctx.r3.u32);
   ctx.r3.u64 = record ? kit::LoadU32(base, record + ClassInfo::kManager) : 0;
 }
 
@@ -47,7 +47,7 @@ KIT_GUEST_DEFINE(FindOrCreateById) {
   const uint32_t id = ctx.r4.u32;
   const bool create = ctx.r5.u8 != 0;
   kit::StoreU32(base, out, 0);
-  const uint32_t manager = static_cast<uint32_t>(kit::Call(ctx, base, GetManagerForId_address, id));
+  const uint32_t manager = kit::CallU32(ctx, base, GetManagerForId_address, id);
   if (manager == 0) return;
   {
     kit::GuestFrame frame(ctx, base, 8);
@@ -62,10 +62,9 @@ KIT_GUEST_DEFINE(FindOrCreateById) {
       return;
     }
   }
-  const uint32_t record = static_cast<uint32_t>(kit::Call(ctx, base, GetClassForId_address, id));
+  const uint32_t record = kit::CallU32(ctx, base, GetClassForId_address, id);
   if (record == 0) return;
-  const uint32_t object = static_cast<uint32_t>(
-      kit::Call(ctx, base, kit::LoadU32(base, record + ClassInfo::kClassFunction), 0u));
+  const uint32_t object = kit::CallU32(ctx, base, kit::LoadU32(base, record + ClassInfo::kClassFunction), 0u);
   if (object == 0) return;
   kit::StoreU32(base, object + EngineObject::kFlags,
                 kit::LoadU32(base, object + EngineObject::kFlags) | EngineObject::kFlagFromClass);

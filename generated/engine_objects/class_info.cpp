@@ -41,7 +41,7 @@ KIT_GUEST_DEFINE(ClassInfo::CreateInstance) {
   if (chosen == 0) {
     chosen = base_info;
     if (kit::CallVirtual(ctx, base, maker, EngineObject::kSlotMadeClassInfo) != 0) {
-      const uint32_t made = static_cast<uint32_t>(kit::CallVirtual(ctx, base, maker, EngineObject::kSlotMadeClassInfo));
+      const uint32_t made = kit::CallVirtualU32(ctx, base, maker, EngineObject::kSlotMadeClassInfo);
       if (DerivesFrom(base, made, base_info)) {
         chosen = made;
       } else {
@@ -49,8 +49,7 @@ KIT_GUEST_DEFINE(ClassInfo::CreateInstance) {
       }
     }
   }
-  const uint32_t object =
-      static_cast<uint32_t>(kit::Call(ctx, base, kit::LoadU32(base, chosen + ClassInfo::kClassFunction), 0u));
+  const uint32_t object = kit::CallU32(ctx, base, kit::LoadU32(base, chosen + ClassInfo::kClassFunction), 0u);
   if (object != 0) {
     kit::StoreU32(base, object + EngineObject::kFlags,
                   kit::LoadU32(base, object + EngineObject::kFlags) | EngineObject::kFlagFromClass);

@@ -19,7 +19,7 @@ void SetFlagsWord(uint8_t* base, uint32_t object, uint32_t flags) {
 // class record) or to its own destroy-and-free slot.
 void Dispose(kit::PPCContext& ctx, uint8_t* base, uint32_t object) {
   if (Flags(base, object) & EngineObject::kFlagFromClass) {
-    const uint32_t info = static_cast<uint32_t>(kit::CallVirtual(ctx, base, object, EngineObject::kSlotClassInfo));
+    const uint32_t info = kit::CallVirtualU32(ctx, base, object, EngineObject::kSlotClassInfo);
     kit::Call(ctx, base, kit::LoadU32(base, info + ClassInfo::kClassFunction), object);
   } else {
     kit::CallVirtual(ctx, base, object, EngineObject::kSlotDestroy, 1u);
@@ -84,7 +84,7 @@ KIT_GUEST_DEFINE(EngineObject::SetName) {
   if (copy && text != 0) {
     uint32_t length = 0;
     while (kit::LoadU8(base, text + length) != 0) ++length;
-    name = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, length + 1, 0u));
+    name = kit::CallU32(ctx, base, Heap::Alloc_address, length + 1, 0u);
     // Without room for a copy the object keeps no name rather than one it cannot rely on.
     owns = name != 0;
     for (uint32_t i = 0; owns && i <= length; ++i) kit::StoreU8(base, name + i, kit::LoadU8(base, text + i));
@@ -120,13 +120,13 @@ KIT_GUEST_DEFINE(EngineObject::OnLastRelease) {
 
 KIT_GUEST_DEFINE(EngineObject::ReleaseToManager) {
   const uint32_t object = ctx.r3.u32;
-  const uint32_t manager = static_cast<uint32_t>(kit::CallVirtual(ctx, base, object, EngineObject::kSlotManager));
+  const uint32_t manager = kit::CallVirtualU32(ctx, base, object, EngineObject::kSlotManager);
   kit::CallVirtual(ctx, base, manager, Manager::kSlotRelease, object);
 }
 
 KIT_GUEST_DEFINE(EngineObject::UnregisterFromManager) {
   const uint32_t object = ctx.r3.u32;
-  const uint32_t manager = static_cast<uint32_t>(kit::CallVirtual(ctx, base, object, EngineObject::kSlotManager));
+  const uint32_t manager = kit::CallVirtualU32(ctx, base, object, EngineObject::kSlotManager);
   kit::CallVirtual(ctx, base, manager, Manager::kSlotUnregister, object);
 }
 
@@ -136,7 +136,7 @@ KIT_GUEST_DEFINE(EngineObject::Rename) {
   const uint32_t old_hash = kit::LoadU32(base, object + EngineObject::kHash);
   kit::Call(ctx, base, EngineObject::SetName_address, object, hash, ctx.r5.u32, ctx.r6.u8);
   if (hash == old_hash || !(Flags(base, object) & EngineObject::kFlagRegistered)) return;
-  const uint32_t manager = static_cast<uint32_t>(kit::CallVirtual(ctx, base, object, EngineObject::kSlotManager));
+  const uint32_t manager = kit::CallVirtualU32(ctx, base, object, EngineObject::kSlotManager);
   if (manager != 0) kit::Call(ctx, base, KeyTable::Rekey_address, manager + Manager::kKeyTable, object, old_hash);
 }
 
@@ -177,8 +177,7 @@ KIT_GUEST_DEFINE(CreateLinkedObject) {
   constexpr uint32_t kOwnerSlot = 8;
   constexpr uint32_t kLinkedFlags = 12;
   constexpr uint32_t kLinkedFlag = 0x02;
-  const uint32_t object = static_cast<uint32_t>(
-      kit::Call(ctx, base, kit::LoadU32(base, record + kCreatorFunction), 0u));
+  const uint32_t object = kit::CallU32(ctx, base, kit::LoadU32(base, record + kCreatorFunction), 0u);
   if (object == 0) {
     kit::StoreU32(base, out, 0);
     return;

@@ -87,7 +87,7 @@ KIT_GUEST_DEFINE(ManagedObject::ReleaseUse) {
   if (uses >= 1) return;
   const uint32_t handle = kit::LoadU32(base, object + ManagedObject::kHandle);
   if (handle == 0) return;
-  const uint32_t info = static_cast<uint32_t>(kit::CallVirtual(ctx, base, handle, ManagedObject::kHandleSlotClassInfo));
+  const uint32_t info = kit::CallVirtualU32(ctx, base, handle, ManagedObject::kHandleSlotClassInfo);
   if (info != 0 && kit::LoadU32(base, info + ManagedObject::kClassIdOffset) == ManagedObject::kDrawObjectClassId) {
     kit::Call(ctx, base, DrawObjectList::Remove_address, kit::LoadU32(base, ManagedObject::kDrawObjectListOwnerAddress),
               kit::LoadU32(base, handle + ManagedObject::kHandleOwner));
@@ -113,7 +113,7 @@ KIT_GUEST_DEFINE(ManagedObject::GetStaticPointer) {
 }
 
 KIT_GUEST_DEFINE(ManagedObject::CreateOnHeap) {
-  const uint32_t object = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, ManagedObject::kSize, 0u));
+  const uint32_t object = kit::CallU32(ctx, base, Heap::Alloc_address, ManagedObject::kSize, 0u);
   if (object != 0) ConstructInPlace(ctx, base, object);
   ctx.r3.u64 = object;
 }
@@ -123,8 +123,7 @@ KIT_GUEST_DEFINE(ManagedObject::PoolCreateOrDestroy) {
   const uint32_t guard = kit::LoadU32(base, ManagedObject::kPoolGuardAddress);
   if (!(guard & 1)) {
     kit::StoreU32(base, ManagedObject::kPoolGuardAddress, guard | 1);
-    const uint32_t pool = static_cast<uint32_t>(
-        kit::Call(ctx, base, Heap::Alloc_address, ManagedObject::kPoolObjectSize, 0u));
+    const uint32_t pool = kit::CallU32(ctx, base, Heap::Alloc_address, ManagedObject::kPoolObjectSize, 0u);
     if (pool != 0) kit::Call(ctx, base, ManagedObject::kChunkPoolInitAddress, pool, ManagedObject::kPoolElementsPerChunk);
     kit::StoreU32(base, ManagedObject::kPoolAddress, pool);
   }
@@ -138,7 +137,7 @@ KIT_GUEST_DEFINE(ManagedObject::PoolCreateOrDestroy) {
   }
   uint32_t object = 0;
   if (pool != 0) {
-    object = static_cast<uint32_t>(kit::Call(ctx, base, ManagedObject::kChunkPool48AllocAddress, pool + ManagedObject::kPoolHeader));
+    object = kit::CallU32(ctx, base, ManagedObject::kChunkPool48AllocAddress, pool + ManagedObject::kPoolHeader);
     if (object != 0) ConstructInPlace(ctx, base, object);
   }
   ctx.r3.u64 = object;

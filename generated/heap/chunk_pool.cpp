@@ -38,8 +38,8 @@ void ChunkPoolAlloc(kit::PPCContext& ctx, uint8_t* base, uint32_t element_size) 
   if (count >= capacity) {
     const uint32_t step = LoadU32(base, pool + P::kGrowthStep);
     while (count >= capacity) capacity += step;
-    const uint32_t table = static_cast<uint32_t>(
-        kit::Call(ctx, base, Heap::Realloc_address, LoadU32(base, pool + P::kChunkTable), P::kEntrySize * capacity));
+    const uint32_t table =
+        kit::CallU32(ctx, base, Heap::Realloc_address, LoadU32(base, pool + P::kChunkTable), P::kEntrySize * capacity);
     if (table == 0) {
       ctx.r3.u64 = 0;  // the pool stays as it was
       return;
@@ -47,8 +47,7 @@ void ChunkPoolAlloc(kit::PPCContext& ctx, uint8_t* base, uint32_t element_size) 
     StoreU32(base, pool + P::kChunkTable, table);
     StoreU32(base, pool + P::kCapacity, capacity);
   }
-  const uint32_t chunk = static_cast<uint32_t>(
-      kit::Call(ctx, base, Heap::Alloc_address, (element_size + 2) * per_chunk, 0u));
+  const uint32_t chunk = kit::CallU32(ctx, base, Heap::Alloc_address, (element_size + 2) * per_chunk, 0u);
   if (chunk == 0) {
     ctx.r3.u64 = 0;
     return;

@@ -75,7 +75,7 @@ KIT_GUEST_DEFINE(FreeList::FindFloor) {
 KIT_GUEST_DEFINE(FreeList::Insert) {
   const uint32_t list = ctx.r3.u32;
   const uint32_t block = ctx.r4.u32;
-  uint32_t floor = static_cast<uint32_t>(kit::Call(ctx, base, FreeList::FindFloor_address, list, block));
+  uint32_t floor = kit::CallU32(ctx, base, FreeList::FindFloor_address, list, block);
   uint32_t node = 0;
   bool linked = true;
   if (LoadU32(base, floor + N::kBlock) == 0 && floor != list + FreeList::kHead &&
@@ -168,7 +168,7 @@ KIT_GUEST_DEFINE(FreeList::PrepareSpare) {
   StoreU32(base, list + FreeList::kSpareCapacity, live + 10);
   const uint64_t entries = uint64_t{live} + 11;
   const uint32_t bytes = entries > 0x15555555 ? 0xFFFFFFFFu : static_cast<uint32_t>(entries * N::kSize);
-  const uint32_t spare = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, bytes, 0u));
+  const uint32_t spare = kit::CallU32(ctx, base, Heap::Alloc_address, bytes, 0u);
   StoreU32(base, list + FreeList::kSpare, spare);
   // Without an array the rebuild of this list waits for a later pass; reporting success here
   // would make the caller start over for ever.

@@ -45,6 +45,8 @@ struct Heap {
   static constexpr uint32_t kLock = 0;       // console critical section
   static constexpr uint32_t kPoolList = 28;  // IntrusiveList of registered chunk pools
   static constexpr uint32_t kAllocTag = 80;  // current allocation tag
+  // Block sizes are whole units of 16 bytes, and a block's header is one unit.
+  static constexpr uint32_t kUnit = 16;
 
   // Globals of the game.
   static constexpr uint32_t kRecordAddress = 0x82643380;

@@ -13,7 +13,6 @@ using kit::StoreU32;
 
 namespace {
 
-constexpr uint32_t kUnits = 16;
 
 uint32_t RoundUp16(uint32_t v) { return (v + 15) & ~15u; }
 
@@ -26,7 +25,7 @@ void FormatDisplayName(kit::PPCContext& ctx, uint8_t* base, uint32_t arena, uint
 
 uint32_t InsertFree(kit::PPCContext& ctx, uint8_t* base, uint32_t arena, uint32_t h) {
   const uint32_t list = HeapArena::FreeListAt(arena, SizeClass(BlockSize(base, h)));
-  return static_cast<uint32_t>(kit::Call(ctx, base, FreeList::Insert_address, list, h));
+  return kit::CallU32(ctx, base, FreeList::Insert_address, list, h);
 }
 
 }  // namespace
@@ -37,7 +36,7 @@ KIT_GUEST_DEFINE(HeapArena::Init) {
   const uint32_t size = ctx.r5.u32;
   const uint32_t index = ctx.r6.u32;
   const uint32_t name = ctx.r7.u32;
-  if (index >= Heap::kArenaSlots || size < HeapArena::kRegionOverhead + 2 * kUnits) {
+  if (index >= Heap::kArenaSlots || size < HeapArena::kRegionOverhead + 2 * Heap::kUnit) {
     kit::Fatal("Heap: an arena needs an index below 4 and a region of at least 145 bytes");
   }
   kit::Call(ctx, base, Crt::Memset_address, start, HeapArena::kFillByte, size);
@@ -56,7 +55,7 @@ KIT_GUEST_DEFINE(HeapArena::Init) {
   kit::StoreU32(base, first + H::kHandler, 0);
   SetSizeWord(base, first, usable | H::kFlagFree);
   kit::StoreU32(base, first + H::kPreviousSize, 0);
-  const uint32_t end = first + kUnits + usable;
+  const uint32_t end = first + Heap::kUnit + usable;
   StoreU32(base, arena + HeapArena::kEnd, end);
 
   for (uint32_t i = 0; i < HeapArena::kListCount; ++i) {
@@ -67,7 +66,7 @@ KIT_GUEST_DEFINE(HeapArena::Init) {
     StoreU32(base, list + FreeList::kIndexCount, 1);
   }
   for (uint32_t i = 0; i < HeapArena::kEndMarkers; ++i) {
-    const uint32_t marker = end + kUnits * i;
+    const uint32_t marker = end + Heap::kUnit * i;
     StoreU32(base, marker + H::kOwnerSlot, 0);
     StoreU32(base, marker + H::kHandler, 0);
     SetSizeWord(base, marker, H::kFlagEndMarker);
@@ -78,7 +77,7 @@ KIT_GUEST_DEFINE(HeapArena::Init) {
   for (uint32_t offset = HeapArena::kRecordTables; offset < HeapArena::kFreeLists; offset += 4) {
     StoreU32(base, arena + offset, 0);  // record tables and counters
   }
-  StoreU32(base, arena + HeapArena::kFreeBytes, usable - kUnits);
+  StoreU32(base, arena + HeapArena::kFreeBytes, usable - Heap::kUnit);
   StoreU32(base, arena + HeapArena::kPoolCount, 0);
   if (CurrentArena(base) == 0) StoreU32(base, Heap::kCurrentArenaAddress, arena);
   kit::Call(ctx, base, FreeList::Insert_address, HeapArena::FreeListAt(arena, 0), first);
@@ -88,7 +87,7 @@ KIT_GUEST_DEFINE(HeapArena::Init) {
 KIT_GUEST_DEFINE(HeapArena::SearchFirstFit) {
   const uint32_t arena = ctx.r3.u32;
   const uint32_t size = ctx.r4.u32;
-  const uint32_t units = size / kUnits;
+  const uint32_t units = size / Heap::kUnit;
   uint32_t found = 0;
   for (int32_t i = static_cast<int32_t>(SizeClass(size)); i >= 0 && found == 0; --i) {
     const uint32_t list = HeapArena::FreeListAt(arena, static_cast<uint32_t>(i));
@@ -98,7 +97,7 @@ KIT_GUEST_DEFINE(HeapArena::SearchFirstFit) {
       for (uint32_t node = index + FreeListNode::kSize * e; node != 0;
            node = LoadU32(base, node + FreeListNode::kNext)) {
         const uint32_t block = LoadU32(base, node + FreeListNode::kBlock);
-        if (block != 0 && BlockSize(base, block) / kUnits >= units) {
+        if (block != 0 && BlockSize(base, block) / Heap::kUnit >= units) {
           found = block;
           break;
         }
@@ -115,8 +114,8 @@ uint32_t SearchLists(kit::PPCContext& ctx, uint8_t* base, uint32_t arena, uint32
                      uint32_t limit, Accept accept) {
   uint32_t found = 0;
   for (int32_t i = static_cast<int32_t>(SizeClass(size)); i >= 0; --i) {
-    const uint32_t result = static_cast<uint32_t>(
-        kit::Call(ctx, base, routine, HeapArena::FreeListAt(arena, static_cast<uint32_t>(i)), size / kUnits, limit));
+    const uint32_t result =
+        kit::CallU32(ctx, base, routine, HeapArena::FreeListAt(arena, static_cast<uint32_t>(i)), size / Heap::kUnit, limit);
     if (accept(result, limit)) limit = found = result;
   }
   return found;
@@ -146,9 +145,9 @@ KIT_GUEST_DEFINE(HeapArena::SearchFallback) {
   const uint32_t flags = ctx.r5.u32;
   uint32_t found = 0;
   if ((flags & HeapAllocFlags::kNoReclaim) == 0) {
-    found = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::SearchLowest_address, arena, size));
+    found = kit::CallU32(ctx, base, HeapArena::SearchLowest_address, arena, size);
     if (found == 0) {
-      found = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::PurgeAndRetry_address, arena, size));
+      found = kit::CallU32(ctx, base, HeapArena::PurgeAndRetry_address, arena, size);
     }
     if (found == 0) kit::StoreU8(base, Heap::kDefragmentRequestAddress, 1);
   }
@@ -164,11 +163,11 @@ KIT_GUEST_DEFINE(HeapArena::SplitBlock) {
     ctx.r3.u64 = block;
     return;
   }
-  const uint32_t rest = size - keep - kUnits;
+  const uint32_t rest = size - keep - Heap::kUnit;
   const uint32_t first_size = upper ? rest : keep;
   const uint32_t second_size = upper ? keep : rest;
   SetBlockSize(base, block, first_size);
-  const uint32_t second = block + kUnits + first_size;
+  const uint32_t second = block + Heap::kUnit + first_size;
   SetSizeWord(base, second, second_size | H::kFlagFree);
   StoreU32(base, second + H::kPreviousSize, first_size | AllocNibble(base, block));
   LinkNext(base, second);
@@ -178,18 +177,18 @@ KIT_GUEST_DEFINE(HeapArena::SplitBlock) {
 KIT_GUEST_DEFINE(HeapArena::AlignBlockStart) {
   const uint32_t block = ctx.r4.u32;
   const uint32_t alignment = ctx.r5.u32;
-  const uint32_t user = block + kUnits;
+  const uint32_t user = block + Heap::kUnit;
   const uint32_t size = BlockSize(base, block);
   uint32_t result = block;
   if (alignment != 0 && user % alignment != 0) {
     uint32_t gap = (user / alignment + 1) * alignment - user;
     if (gap <= 15) gap += alignment;
-    if (size >= gap && size - gap >= kUnits) {
+    if (size >= gap && size - gap >= Heap::kUnit) {
       // The block stays listed as a smaller free fragment in front of the aligned block.
-      SetBlockSize(base, block, gap - kUnits);
+      SetBlockSize(base, block, gap - Heap::kUnit);
       result = block + gap;
       SetSizeWord(base, result, (size - gap) | H::kFlagFree);
-      StoreU32(base, result + H::kPreviousSize, (gap - kUnits) | AllocNibble(base, block));
+      StoreU32(base, result + H::kPreviousSize, (gap - Heap::kUnit) | AllocNibble(base, block));
       LinkNext(base, result);
     }
   }
@@ -201,19 +200,19 @@ KIT_GUEST_DEFINE(HeapArena::AlignBlockEnd) {
   const uint32_t block = ctx.r4.u32;
   const uint32_t alignment = ctx.r5.u32;
   const uint32_t wanted = ctx.r6.u32;
-  const uint32_t user = block + kUnits;
+  const uint32_t user = block + Heap::kUnit;
   const uint32_t size = BlockSize(base, block);
   uint32_t result = block;
   uint32_t top = user + size - wanted;
   if (alignment != 0) top -= top % alignment;
   if (top != user) {
     uint32_t offset = top - user;
-    if (offset < kUnits) offset += alignment;
-    if (size + kUnits >= offset && size + kUnits - offset >= HeapArena::kMinSplit && size >= offset) {
-      SetBlockSize(base, block, offset - kUnits);
+    if (offset < Heap::kUnit) offset += alignment;
+    if (size + Heap::kUnit >= offset && size + Heap::kUnit - offset >= HeapArena::kMinSplit && size >= offset) {
+      SetBlockSize(base, block, offset - Heap::kUnit);
       result = block + offset;
       SetSizeWord(base, result, (size - offset) | H::kFlagFree);
-      StoreU32(base, result + H::kPreviousSize, (offset - kUnits) | AllocNibble(base, block));
+      StoreU32(base, result + H::kPreviousSize, (offset - Heap::kUnit) | AllocNibble(base, block));
       LinkNext(base, result);
     }
   }
@@ -230,7 +229,7 @@ KIT_GUEST_DEFINE(HeapArena::FindBlock) {
   uint32_t wanted = size;
   if (flags & HeapAllocFlags::kAlignClassMask) {
     pad = AlignmentOfClass(base, flags);
-    if (size < kUnits) wanted = kUnits;
+    if (size < Heap::kUnit) wanted = Heap::kUnit;
   }
   const uint32_t rounded = RoundUp16(wanted);
   if (rounded < wanted || uint64_t{rounded} + 2 * uint64_t{pad} > 0xFFFFFFF0u) {
@@ -244,9 +243,9 @@ KIT_GUEST_DEFINE(HeapArena::FindBlock) {
   } else if (flags & HeapAllocFlags::kTopDown) {
     search = HeapArena::SearchHighest_address;
   }
-  uint32_t found = static_cast<uint32_t>(kit::Call(ctx, base, search, arena, searched));
+  uint32_t found = kit::CallU32(ctx, base, search, arena, searched);
   if (found == 0) {
-    found = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::SearchFallback_address, arena, searched, flags));
+    found = kit::CallU32(ctx, base, HeapArena::SearchFallback_address, arena, searched, flags);
   }
   if (found == 0) {
     ctx.r3.u64 = 0;
@@ -256,23 +255,22 @@ KIT_GUEST_DEFINE(HeapArena::FindBlock) {
   uint32_t remainder = 0;
   if (pad != 0) {
     if (flags & HeapAllocFlags::kTopDown) {
-      taken = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::AlignBlockEnd_address, arena, found, pad, rounded));
+      taken = kit::CallU32(ctx, base, HeapArena::AlignBlockEnd_address, arena, found, pad, rounded);
     } else {
-      taken = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::AlignBlockStart_address, arena, found, pad));
+      taken = kit::CallU32(ctx, base, HeapArena::AlignBlockStart_address, arena, found, pad);
     }
     const uint32_t taken_size = BlockSize(base, taken);
     if (taken_size >= rounded + HeapArena::kMinSplit) {
       SetBlockSize(base, taken, rounded);
-      remainder = taken + kUnits + rounded;
-      SetSizeWord(base, remainder, taken_size - rounded - kUnits);
+      remainder = taken + Heap::kUnit + rounded;
+      SetSizeWord(base, remainder, taken_size - rounded - Heap::kUnit);
       StoreU32(base, remainder + H::kPreviousSize, rounded | AllocNibble(base, taken));
       LinkNext(base, remainder);
     }
   } else {
     RemoveFromList(base, found);
     const bool top_down = (flags & HeapAllocFlags::kTopDown) != 0;
-    const uint32_t second = static_cast<uint32_t>(
-        kit::Call(ctx, base, HeapArena::SplitBlock_address, found, rounded, top_down ? 1u : 0u));
+    const uint32_t second = kit::CallU32(ctx, base, HeapArena::SplitBlock_address, found, rounded, top_down ? 1u : 0u);
     if (second == found) {
       taken = found;
     } else if (top_down) {
@@ -290,13 +288,12 @@ KIT_GUEST_DEFINE(HeapArena::FindBlock) {
   SetAllocNibble(base, taken, flags & HeapAllocFlags::kStoredMask);
   const uint32_t taken_size = BlockSize(base, taken);
   SetSizeWord(base, taken, taken_size);
-  CountUsed(base, arena, int64_t{taken_size} + kUnits);
+  CountUsed(base, arena, int64_t{taken_size} + Heap::kUnit);
   ctx.r3.u64 = taken;
 }
 
 KIT_GUEST_DEFINE(HeapArena::Alloc) {
-  const uint32_t block = static_cast<uint32_t>(
-      kit::Call(ctx, base, HeapArena::FindBlock_address, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32));
+  const uint32_t block = kit::CallU32(ctx, base, HeapArena::FindBlock_address, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
   if (block == 0) {
     ctx.r3.u64 = 0;
     return;
@@ -304,7 +301,7 @@ KIT_GUEST_DEFINE(HeapArena::Alloc) {
   StoreU32(base, block + H::kOwnerSlot, 0);
   StoreU32(base, block + H::kHandler, 0);
   SetSizeWord(base, block, BlockSize(base, block));
-  ctx.r3.u64 = block + kUnits;
+  ctx.r3.u64 = block + Heap::kUnit;
 }
 
 KIT_GUEST_DEFINE(HeapArena::AllocLocked) {
@@ -318,7 +315,7 @@ KIT_GUEST_DEFINE(HeapArena::MergePrevious) {
     const uint32_t previous = PreviousBlock(base, block);
     if (IsFree(base, previous)) {
       RemoveFromList(base, previous);
-      SetBlockSize(base, previous, BlockSize(base, previous) + kUnits + BlockSize(base, block));
+      SetBlockSize(base, previous, BlockSize(base, previous) + Heap::kUnit + BlockSize(base, block));
       LinkNext(base, previous);
       block = previous;
     }
@@ -338,7 +335,7 @@ KIT_GUEST_DEFINE(HeapArena::MergeNextAndInsert) {
 KIT_GUEST_DEFINE(HeapArena::FreeBlock) {
   const uint32_t arena = ctx.r3.u32;
   uint32_t block = ctx.r4.u32;
-  CountUsed(base, arena, -(int64_t{BlockSize(base, block)} + kUnits));
+  CountUsed(base, arena, -(int64_t{BlockSize(base, block)} + Heap::kUnit));
   if ((BlockFlags(base, block) & H::kFlagEndMarker) == 0) {
     if (BlockFlags(base, block) & H::kFlagRecord) {
       const uint32_t record = LoadU32(base, block + H::kHandler);
@@ -350,7 +347,7 @@ KIT_GUEST_DEFINE(HeapArena::FreeBlock) {
     }
     const uint32_t slot = LoadU32(base, block + H::kOwnerSlot);
     if (slot != 0) StoreU32(base, slot, 0);
-    block = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::MergePrevious_address, arena, block));
+    block = kit::CallU32(ctx, base, HeapArena::MergePrevious_address, arena, block);
     kit::Call(ctx, base, HeapArena::MergeNextAndInsert_address, arena, block);
   }
   MaintainIfNeeded(ctx, base, arena);
@@ -358,7 +355,7 @@ KIT_GUEST_DEFINE(HeapArena::FreeBlock) {
 }
 
 KIT_GUEST_DEFINE(HeapArena::FreeLocked) {
-  CallUnderHeapLock(ctx, base, HeapArena::FreeBlock_address, ctx.r3.u32, ctx.r4.u32 - kUnits);
+  CallUnderHeapLock(ctx, base, HeapArena::FreeBlock_address, ctx.r3.u32, ctx.r4.u32 - Heap::kUnit);
 }
 
 KIT_GUEST_DEFINE(HeapArena::Realloc) {
@@ -369,7 +366,7 @@ KIT_GUEST_DEFINE(HeapArena::Realloc) {
     kit::Call(ctx, base, HeapArena::Alloc_address, arena, size, 0u);
     return;
   }
-  const uint32_t block = pointer - kUnits;
+  const uint32_t block = pointer - Heap::kUnit;
   const uint32_t old_size = BlockSize(base, block);
   const uint32_t wanted = RoundUp16(size);
   if (wanted == old_size) {
@@ -379,30 +376,29 @@ KIT_GUEST_DEFINE(HeapArena::Realloc) {
   MaintainIfNeeded(ctx, base, arena);
   const uint32_t next = NextBlock(base, block);
   const bool grow_in_place = wanted > old_size && IsFree(base, next) &&
-                             uint64_t{old_size} + kUnits + BlockSize(base, next) > wanted;
+                             uint64_t{old_size} + Heap::kUnit + BlockSize(base, next) > wanted;
   if (wanted < old_size || grow_in_place) {
     if (grow_in_place) AbsorbNext(base, block);
-    const uint32_t second = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::SplitBlock_address, block, wanted, 0u));
+    const uint32_t second = kit::CallU32(ctx, base, HeapArena::SplitBlock_address, block, wanted, 0u);
     if (second != block) kit::Call(ctx, base, HeapArena::MergeNextAndInsert_address, arena, second);
     CountUsed(base, arena, int64_t{BlockSize(base, block)} - old_size);
     ctx.r3.u64 = pointer;
     return;
   }
-  const uint32_t moved = static_cast<uint32_t>(
-      kit::Call(ctx, base, HeapArena::FindBlock_address, arena, size, AllocNibble(base, block)));
+  const uint32_t moved = kit::CallU32(ctx, base, HeapArena::FindBlock_address, arena, size, AllocNibble(base, block));
   if (moved == 0) {
     ctx.r3.u64 = 0;  // the old block stays as it was
     return;
   }
   const uint32_t handler = MoveHandler(base, block);
   CallMoveHandler(ctx, base, handler, pointer, HeapMoveReason::kMoving);
-  kit::Call(ctx, base, Crt::Memcpy_address, moved + kUnits, pointer, old_size);
+  kit::Call(ctx, base, Crt::Memcpy_address, moved + Heap::kUnit, pointer, old_size);
   kit::Call(ctx, base, HeapArena::MoveHeader_address, moved, block);
   StoreU32(base, block + H::kOwnerSlot, 0);
   StoreU32(base, block + H::kHandler, 0);
-  CallMoveHandler(ctx, base, MoveHandler(base, moved), moved + kUnits, HeapMoveReason::kMoved);
+  CallMoveHandler(ctx, base, MoveHandler(base, moved), moved + Heap::kUnit, HeapMoveReason::kMoved);
   kit::Call(ctx, base, HeapArena::FreeBlock_address, arena, block);
-  ctx.r3.u64 = moved + kUnits;
+  ctx.r3.u64 = moved + Heap::kUnit;
 }
 
 KIT_GUEST_DEFINE(HeapArena::ReallocLocked) {
@@ -442,7 +438,7 @@ KIT_GUEST_DEFINE(HeapArena::FindBlockContaining) {
   uint32_t found = 0;
   for (uint32_t block = LoadU32(base, arena + HeapArena::kFirstBlock); block < end; block = NextBlock(base, block)) {
     if (!include_free && IsFree(base, block)) continue;
-    if (block + kUnits <= address && address < NextBlock(base, block)) {
+    if (block + Heap::kUnit <= address && address < NextBlock(base, block)) {
       found = block;
       break;
     }
@@ -454,16 +450,16 @@ KIT_GUEST_DEFINE(HeapArena::SplitAt) {
   const uint32_t arena = ctx.r3.u32;
   uint32_t pointer = ctx.r4.u32;
   const uint32_t address = ctx.r5.u32;
-  uint32_t block = pointer - kUnits;
+  uint32_t block = pointer - Heap::kUnit;
   if (address < pointer || address >= block + (SizeWord(base, block) | H::kFlagMask)) {
-    block = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::FindBlockContaining_address, arena, address, 0u));
+    block = kit::CallU32(ctx, base, HeapArena::FindBlockContaining_address, arena, address, 0u);
     if (block == 0) {
       ctx.r3.u64 = 0;
       return;
     }
-    pointer = block + kUnits;
+    pointer = block + Heap::kUnit;
   }
-  const int64_t first = int64_t{address} - pointer - kUnits;
+  const int64_t first = int64_t{address} - pointer - Heap::kUnit;
   if (first <= 0) {
     ctx.r3.u64 = 0;
     return;
@@ -476,10 +472,10 @@ KIT_GUEST_DEFINE(HeapArena::SplitAt) {
   }
   const uint32_t nibble = AllocNibble(base, block);
   SetSizeWord(base, block, static_cast<uint32_t>(first) | BlockFlags(base, block));
-  const uint32_t tail = address - kUnits;
+  const uint32_t tail = address - Heap::kUnit;
   StoreU32(base, tail + H::kOwnerSlot, 0);
   StoreU32(base, tail + H::kHandler, 0);
-  SetSizeWord(base, tail, static_cast<uint32_t>(rest) - kUnits);
+  SetSizeWord(base, tail, static_cast<uint32_t>(rest) - Heap::kUnit);
   uint32_t align_class = nibble & HeapAllocFlags::kAlignClassMask;
   if (align_class == 6 && (address - pointer) % 4096 != 0) align_class = 0;
   StoreU32(base, tail + H::kPreviousSize, static_cast<uint32_t>(first) | (nibble & HeapAllocFlags::kTopDown) | align_class);

@@ -31,18 +31,17 @@ KIT_GUEST_DEFINE(HeapArena::Create) {
   uint32_t region = 0;
   uint32_t kind_text = HeapArena::kKindTextAddresses[0];
   if (kind == HeapArena::kPhysicalLargePagesKind) {
-    region = static_cast<uint32_t>(kit::Call(ctx, base, Xapi::XPhysicalAllocEx_address, size, 0u, kAnyPhysicalAddress,
-                                             kLargePagesAlignment, kernel::kPageReadWrite | kernel::kMemLargePages));
+    region = kit::CallU32(ctx, base, Xapi::XPhysicalAllocEx_address, size, 0u, kAnyPhysicalAddress,
+                                             kLargePagesAlignment, kernel::kPageReadWrite | kernel::kMemLargePages);
     kind_text = HeapArena::kKindTextAddresses[1];
   } else if (kind == HeapArena::kPhysicalWriteCombinedKind) {
-    region = static_cast<uint32_t>(kit::Call(ctx, base, Xapi::XPhysicalAllocEx_address, size, 0u, kAnyPhysicalAddress,
+    region = kit::CallU32(ctx, base, Xapi::XPhysicalAllocEx_address, size, 0u, kAnyPhysicalAddress,
                                              kWriteCombinedAlignment,
-                                             kernel::kPageReadWrite | kernel::kPageWriteCombine));
+                                             kernel::kPageReadWrite | kernel::kPageWriteCombine);
     kind_text = HeapArena::kKindTextAddresses[2];
   } else {
-    region = static_cast<uint32_t>(
-        kit::Call(ctx, base, Xapi::VirtualAlloc_address, 0u, size,
-                  kernel::kMemCommit | kernel::kMemNoZero | kernel::kMemLargePages, kernel::kPageReadWrite));
+    region = kit::CallU32(ctx, base, Xapi::VirtualAlloc_address, 0u, size,
+                  kernel::kMemCommit | kernel::kMemNoZero | kernel::kMemLargePages, kernel::kPageReadWrite);
   }
   // Without its memory the arena would be laid out over guest address 0.
   if (region == 0) {

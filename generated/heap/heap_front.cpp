@@ -12,10 +12,9 @@ using kit::StoreU32;
 
 namespace {
 
-constexpr uint32_t kUnits = 16;
 
 uint32_t ArenaOf(kit::PPCContext& ctx, uint8_t* base, uint32_t pointer) {
-  return static_cast<uint32_t>(kit::Call(ctx, base, Heap::FindArena_address, pointer));
+  return kit::CallU32(ctx, base, Heap::FindArena_address, pointer);
 }
 
 void ReportForeignPointer(uint32_t pointer) {
@@ -90,13 +89,13 @@ KIT_GUEST_DEFINE(Heap::Free) {
     ReportForeignPointer(pointer);
     return;
   }
-  kit::Call(ctx, base, HeapArena::FreeBlock_address, arena, pointer - kUnits);
+  kit::Call(ctx, base, HeapArena::FreeBlock_address, arena, pointer - Heap::kUnit);
 }
 
 KIT_GUEST_DEFINE(Heap::GetBlockSize) {
   const uint32_t pointer = ctx.r3.u32;
   HeapLock lock(ctx, base);
-  ctx.r3.u64 = BlockSize(base, pointer - kUnits);
+  ctx.r3.u64 = BlockSize(base, pointer - Heap::kUnit);
 }
 
 KIT_GUEST_DEFINE(Heap::SetBlockExpiry) {
@@ -106,7 +105,7 @@ KIT_GUEST_DEFINE(Heap::SetBlockExpiry) {
   HeapLock lock(ctx, base);
   const uint32_t arena = ArenaOf(ctx, base, pointer);
   if (arena != 0) {
-    kit::Call(ctx, base, HeapArena::AttachRecord_address, arena, pointer - kUnits, 2u, countdown, follow_up);
+    kit::Call(ctx, base, HeapArena::AttachRecord_address, arena, pointer - Heap::kUnit, 2u, countdown, follow_up);
   }
 }
 
@@ -114,7 +113,7 @@ KIT_GUEST_DEFINE(Heap::SetBlockOwnerSlot) {
   const uint32_t pointer = ctx.r3.u32;
   const uint32_t slot = ctx.r4.u32;
   HeapLock lock(ctx, base);
-  StoreU32(base, pointer - kUnits + H::kOwnerSlot, slot);
+  StoreU32(base, pointer - Heap::kUnit + H::kOwnerSlot, slot);
   if (slot != 0) StoreU32(base, slot, pointer);
 }
 
@@ -122,7 +121,7 @@ KIT_GUEST_DEFINE(Heap::SetBlockFlag) {
   const uint32_t pointer = ctx.r3.u32;
   const bool movable = ctx.r4.u8 != 0;
   HeapLock lock(ctx, base);
-  const uint32_t block = pointer - kUnits;
+  const uint32_t block = pointer - Heap::kUnit;
   const uint32_t word = SizeWord(base, block);
   SetSizeWord(base, block, movable ? word | H::kFlagMovable : word & ~H::kFlagMovable);
 }
@@ -131,7 +130,7 @@ KIT_GUEST_DEFINE(Heap::SetBlockTag) {
   const uint32_t pointer = ctx.r3.u32;
   const uint32_t tag = ctx.r4.u32;
   HeapLock lock(ctx, base);
-  const uint32_t block = pointer - kUnits;
+  const uint32_t block = pointer - Heap::kUnit;
   if (BlockFlags(base, block) & H::kFlagRecord) {
     StoreU32(base, LoadU32(base, block + H::kHandler) + HeapRecord::kHandler, tag);
   } else {
@@ -152,14 +151,14 @@ KIT_GUEST_DEFINE(Heap::SetBlockPlacement) {
   const uint32_t pointer = ctx.r3.u32;
   const uint32_t nibble = ctx.r4.u32;
   HeapLock lock(ctx, base);
-  SetAllocNibble(base, pointer - kUnits, nibble);
+  SetAllocNibble(base, pointer - Heap::kUnit, nibble);
 }
 
 KIT_GUEST_DEFINE(Heap::SetBlockAlignClass) {
   const uint32_t pointer = ctx.r3.u32;
   const uint32_t align_class = ctx.r4.u32 & HeapAllocFlags::kAlignClassMask;
   HeapLock lock(ctx, base);
-  const uint32_t block = pointer - kUnits;
+  const uint32_t block = pointer - Heap::kUnit;
   SetAllocNibble(base, block, (AllocNibble(base, block) & HeapAllocFlags::kTopDown) | align_class);
 }
 

@@ -13,7 +13,6 @@ using kit::StoreU32;
 
 namespace {
 
-constexpr uint32_t kUnits = 16;
 constexpr uint32_t kRandomNextAddress = 0x8234A710;      // (generator) -> next number
 constexpr uint32_t kShuffleGeneratorAddress = 0x82559D88;
 constexpr uint32_t kPtrArrayGrowAddress = 0x820A7DE8;   // (array, needed count)
@@ -24,13 +23,13 @@ void SetLimit(uint8_t* base, uint32_t arena, uint32_t limit) { StoreU32(base, ar
 // and owner slot carried over, the old block released.
 uint32_t MoveInto(kit::PPCContext& ctx, uint8_t* base, uint32_t arena, uint32_t block, uint32_t target,
                   uint32_t copy_routine) {
-  const uint32_t pointer = block + kUnits;
+  const uint32_t pointer = block + Heap::kUnit;
   CallMoveHandler(ctx, base, MoveHandler(base, block), pointer, HeapMoveReason::kMoving);
-  kit::Call(ctx, base, copy_routine, target + kUnits, pointer, BlockSize(base, block));
+  kit::Call(ctx, base, copy_routine, target + Heap::kUnit, pointer, BlockSize(base, block));
   kit::Call(ctx, base, HeapArena::MoveHeader_address, target, block);
   StoreU32(base, block + H::kOwnerSlot, 0);
   StoreU32(base, block + H::kHandler, 0);
-  CallMoveHandler(ctx, base, MoveHandler(base, target), target + kUnits, HeapMoveReason::kMoved);
+  CallMoveHandler(ctx, base, MoveHandler(base, target), target + Heap::kUnit, HeapMoveReason::kMoved);
   kit::Call(ctx, base, HeapArena::FreeBlock_address, arena, block);
   return target;
 }
@@ -41,7 +40,7 @@ uint32_t MoveToNewBlock(kit::PPCContext& ctx, uint8_t* base, uint32_t arena, uin
   SetLimit(base, arena, block);
   const uint32_t flags = (AllocNibble(base, block) & HeapAllocFlags::kAlignClassMask) | fit | HeapAllocFlags::kNoReclaim;
   const uint32_t target =
-      static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::FindBlock_address, arena, BlockSize(base, block), flags));
+      kit::CallU32(ctx, base, HeapArena::FindBlock_address, arena, BlockSize(base, block), flags);
   SetLimit(base, arena, 0);
   return target != 0 ? MoveInto(ctx, base, arena, block, target, Crt::Memcpy_address) : 0;
 }
@@ -61,7 +60,7 @@ KIT_GUEST_DEFINE(HeapArena::MoveHeader) {
     StoreU32(base, LoadU32(base, source + H::kHandler) + HeapRecord::kBlock, target);
     SetSizeWord(base, source, SizeWord(base, source) & ~H::kFlagRecord);
   }
-  if (slot != 0) StoreU32(base, slot, target + kUnits);
+  if (slot != 0) StoreU32(base, slot, target + Heap::kUnit);
 }
 
 KIT_GUEST_DEFINE(HeapArena::AllocMovable) {
@@ -70,7 +69,7 @@ KIT_GUEST_DEFINE(HeapArena::AllocMovable) {
   const uint32_t slot = ctx.r5.u32;
   const uint32_t flags = ctx.r6.u32;
   HeapLock lock(ctx, base);
-  const uint32_t block = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::FindBlock_address, arena, size, flags));
+  const uint32_t block = kit::CallU32(ctx, base, HeapArena::FindBlock_address, arena, size, flags);
   if (block == 0) {
     ctx.r3.u64 = 0;
     return;
@@ -78,8 +77,8 @@ KIT_GUEST_DEFINE(HeapArena::AllocMovable) {
   StoreU32(base, block + H::kOwnerSlot, slot);
   StoreU32(base, block + H::kHandler, 0);
   SetSizeWord(base, block, BlockSize(base, block) | H::kFlagMovable);
-  if (slot != 0) StoreU32(base, slot, block + kUnits);
-  ctx.r3.u64 = block + kUnits;
+  if (slot != 0) StoreU32(base, slot, block + Heap::kUnit);
+  ctx.r3.u64 = block + Heap::kUnit;
 }
 
 KIT_GUEST_DEFINE(HeapArena::SlidePosition) {
@@ -87,14 +86,14 @@ KIT_GUEST_DEFINE(HeapArena::SlidePosition) {
   const uint32_t alignment = ctx.r5.u32;
   const uint32_t size = ctx.r6.u32;
   const uint32_t next = NextBlock(base, block);
-  uint32_t top = next + kUnits + BlockSize(base, next) - size;
+  uint32_t top = next + Heap::kUnit + BlockSize(base, next) - size;
   if (alignment != 0) top -= top % alignment;
-  if (top == block + kUnits) {
+  if (top == block + Heap::kUnit) {
     ctx.r3.u64 = block;
     return;
   }
-  if (top - (block + kUnits) <= 15) top += alignment;
-  ctx.r3.u64 = top - kUnits;
+  if (top - (block + Heap::kUnit) <= 15) top += alignment;
+  ctx.r3.u64 = top - Heap::kUnit;
 }
 
 KIT_GUEST_DEFINE(HeapArena::MoveBlockUp) {
@@ -102,7 +101,7 @@ KIT_GUEST_DEFINE(HeapArena::MoveBlockUp) {
   const uint32_t block = ctx.r4.u32;
   const uint32_t mode = ctx.r5.u32;
   const uint32_t size = BlockSize(base, block);
-  const uint32_t pointer = block + kUnits;
+  const uint32_t pointer = block + Heap::kUnit;
   if (mode == 2) {
     if (const uint32_t moved = MoveToNewBlock(ctx, base, arena, block, HeapAllocFlags::kTopDown)) {
       ctx.r3.u64 = moved;
@@ -115,31 +114,30 @@ KIT_GUEST_DEFINE(HeapArena::MoveBlockUp) {
   }
   MaintainIfNeeded(ctx, base, arena);
   const uint32_t alignment = AlignmentOfClass(base, AllocNibble(base, block));
-  const uint32_t target = static_cast<uint32_t>(
-      kit::Call(ctx, base, HeapArena::SlidePosition_address, arena, block, alignment, size));
+  const uint32_t target = kit::CallU32(ctx, base, HeapArena::SlidePosition_address, arena, block, alignment, size);
   const uint32_t next = NextBlock(base, block);
   const uint32_t region_end = NextBlock(base, next);
   // The low part left behind needs a header of its own, and the slid block room for its payload.
-  if (target == block || target < block + kUnits || uint64_t{target} + 2 * kUnits > region_end ||
-      uint64_t{target} + kUnits + size > region_end) {
+  if (target == block || target < block + Heap::kUnit || uint64_t{target} + 2 * Heap::kUnit > region_end ||
+      uint64_t{target} + Heap::kUnit + size > region_end) {
     ctx.r3.u64 = 0;
     return;
   }
   AbsorbNext(base, block);
   CallMoveHandler(ctx, base, MoveHandler(base, block), pointer, HeapMoveReason::kMoving);
-  kit::Call(ctx, base, Crt::Memmove_address, target + kUnits, pointer, size);
-  kit::Call(ctx, base, HeapArena::SplitBlock_address, block, target - block - kUnits, 0u);
+  kit::Call(ctx, base, Crt::Memmove_address, target + Heap::kUnit, pointer, size);
+  kit::Call(ctx, base, HeapArena::SplitBlock_address, block, target - block - Heap::kUnit, 0u);
   kit::Call(ctx, base, HeapArena::MoveHeader_address, target, block);
-  CallMoveHandler(ctx, base, MoveHandler(base, target), target + kUnits, HeapMoveReason::kMoved);
+  CallMoveHandler(ctx, base, MoveHandler(base, target), target + Heap::kUnit, HeapMoveReason::kMoved);
   // The vacated low part goes back to the free lists.
   StoreU32(base, block + H::kOwnerSlot, 0);
   StoreU32(base, block + H::kHandler, 0);
   SetSizeWord(base, block, BlockSize(base, block));
-  const uint32_t vacated = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::MergePrevious_address, arena, block));
+  const uint32_t vacated = kit::CallU32(ctx, base, HeapArena::MergePrevious_address, arena, block);
   SetSizeWord(base, vacated, BlockSize(base, vacated) | H::kFlagFree);
   kit::Call(ctx, base, FreeList::Insert_address, HeapArena::FreeListAt(arena, SizeClass(BlockSize(base, vacated))),
             vacated);
-  const uint32_t tail = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::SplitBlock_address, target, size, 0u));
+  const uint32_t tail = kit::CallU32(ctx, base, HeapArena::SplitBlock_address, target, size, 0u);
   if (tail != target) kit::Call(ctx, base, HeapArena::MergeNextAndInsert_address, arena, tail);
   CountUsed(base, arena, int64_t{BlockSize(base, target)} - size);
   ctx.r3.u64 = target;
@@ -150,7 +148,7 @@ KIT_GUEST_DEFINE(HeapArena::MoveBlockDown) {
   const uint32_t block = ctx.r4.u32;
   const uint32_t mode = ctx.r5.u32;
   const uint32_t size = BlockSize(base, block);
-  const uint32_t pointer = block + kUnits;
+  const uint32_t pointer = block + Heap::kUnit;
   if (mode == 2) {
     if (const uint32_t moved = MoveToNewBlock(ctx, base, arena, block, HeapAllocFlags::kLowest)) {
       ctx.r3.u64 = moved;
@@ -175,7 +173,7 @@ KIT_GUEST_DEFINE(HeapArena::MoveBlockDown) {
     StoreU32(base, saved + offset, LoadU32(base, block + offset));
   }
   CallMoveHandler(ctx, base, MoveHandler(base, block), pointer, HeapMoveReason::kMoving);
-  SetBlockSize(base, previous, BlockSize(base, previous) + kUnits + size);
+  SetBlockSize(base, previous, BlockSize(base, previous) + Heap::kUnit + size);
   if (IsFree(base, NextBlock(base, previous))) {
     AbsorbNext(base, previous);
   } else {
@@ -183,17 +181,17 @@ KIT_GUEST_DEFINE(HeapArena::MoveBlockDown) {
   }
   uint32_t target = previous;
   if (alignment != 0) {
-    target = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::AlignBlockStart_address, arena, previous, alignment));
+    target = kit::CallU32(ctx, base, HeapArena::AlignBlockStart_address, arena, previous, alignment);
   } else {
     RemoveFromList(base, previous);
   }
-  kit::Call(ctx, base, Crt::Memmove_address, target + kUnits, pointer, size);
-  const uint32_t tail = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::SplitBlock_address, target, size, 0u));
+  kit::Call(ctx, base, Crt::Memmove_address, target + Heap::kUnit, pointer, size);
+  const uint32_t tail = kit::CallU32(ctx, base, HeapArena::SplitBlock_address, target, size, 0u);
   if (tail != target) {
     kit::Call(ctx, base, FreeList::Insert_address, HeapArena::FreeListAt(arena, SizeClass(BlockSize(base, tail))), tail);
   }
   kit::Call(ctx, base, HeapArena::MoveHeader_address, target, saved);
-  CallMoveHandler(ctx, base, MoveHandler(base, target), target + kUnits, HeapMoveReason::kMoved);
+  CallMoveHandler(ctx, base, MoveHandler(base, target), target + Heap::kUnit, HeapMoveReason::kMoved);
   CountUsed(base, arena, int64_t{BlockSize(base, target)} - size);
   ctx.r3.u64 = target;
 }
@@ -204,7 +202,7 @@ KIT_GUEST_DEFINE(HeapArena::RelocateBlock) {
   const bool force = ctx.r5.u8 != 0;
   const uint32_t mode = ctx.r6.u32;
   HeapLock lock(ctx, base);
-  const uint32_t block = pointer - kUnits;
+  const uint32_t block = pointer - Heap::kUnit;
   ctx.r3.u64 = pointer;
   if (!force && (BlockFlags(base, block) & H::kFlagMovable) == 0) return;
   if (CallMoveHandler(ctx, base, MoveHandler(base, block), pointer, HeapMoveReason::kQuery) != 0) {
@@ -213,8 +211,8 @@ KIT_GUEST_DEFINE(HeapArena::RelocateBlock) {
   }
   const uint32_t move = (AllocNibble(base, block) & HeapAllocFlags::kTopDown) ? HeapArena::MoveBlockUp_address
                                                                             : HeapArena::MoveBlockDown_address;
-  const uint32_t moved = static_cast<uint32_t>(kit::Call(ctx, base, move, arena, block, mode));
-  ctx.r3.u64 = moved != 0 ? moved + kUnits : pointer;
+  const uint32_t moved = kit::CallU32(ctx, base, move, arena, block, mode);
+  ctx.r3.u64 = moved != 0 ? moved + Heap::kUnit : pointer;
 }
 
 KIT_GUEST_DEFINE(HeapArena::Compact) {
@@ -226,7 +224,7 @@ KIT_GUEST_DEFINE(HeapArena::Compact) {
   auto wants_move = [&](uint32_t block, bool top_down) {
     if ((BlockFlags(base, block) & (H::kFlagMovable | H::kFlagFree)) != H::kFlagMovable) return false;
     if (((AllocNibble(base, block) & HeapAllocFlags::kTopDown) != 0) != top_down) return false;
-    return CallMoveHandler(ctx, base, MoveHandler(base, block), block + kUnits, HeapMoveReason::kQuery) == 0;
+    return CallMoveHandler(ctx, base, MoveHandler(base, block), block + Heap::kUnit, HeapMoveReason::kQuery) == 0;
   };
   // Forward: bottom-up blocks move down. The walk goes on from the block that followed the
   // candidate; a free follower may be merged by the move, so the one after it is taken then.
@@ -276,19 +274,19 @@ KIT_GUEST_DEFINE(HeapArena::CompactThorough) {
   uint32_t count = 0;
   for (uint32_t block = NextBlock(base, first); block < end && count < capacity; block = NextBlock(base, block)) {
     if ((BlockFlags(base, block) & (H::kFlagMovable | H::kFlagFree)) != H::kFlagMovable) continue;
-    if (CallMoveHandler(ctx, base, MoveHandler(base, block), block + kUnits, HeapMoveReason::kQuery) != 0) continue;
+    if (CallMoveHandler(ctx, base, MoveHandler(base, block), block + Heap::kUnit, HeapMoveReason::kQuery) != 0) continue;
     StoreU32(base, data + 4 * count++, block);
   }
   StoreU32(base, array + PtrArray::kCount, count);
   bool moved_any = false;
   for (uint32_t i = count; i-- > 0;) {
     const uint32_t block = LoadU32(base, data + 4 * i);
-    const uint32_t number = static_cast<uint32_t>(kit::Call(ctx, base, kRandomNextAddress, kShuffleGeneratorAddress));
+    const uint32_t number = kit::CallU32(ctx, base, kRandomNextAddress, kShuffleGeneratorAddress);
     for (uint32_t attempt = 0; attempt < 2; ++attempt) {
       const uint32_t fit = ((attempt + number) % 2 == 0) ? HeapAllocFlags::kLowest : HeapAllocFlags::kTopDown;
       const uint32_t flags = (AllocNibble(base, block) & HeapAllocFlags::kAlignClassMask) | HeapAllocFlags::kNoReclaim | fit;
-      const uint32_t target = static_cast<uint32_t>(
-          kit::Call(ctx, base, HeapArena::FindBlock_address, arena, BlockSize(base, block), flags));
+      const uint32_t target =
+          kit::CallU32(ctx, base, HeapArena::FindBlock_address, arena, BlockSize(base, block), flags);
       if (target == 0) continue;
       MoveInto(ctx, base, arena, block, target, Crt::Memmove_address);
       moved_any = true;

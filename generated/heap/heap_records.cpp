@@ -17,7 +17,6 @@ using T = RecordTable;
 
 namespace {
 
-constexpr uint32_t kUnits = 16;
 
 uint32_t ChunkCount(const uint8_t* base, uint32_t table) { return LoadU16(base, table + T::kCount); }
 uint32_t EntryAt(const uint8_t* base, uint32_t table, uint32_t e) {
@@ -85,8 +84,8 @@ KIT_GUEST_DEFINE(RecordTable::NewRecord) {
   // The chunk comes first: finding room may purge records of tables 0 and 1, this one among
   // them, so the table is read again afterwards.
   const uint32_t arena = CurrentArena(base);
-  const uint32_t chunk = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::FindBlock_address, arena,
-                                                         T::kChunkBytes, 0u));
+  const uint32_t chunk = kit::CallU32(ctx, base, HeapArena::FindBlock_address, arena,
+                                                         T::kChunkBytes, 0u);
   if (chunk == 0) kit::Fatal("Heap: no room left for a chunk of expiry records");
   StoreU32(base, chunk + H::kOwnerSlot, 0);
   StoreU32(base, chunk + H::kHandler, 0);
@@ -97,8 +96,8 @@ KIT_GUEST_DEFINE(RecordTable::NewRecord) {
     // A larger chunk array, taken without reclaiming records: a purge now could release this
     // very table's array while it is being copied.
     while (chunk_count + 1 > capacity) capacity += T::kGrowth;
-    const uint32_t grown = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::FindBlock_address, arena,
-                                                           T::kEntrySize * capacity, HeapAllocFlags::kNoReclaim));
+    const uint32_t grown = kit::CallU32(ctx, base, HeapArena::FindBlock_address, arena,
+                                                           T::kEntrySize * capacity, HeapAllocFlags::kNoReclaim);
     if (grown == 0) kit::Fatal("Heap: no room left for the chunk array of an expiry-record table");
     StoreU32(base, grown + H::kOwnerSlot, 0);
     StoreU32(base, grown + H::kHandler, 0);
@@ -106,17 +105,17 @@ KIT_GUEST_DEFINE(RecordTable::NewRecord) {
     chunk_count = ChunkCount(base, table);  // a rebuild inside that search may have purged it
     const uint32_t old = LoadU32(base, table + T::kChunks);
     if (old != 0) {
-      kit::Call(ctx, base, Crt::Memcpy_address, grown + kUnits, old, T::kEntrySize * chunk_count);
-      kit::Call(ctx, base, HeapArena::FreeBlock_address, arena, old - kUnits);
+      kit::Call(ctx, base, Crt::Memcpy_address, grown + Heap::kUnit, old, T::kEntrySize * chunk_count);
+      kit::Call(ctx, base, HeapArena::FreeBlock_address, arena, old - Heap::kUnit);
     }
-    StoreU32(base, table + T::kChunks, grown + kUnits);
+    StoreU32(base, table + T::kChunks, grown + Heap::kUnit);
     StoreU16(base, table + T::kCapacity, static_cast<uint16_t>(capacity));
   }
   const uint32_t entry = EntryAt(base, table, chunk_count);
   StoreU32(base, entry + T::kEntryRecords, 1);
-  StoreU32(base, entry + T::kEntryChunk, chunk + kUnits);
+  StoreU32(base, entry + T::kEntryChunk, chunk + Heap::kUnit);
   StoreU16(base, table + T::kCount, static_cast<uint16_t>(chunk_count + 1));
-  const uint32_t record = chunk + kUnits;
+  const uint32_t record = chunk + Heap::kUnit;
   for (uint32_t offset = 0; offset < R::kSize; offset += 4) StoreU32(base, record + offset, 0);
   ctx.r3.u64 = record;
 }
@@ -136,7 +135,7 @@ KIT_GUEST_DEFINE(RecordTable::Remove) {
   StoreU32(base, last_entry + T::kEntryRecords, used - 1);
   if (used - 1 == 0) {
     kit::Call(ctx, base, HeapArena::FreeBlock_address, CurrentArena(base),
-              LoadU32(base, last_entry + T::kEntryChunk) - kUnits);
+              LoadU32(base, last_entry + T::kEntryChunk) - Heap::kUnit);
     StoreU16(base, table + T::kCount, static_cast<uint16_t>(count - 1));
   }
 }
@@ -157,8 +156,7 @@ KIT_GUEST_DEFINE(HeapArena::AttachRecord) {
     }
   }
   if (record == 0) {
-    record = static_cast<uint32_t>(
-        kit::Call(ctx, base, RecordTable::NewRecord_address, HeapArena::RecordTableAt(arena, table_index)));
+    record = kit::CallU32(ctx, base, RecordTable::NewRecord_address, HeapArena::RecordTableAt(arena, table_index));
     kit::StoreU8(base, record + R::kTable, static_cast<uint8_t>(table_index));
     StoreU32(base, record + R::kHandler, LoadU32(base, block + H::kHandler));
     StoreU32(base, block + H::kHandler, record);
@@ -210,10 +208,10 @@ KIT_GUEST_DEFINE(HeapArena::ReleaseRecordTable) {
       kit::Call(ctx, base, HeapArena::FreeBlock_address, arena, block);
     }
     kit::Call(ctx, base, HeapArena::FreeBlock_address, CurrentArena(base),
-              LoadU32(base, entry + T::kEntryChunk) - kUnits);
+              LoadU32(base, entry + T::kEntryChunk) - Heap::kUnit);
   }
   const uint32_t chunks = LoadU32(base, table + T::kChunks);
-  if (chunks != 0) kit::Call(ctx, base, HeapArena::FreeBlock_address, CurrentArena(base), chunks - kUnits);
+  if (chunks != 0) kit::Call(ctx, base, HeapArena::FreeBlock_address, CurrentArena(base), chunks - Heap::kUnit);
   StoreU32(base, table + T::kChunks, 0);
   StoreU16(base, table + T::kCapacity, 0);
   StoreU16(base, table + T::kCount, 0);
@@ -268,7 +266,7 @@ KIT_GUEST_DEFINE(HeapArena::AllocWithRecord) {
   const uint32_t follow_up = ctx.r6.u32;
   const uint32_t slot = ctx.r7.u32;
   const uint32_t flags = ctx.r8.u32;
-  const uint32_t block = static_cast<uint32_t>(kit::Call(ctx, base, HeapArena::FindBlock_address, arena, size, flags));
+  const uint32_t block = kit::CallU32(ctx, base, HeapArena::FindBlock_address, arena, size, flags);
   if (block == 0) {
     ctx.r3.u64 = 0;
     return;
@@ -276,9 +274,9 @@ KIT_GUEST_DEFINE(HeapArena::AllocWithRecord) {
   StoreU32(base, block + H::kOwnerSlot, slot);
   StoreU32(base, block + H::kHandler, 0);
   SetSizeWord(base, block, BlockSize(base, block));
-  if (slot != 0) StoreU32(base, slot, block + kUnits);
+  if (slot != 0) StoreU32(base, slot, block + Heap::kUnit);
   kit::Call(ctx, base, HeapArena::AttachRecord_address, arena, block, 2u, countdown, follow_up);
-  ctx.r3.u64 = block + kUnits;
+  ctx.r3.u64 = block + Heap::kUnit;
 }
 
 }  // namespace veskara::guest

@@ -44,7 +44,7 @@ KIT_GUEST_DEFINE(Heap::SetUp) {
   {
     kit::GuestFrame frame(ctx, base, S::kSize);
     const uint32_t sizes = frame.Local(0);
-    StoreU32(base, sizes, static_cast<uint32_t>(kit::Call(ctx, base, HeapDefaultSize_address)));
+    StoreU32(base, sizes, kit::CallU32(ctx, base, HeapDefaultSize_address));
     kit::Call(ctx, base, HeapSizeCallback_address, sizes);
     for (uint32_t i = 0; i < Heap::kArenaSlots; ++i) StoreU32(base, Heap::kArenaTableAddress + 4 * i, 0);
     for (uint32_t i = 0; i < S::kArenaCount; ++i) {
@@ -54,7 +54,7 @@ KIT_GUEST_DEFINE(Heap::SetUp) {
   }
   StoreU32(base, Heap::kCurrentArenaAddress, LoadU32(base, Heap::kArenaTableAddress));
   for (const uint32_t global : S::kEnginePoolAddresses) {
-    const uint32_t pool = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, ChunkPool::kSize, 0u));
+    const uint32_t pool = kit::CallU32(ctx, base, Heap::Alloc_address, ChunkPool::kSize, 0u);
     if (pool != 0) {
       StoreU32(base, pool + ChunkPool::kCapacity, 0);
       StoreU32(base, pool + ChunkPool::kGrowthStep, kEnginePoolGrowth);
@@ -71,7 +71,7 @@ KIT_GUEST_DEFINE(Heap::Shutdown) {
   ReleaseEnginePool(ctx, base, S::kBindingPoolAddress);
   const uint32_t pools = Heap::kRecordAddress + Heap::kPoolList;
   while (LoadU32(base, pools + IntrusiveList::kLast) != 0) {
-    const uint32_t object = static_cast<uint32_t>(kit::Call(ctx, base, IntrusiveList::PopBack_address, pools));
+    const uint32_t object = kit::CallU32(ctx, base, IntrusiveList::PopBack_address, pools);
     const uint32_t pool = object + RegisteredChunkPool::kPool;
     const uint32_t table = LoadU32(base, pool + ChunkPool::kChunkTable);
     const uint32_t chunks = LoadU32(base, pool + ChunkPool::kChunkCount);

@@ -33,9 +33,9 @@ KIT_GUEST_DEFINE(Array::ReserveWide) {
   const uint64_t bytes = capacity * Array::kWideElementSize;
   const uint32_t data = bytes > 0xFFFFFFFFu
                             ? 0
-                            : static_cast<uint32_t>(kit::Call(ctx, base, Heap::Realloc_address,
+                            : kit::CallU32(ctx, base, Heap::Realloc_address,
                                                               LoadU32(base, array + PtrArray::kData),
-                                                              static_cast<uint32_t>(bytes)));
+                                                              static_cast<uint32_t>(bytes));
   if (data == 0 && bytes != 0) return;  // no room: the array keeps its data and capacity
   StoreU32(base, array + PtrArray::kData, data);
   StoreU32(base, array + PtrArray::kCapacity, static_cast<uint32_t>(capacity));

@@ -12,8 +12,6 @@
 namespace veskara::guest {
 namespace {
 
-uint32_t Word(const uint8_t* base, uint32_t a) { return kit::LoadU32(base, a); }
-void SetWord(uint8_t* base, uint32_t a, uint32_t v) { kit::StoreU32(base, a, v); }
 
 constexpr uint32_t kArrayCapacity = 0;
 constexpr uint32_t kArrayStep = 4;
@@ -27,7 +25,7 @@ bool OnWorker(kit::PPCContext& ctx, uint8_t* base) {
 // Appends one tagged word to a pending job's array; false when the array could not grow.
 bool AppendTagged(kit::PPCContext& ctx, uint8_t* base, uint32_t job, uint32_t word) {
   kit::GuestFrame frame(ctx, base, 8);
-  SetWord(base, frame.Local(0), word);
+  kit::StoreU32(base, frame.Local(0), word);
   const int32_t index = static_cast<int32_t>(
       kit::Call(ctx, base, PtrArrayOps::AppendCopies_address, job + PendingJob::kArray, frame.Local(0), 1u));
   return index >= 0;
@@ -41,8 +39,8 @@ void ReleaseHandleNow(kit::PPCContext& ctx, uint8_t* base, uint32_t handle) {
     left = static_cast<int32_t>(kit::CallVirtual(ctx, base, handle, RefCounted::kReleaseSlot, left));
   }
   if (left > 0) {
-    kit::CallVirtual(ctx, base, handle, EngineObject::kSlotSetName, Word(base, handle + EngineObject::kHash),
-                     Word(base, handle + EngineObject::kName), 1u);
+    kit::CallVirtual(ctx, base, handle, EngineObject::kSlotSetName, kit::LoadU32(base, handle + EngineObject::kHash),
+                     kit::LoadU32(base, handle + EngineObject::kName), 1u);
   }
 }
 
@@ -53,7 +51,7 @@ void QueueUseRelease(kit::PPCContext& ctx, uint8_t* base, uint32_t job, uint32_t
 
 uint32_t EnsureJob(kit::PPCContext& ctx, uint8_t* base, uint32_t table) {
   if (kit::Call(ctx, base, HandleTable::EnsurePendingJob_address, table) == 0) return 0;
-  return Word(base, table + HandleTable::kPendingJob);
+  return kit::LoadU32(base, table + HandleTable::kPendingJob);
 }
 
 // Deferrals come from any thread: the table lock keeps the pending job and its array whole
@@ -69,7 +67,7 @@ void Defer(kit::PPCContext& ctx, uint8_t* base, uint32_t table, Append append) {
 void PushJobOnMainQueue(kit::PPCContext& ctx, uint8_t* base, uint32_t job) {
   kit::GuestFrame frame(ctx, base, 8);
   const uint32_t slot = frame.Local(0);
-  SetWord(base, slot, job);
+  kit::StoreU32(base, slot, job);
   AddRef(base, job);
   kit::Call(ctx, base, JobQueue::Push_address, JobQueue::kMainQueueAddress, slot);
   ReleaseSlot(ctx, base, slot);
@@ -78,23 +76,23 @@ void PushJobOnMainQueue(kit::PPCContext& ctx, uint8_t* base, uint32_t job) {
 KIT_GUEST_DEFINE_CONSTRUCTOR(HandleTable) {
   const uint32_t table = ctx.r3.u32;
   kit::Call(ctx, base, Manager::Construct_address, table, 0u);
-  SetWord(base, table, HandleTable::kVtableAddress);
-  SetWord(base, table + HandleTable::kRetainedCapacity, 0);
-  SetWord(base, table + HandleTable::kRetainedCount, 0);
-  SetWord(base, table + HandleTable::kRetainedData, 0);
-  SetWord(base, table + HandleTable::kPendingJob, 0);
+  kit::StoreU32(base, table, HandleTable::kVtableAddress);
+  kit::StoreU32(base, table + HandleTable::kRetainedCapacity, 0);
+  kit::StoreU32(base, table + HandleTable::kRetainedCount, 0);
+  kit::StoreU32(base, table + HandleTable::kRetainedData, 0);
+  kit::StoreU32(base, table + HandleTable::kPendingJob, 0);
   InitializeCriticalSection(ctx, base, table + HandleTable::kTableLock);
   kit::Call(ctx, base, EngineObject::SetName_address, table, EngineObject::kNoHash, HandleTable::kNameAddress, 0u);
-  SetWord(base, table + Manager::kOrdering, static_cast<uint32_t>(HandleTable::kOrdering));
-  SetWord(base, table + Manager::kFlags, Word(base, table + Manager::kFlags) & ~HandleTable::kConstructorClearedFlags);
-  SetWord(base, table + HandleTable::kRetainedGrowthStep, HandleTable::kRetainedStep);
+  kit::StoreU32(base, table + Manager::kOrdering, static_cast<uint32_t>(HandleTable::kOrdering));
+  kit::StoreU32(base, table + Manager::kFlags, kit::LoadU32(base, table + Manager::kFlags) & ~HandleTable::kConstructorClearedFlags);
+  kit::StoreU32(base, table + HandleTable::kRetainedGrowthStep, HandleTable::kRetainedStep);
   kit::StoreU8(base, table + HandleTable::kByte144, 0);
 }
 
 KIT_GUEST_DEFINE_DESTRUCTOR(HandleTable) {
   const uint32_t table = ctx.r3.u32;
   ReleaseSlot(ctx, base, table + HandleTable::kPendingJob);
-  kit::Call(ctx, base, Heap::Free_address, Word(base, table + HandleTable::kRetainedData));
+  kit::Call(ctx, base, Heap::Free_address, kit::LoadU32(base, table + HandleTable::kRetainedData));
   kit::Call(ctx, base, Manager::Destruct_address, table);
 }
 
@@ -102,18 +100,18 @@ KIT_GUEST_DEFINE(HandleTable::Destroy) { RunDeletingDestructor(ctx, base, Handle
 
 KIT_GUEST_DEFINE(HandleTable::GetType) { ctx.r3.u64 = HandleTable::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(HandleTable::GetClassInfo) { ctx.r3.u64 = HandleTable::kClassInfoAddress; }
-KIT_GUEST_DEFINE(HandleTable::GetClassStatic) { ctx.r3.u64 = Word(base, HandleTable::kClassStaticAddress); }
-KIT_GUEST_DEFINE(HandleTable::GetClassInfoWord) { ctx.r3.u64 = Word(base, HandleTable::kClassInfoAddress); }
+KIT_GUEST_DEFINE(HandleTable::GetClassStatic) { ctx.r3.u64 = kit::LoadU32(base, HandleTable::kClassStaticAddress); }
+KIT_GUEST_DEFINE(HandleTable::GetClassInfoWord) { ctx.r3.u64 = kit::LoadU32(base, HandleTable::kClassInfoAddress); }
 KIT_GUEST_DEFINE(HandleTable::GetByte145) { ctx.r3.u64 = kit::LoadU8(base, ctx.r3.u32 + HandleTable::kByte145); }
 
 KIT_GUEST_DEFINE(HandleTable::EnsurePendingJob) {
   const uint32_t table = ctx.r3.u32;
-  if (Word(base, table + HandleTable::kPendingJob) == 0) {
-    const uint32_t block = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, PendingJob::kSize, 0u));
+  if (kit::LoadU32(base, table + HandleTable::kPendingJob) == 0) {
+    const uint32_t block = kit::CallU32(ctx, base, Heap::Alloc_address, PendingJob::kSize, 0u);
     if (block != 0) kit::Call(ctx, base, PendingJob::Construct_address, block);
     kit::Call(ctx, base, RefPtr::Assign_address, table + HandleTable::kPendingJob, block);
   }
-  ctx.r3.u64 = Word(base, table + HandleTable::kPendingJob) != 0 ? 1 : 0;
+  ctx.r3.u64 = kit::LoadU32(base, table + HandleTable::kPendingJob) != 0 ? 1 : 0;
 }
 
 KIT_GUEST_DEFINE(HandleTable::Free) {
@@ -155,8 +153,8 @@ KIT_GUEST_DEFINE(HandleTable::SubmitPending) {
   {
     // The table's reference moves to this call; the next deferral starts a new job.
     CriticalSectionScope lock(ctx, base, table + HandleTable::kTableLock);
-    job = Word(base, table + HandleTable::kPendingJob);
-    SetWord(base, table + HandleTable::kPendingJob, 0);
+    job = kit::LoadU32(base, table + HandleTable::kPendingJob);
+    kit::StoreU32(base, table + HandleTable::kPendingJob, 0);
   }
   if (job != 0) {
     PushJobOnMainQueue(ctx, base, job);
@@ -167,35 +165,35 @@ KIT_GUEST_DEFINE(HandleTable::SubmitPending) {
 
 KIT_GUEST_DEFINE(HandleTable::Sweep) {
   const uint32_t table = ctx.r3.u32;
-  uint32_t data = Word(base, table + HandleTable::kRetainedData);
-  uint32_t count = Word(base, table + HandleTable::kRetainedCount);
+  uint32_t data = kit::LoadU32(base, table + HandleTable::kRetainedData);
+  uint32_t count = kit::LoadU32(base, table + HandleTable::kRetainedCount);
   bool removed = false;
   for (uint32_t i = count; i-- > 0;) {
-    const uint32_t object = Word(base, data + 4 * i);
+    const uint32_t object = kit::LoadU32(base, data + 4 * i);
     if (kit::LoadS32(base, object + RefCounted::kRefCount) != 1) continue;
     kit::Call(ctx, base, EngineObject::ReleaseToManager_address, object);
-    SetWord(base, data + 4 * i, Word(base, data + 4 * (count - 1)));
+    kit::StoreU32(base, data + 4 * i, kit::LoadU32(base, data + 4 * (count - 1)));
     --count;
     removed = true;
   }
   if (count == 0 && data != 0) {
     kit::Call(ctx, base, Heap::Free_address, data);
-    SetWord(base, table + HandleTable::kRetainedCapacity, 0);
-    SetWord(base, table + HandleTable::kRetainedData, 0);
+    kit::StoreU32(base, table + HandleTable::kRetainedCapacity, 0);
+    kit::StoreU32(base, table + HandleTable::kRetainedData, 0);
   } else if (removed) {
-    const uint32_t shrunk = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Realloc_address, data, count * 4));
+    const uint32_t shrunk = kit::CallU32(ctx, base, Heap::Realloc_address, data, count * 4);
     // A failed shrink keeps the larger block: nothing is lost.
     if (shrunk != 0) {
-      SetWord(base, table + HandleTable::kRetainedData, shrunk);
-      SetWord(base, table + HandleTable::kRetainedCapacity, count);
+      kit::StoreU32(base, table + HandleTable::kRetainedData, shrunk);
+      kit::StoreU32(base, table + HandleTable::kRetainedCapacity, count);
     }
   }
-  SetWord(base, table + HandleTable::kRetainedCount, count);
+  kit::StoreU32(base, table + HandleTable::kRetainedCount, count);
   kit::Call(ctx, base, HandleTable::SubmitPending_address, table, 0u);
 }
 
 KIT_GUEST_DEFINE(HandleTable::RegisterBindings) {
-  const uint32_t bindings = Word(base, HandleTable::kCurrentBindingTableAddress);
+  const uint32_t bindings = kit::LoadU32(base, HandleTable::kCurrentBindingTableAddress);
   auto pair = [](uint32_t function) { return static_cast<uint64_t>(function) << 32; };
   kit::Call(ctx, base, BindingTable::AddByteRecord_address, bindings, HandleTable::kByte144NameAddress,
             pair(HandleTable::kByte144GetterAddress), pair(HandleTable::kByte144SetterAddress), 0u, 0u, uint64_t{0});
@@ -206,19 +204,19 @@ KIT_GUEST_DEFINE(HandleTable::RegisterBindings) {
 KIT_GUEST_DEFINE_CONSTRUCTOR(PendingJob) {
   const uint32_t job = ctx.r3.u32;
   kit::Call(ctx, base, Job::Construct_address, job);
-  SetWord(base, job, PendingJob::kVtableAddress);
-  SetWord(base, job + PendingJob::kArray + kArrayCapacity, 0);
-  SetWord(base, job + PendingJob::kArray + kArrayStep, PendingJob::kGrowthStep);
-  SetWord(base, job + PendingJob::kArray + kArrayCount, 0);
-  SetWord(base, job + PendingJob::kArray + kArrayData, 0);
+  kit::StoreU32(base, job, PendingJob::kVtableAddress);
+  kit::StoreU32(base, job + PendingJob::kArray + kArrayCapacity, 0);
+  kit::StoreU32(base, job + PendingJob::kArray + kArrayStep, PendingJob::kGrowthStep);
+  kit::StoreU32(base, job + PendingJob::kArray + kArrayCount, 0);
+  kit::StoreU32(base, job + PendingJob::kArray + kArrayData, 0);
   ctx.r3.u64 = job;
 }
 
 KIT_GUEST_DEFINE(PendingJob::Destroy) {
   const uint32_t job = ctx.r3.u32;
   const uint32_t flag = ctx.r4.u32;
-  kit::Call(ctx, base, Heap::Free_address, Word(base, job + PendingJob::kArray + kArrayData));
-  SetWord(base, job, RefCounted::kVtableAddress);
+  kit::Call(ctx, base, Heap::Free_address, kit::LoadU32(base, job + PendingJob::kArray + kArrayData));
+  kit::StoreU32(base, job, RefCounted::kVtableAddress);
   if (flag & 1) kit::Call(ctx, base, Heap::Free_address, job);
   ctx.r3.u64 = job;
 }
@@ -227,7 +225,7 @@ KIT_GUEST_DEFINE(PendingJob::AddUseRelease) {
   const uint32_t job = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
   AddRef(base, object);
-  const int32_t index = static_cast<int32_t>(Word(base, job + PendingJob::kArray + kArrayCount));
+  const int32_t index = static_cast<int32_t>(kit::LoadU32(base, job + PendingJob::kArray + kArrayCount));
   if (!AppendTagged(ctx, base, job, object | HandleTable::kTagReleaseUse)) {
     // Not queued: the reference taken for the queue goes back at once.
     ReleaseRef(ctx, base, object);
@@ -239,9 +237,9 @@ KIT_GUEST_DEFINE(PendingJob::AddUseRelease) {
 
 KIT_GUEST_DEFINE(PendingJob::Run) {
   const uint32_t job = ctx.r3.u32;
-  kit::Call(ctx, base, RenderStateCache::UnbindAll_address, Word(base, RenderStateCache::kDeviceWrapperPointerAddress));
-  for (uint32_t i = 0; i < Word(base, job + PendingJob::kArray + kArrayCount); ++i) {
-    const uint32_t element = Word(base, Word(base, job + PendingJob::kArray + kArrayData) + 4 * i);
+  kit::Call(ctx, base, RenderStateCache::UnbindAll_address, kit::LoadU32(base, RenderStateCache::kDeviceWrapperPointerAddress));
+  for (uint32_t i = 0; i < kit::LoadU32(base, job + PendingJob::kArray + kArrayCount); ++i) {
+    const uint32_t element = kit::LoadU32(base, kit::LoadU32(base, job + PendingJob::kArray + kArrayData) + 4 * i);
     const uint32_t object = element & ~HandleTable::kTagMask;
     switch (element & HandleTable::kTagMask) {
       case HandleTable::kTagCompleteLoad:
@@ -263,20 +261,20 @@ KIT_GUEST_DEFINE(PendingJob::Run) {
 
 static void AppendCopiesImpl(kit::PPCContext& ctx, uint8_t* base) {
   const uint32_t array = ctx.r3.u32;
-  const uint32_t word = Word(base, ctx.r4.u32);
+  const uint32_t word = kit::LoadU32(base, ctx.r4.u32);
   const uint32_t n = ctx.r5.u32;
-  const uint32_t count = Word(base, array + kArrayCount);
-  if (Word(base, array + kArrayCapacity) < count + n) {
+  const uint32_t count = kit::LoadU32(base, array + kArrayCount);
+  if (kit::LoadU32(base, array + kArrayCapacity) < count + n) {
     kit::Call(ctx, base, PtrArrayOps::Grow_address, array, count + n);
   }
   // An array that could not grow takes nothing; writing past its storage would corrupt the heap.
-  if (Word(base, array + kArrayCapacity) < count + n) {
+  if (kit::LoadU32(base, array + kArrayCapacity) < count + n) {
     ctx.r3.s64 = -1;
     return;
   }
-  const uint32_t data = Word(base, array + kArrayData);
-  for (uint32_t i = 0; i < n; ++i) SetWord(base, data + 4 * (count + i), word);
-  SetWord(base, array + kArrayCount, count + n);
+  const uint32_t data = kit::LoadU32(base, array + kArrayData);
+  for (uint32_t i = 0; i < n; ++i) kit::StoreU32(base, data + 4 * (count + i), word);
+  kit::StoreU32(base, array + kArrayCount, count + n);
   ctx.r3.u64 = count;
 }
 void PtrArrayOps::AppendCopies(kit::PPCContext& ctx, uint8_t* base) { AppendCopiesImpl(ctx, base); }
@@ -285,7 +283,7 @@ KIT_GUEST_BIND(PtrArrayOps::AppendCopies_address, &PtrArrayOps::AppendCopies, "P
 static void GrowImpl(kit::PPCContext& ctx, uint8_t* base) {
   const uint32_t array = ctx.r3.u32;
   const uint32_t needed = ctx.r4.u32;
-  const uint32_t capacity = Word(base, array + kArrayCapacity);
+  const uint32_t capacity = kit::LoadU32(base, array + kArrayCapacity);
   if (capacity >= needed) return;
   const int32_t step = kit::LoadS32(base, array + kArrayStep);
   uint32_t grown = capacity;
@@ -294,25 +292,24 @@ static void GrowImpl(kit::PPCContext& ctx, uint8_t* base) {
   } else {
     while (grown < needed) grown += static_cast<uint32_t>(step);
   }
-  const uint32_t data = static_cast<uint32_t>(
-      kit::Call(ctx, base, Heap::Realloc_address, Word(base, array + kArrayData), grown * 4));
+  const uint32_t data = kit::CallU32(ctx, base, Heap::Realloc_address, kit::LoadU32(base, array + kArrayData), grown * 4);
   if (data == 0) return;  // the old storage stays as it was
-  SetWord(base, array + kArrayData, data);
-  SetWord(base, array + kArrayCapacity, grown);
+  kit::StoreU32(base, array + kArrayData, data);
+  kit::StoreU32(base, array + kArrayCapacity, grown);
 }
 void PtrArrayOps::Grow(kit::PPCContext& ctx, uint8_t* base) { GrowImpl(ctx, base); }
 KIT_GUEST_BIND(PtrArrayOps::Grow_address, &PtrArrayOps::Grow, "PtrArray::Grow");
 
 KIT_GUEST_DEFINE_CONSTRUCTOR(Job) {
   const uint32_t job = ctx.r3.u32;
-  SetWord(base, job, Job::kVtableAddress);
-  SetWord(base, job + RefCounted::kRefCount, 0);
+  kit::StoreU32(base, job, Job::kVtableAddress);
+  kit::StoreU32(base, job + RefCounted::kRefCount, 0);
 }
 
 KIT_GUEST_DEFINE(JobQueue::IsWorkerThread) {
   const uint32_t queue = ctx.r3.u32;
   ctx.r3.u64 = kit::LoadU8(base, queue + JobQueue::kHasWorker) == 0 ||
-                       Word(base, queue + JobQueue::kWorker) == kit::kernel::CurrentThreadIdentity()
+                       kit::LoadU32(base, queue + JobQueue::kWorker) == kit::kernel::CurrentThreadIdentity()
                    ? 1
                    : 0;
 }

@@ -10,17 +10,15 @@
 namespace veskara::guest {
 namespace {
 
-uint32_t Word(const uint8_t* base, uint32_t a) { return kit::LoadU32(base, a); }
-void SetWord(uint8_t* base, uint32_t a, uint32_t v) { kit::StoreU32(base, a, v); }
-void AddToWord(uint8_t* base, uint32_t a, int32_t delta) { SetWord(base, a, Word(base, a) + delta); }
+void AddToWord(uint8_t* base, uint32_t a, int32_t delta) { kit::StoreU32(base, a, kit::LoadU32(base, a) + delta); }
 
-uint32_t NodeKey(const uint8_t* base, uint32_t node) { return Word(base, node + KeyTable::kNodeKey); }
-uint32_t NodeObject(const uint8_t* base, uint32_t node) { return Word(base, node + KeyTable::kNodeObject); }
-uint32_t NodeNext(const uint8_t* base, uint32_t node) { return Word(base, node + KeyTable::kNodeNext); }
+uint32_t NodeKey(const uint8_t* base, uint32_t node) { return kit::LoadU32(base, node + KeyTable::kNodeKey); }
+uint32_t NodeObject(const uint8_t* base, uint32_t node) { return kit::LoadU32(base, node + KeyTable::kNodeObject); }
+uint32_t NodeNext(const uint8_t* base, uint32_t node) { return kit::LoadU32(base, node + KeyTable::kNodeNext); }
 
 // The node holding exactly `key`, or 0.
 uint32_t FindExact(kit::PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t key) {
-  uint32_t node = static_cast<uint32_t>(kit::Call(ctx, base, KeyTable::FindFloor_address, table, key));
+  uint32_t node = kit::CallU32(ctx, base, KeyTable::FindFloor_address, table, key);
   while (node != 0 && NodeKey(base, node) != key) node = NodeNext(base, node);
   return node;
 }
@@ -32,7 +30,7 @@ bool VacateKey(kit::PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t key
   const uint32_t node = FindExact(ctx, base, table, key);
   if (node == 0) return false;
   if (object != 0 && NodeObject(base, node) == object) {
-    SetWord(base, node + KeyTable::kNodeObject, 0);
+    kit::StoreU32(base, node + KeyTable::kNodeObject, 0);
     AddToWord(base, table + KeyTable::kVacantCount, 1);
   }
   return true;
@@ -43,8 +41,8 @@ void SyncFlags(kit::PPCContext& ctx, uint8_t* base, uint32_t object) {
 }
 
 void SetRegistered(kit::PPCContext& ctx, uint8_t* base, uint32_t object, bool registered, bool sync) {
-  const uint32_t flags = Word(base, object + EngineObject::kFlags);
-  SetWord(base, object + EngineObject::kFlags,
+  const uint32_t flags = kit::LoadU32(base, object + EngineObject::kFlags);
+  kit::StoreU32(base, object + EngineObject::kFlags,
           registered ? flags | EngineObject::kFlagRegistered : flags & ~EngineObject::kFlagRegistered);
   if (sync) SyncFlags(ctx, base, object);
 }
@@ -60,26 +58,26 @@ constexpr ObjectList kEntries{Manager::kFirstEntry, Manager::kLastEntry, Manager
 constexpr ObjectList kMembers{Manager::kFirstMember, Manager::kLastMember, Manager::kMemberNext, Manager::kMemberPrevious};
 
 void LinkAtBack(uint8_t* base, uint32_t manager, const ObjectList& list, uint32_t object) {
-  const uint32_t last = Word(base, manager + list.last);
-  SetWord(base, object + list.previous, last);
-  SetWord(base, last ? last + list.next : manager + list.first, object);
-  SetWord(base, manager + list.last, object);
+  const uint32_t last = kit::LoadU32(base, manager + list.last);
+  kit::StoreU32(base, object + list.previous, last);
+  kit::StoreU32(base, last ? last + list.next : manager + list.first, object);
+  kit::StoreU32(base, manager + list.last, object);
 }
 
 void LinkAtFront(uint8_t* base, uint32_t manager, const ObjectList& list, uint32_t object) {
-  const uint32_t first = Word(base, manager + list.first);
-  SetWord(base, object + list.next, first);
-  SetWord(base, first ? first + list.previous : manager + list.last, object);
-  SetWord(base, manager + list.first, object);
+  const uint32_t first = kit::LoadU32(base, manager + list.first);
+  kit::StoreU32(base, object + list.next, first);
+  kit::StoreU32(base, first ? first + list.previous : manager + list.last, object);
+  kit::StoreU32(base, manager + list.first, object);
 }
 
 void Unlink(uint8_t* base, uint32_t manager, const ObjectList& list, uint32_t object) {
-  const uint32_t next = Word(base, object + list.next);
-  const uint32_t previous = Word(base, object + list.previous);
-  SetWord(base, previous ? previous + list.next : manager + list.first, next);
-  SetWord(base, next ? next + list.previous : manager + list.last, previous);
-  SetWord(base, object + list.next, 0);
-  SetWord(base, object + list.previous, 0);
+  const uint32_t next = kit::LoadU32(base, object + list.next);
+  const uint32_t previous = kit::LoadU32(base, object + list.previous);
+  kit::StoreU32(base, previous ? previous + list.next : manager + list.first, next);
+  kit::StoreU32(base, next ? next + list.previous : manager + list.last, previous);
+  kit::StoreU32(base, object + list.next, 0);
+  kit::StoreU32(base, object + list.previous, 0);
 }
 
 
@@ -94,9 +92,9 @@ KIT_GUEST_DEFINE(Manager::AppendToGlobalList) {
 
 KIT_GUEST_DEFINE(Manager::Enrol) {
   const uint32_t manager = ctx.r3.u32;
-  SetWord(base, manager + Manager::kOrdering, ctx.r4.u32);
+  kit::StoreU32(base, manager + Manager::kOrdering, ctx.r4.u32);
   for (uint32_t offset = Manager::kFirstEntry; offset <= Manager::kMemberCount; offset += 4) {
-    SetWord(base, manager + offset, 0);
+    kit::StoreU32(base, manager + offset, 0);
   }
   kit::Call(ctx, base, Manager::AppendToGlobalList_address, manager);
 }
@@ -105,35 +103,34 @@ KIT_GUEST_DEFINE_CONSTRUCTOR(Manager) {
   const uint32_t manager = ctx.r3.u32;
   const bool late = ctx.r4.u8 != 0;
   kit::Call(ctx, base, EngineObject::Construct_address, manager);
-  SetWord(base, manager, Manager::kVtableAddress);
+  kit::StoreU32(base, manager, Manager::kVtableAddress);
   const uint32_t table = manager + Manager::kKeyTable;
-  SetWord(base, table + KeyTable::kChainedCount, 0);
-  SetWord(base, table + KeyTable::kVacantCount, 0);
-  const uint32_t nodes = static_cast<uint32_t>(
-      kit::Call(ctx, base, Heap::Alloc_address, KeyTable::kNodeSize, 0u));
-  SetWord(base, table + KeyTable::kNodes, nodes);
+  kit::StoreU32(base, table + KeyTable::kChainedCount, 0);
+  kit::StoreU32(base, table + KeyTable::kVacantCount, 0);
+  const uint32_t nodes = kit::CallU32(ctx, base, Heap::Alloc_address, KeyTable::kNodeSize, 0u);
+  kit::StoreU32(base, table + KeyTable::kNodes, nodes);
   // Without its sentinel node the table stays empty: lookups find nothing, insertions are refused.
-  SetWord(base, table + KeyTable::kNodeCount, nodes ? 1 : 0);
+  kit::StoreU32(base, table + KeyTable::kNodeCount, nodes ? 1 : 0);
   if (nodes != 0) {
-    for (uint32_t i = 0; i < KeyTable::kNodeSize; i += 4) SetWord(base, nodes + i, 0);
+    for (uint32_t i = 0; i < KeyTable::kNodeSize; i += 4) kit::StoreU32(base, nodes + i, 0);
   }
   InitializeCriticalSectionAndSpinCount(ctx, base, manager + Manager::kKeyLock, Manager::kLockSpinCount);
   InitializeCriticalSectionAndSpinCount(ctx, base, manager + Manager::kMemberLock, Manager::kLockSpinCount);
   kit::Call(ctx, base, Manager::Enrol_address, manager,
             late ? Manager::kOrderingLate : Manager::kOrderingDefault);
-  SetWord(base, manager + Manager::kFlags, Word(base, manager + Manager::kFlags) & ~Manager::kConstructorClearedFlags);
+  kit::StoreU32(base, manager + Manager::kFlags, kit::LoadU32(base, manager + Manager::kFlags) & ~Manager::kConstructorClearedFlags);
   ctx.r3.u64 = manager;
 }
 
 KIT_GUEST_DEFINE(Manager::GetType) { ctx.r3.u64 = Manager::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(Manager::GetClassInfo) { ctx.r3.u64 = Manager::kClassInfoAddress; }
-KIT_GUEST_DEFINE(Manager::GetClassStatic) { ctx.r3.u64 = Word(base, Manager::kClassStaticAddress); }
-KIT_GUEST_DEFINE(Manager::GetClassInfoWord) { ctx.r3.u64 = Word(base, Manager::kClassInfoAddress); }
+KIT_GUEST_DEFINE(Manager::GetClassStatic) { ctx.r3.u64 = kit::LoadU32(base, Manager::kClassStaticAddress); }
+KIT_GUEST_DEFINE(Manager::GetClassInfoWord) { ctx.r3.u64 = kit::LoadU32(base, Manager::kClassInfoAddress); }
 
 KIT_GUEST_DEFINE_DESTRUCTOR(Manager) {
   const uint32_t manager = ctx.r3.u32;
-  SetWord(base, manager, Manager::kVtableAddress);
-  kit::Call(ctx, base, Heap::Free_address, Word(base, manager + Manager::kKeyTable + KeyTable::kNodes));
+  kit::StoreU32(base, manager, Manager::kVtableAddress);
+  kit::Call(ctx, base, Heap::Free_address, kit::LoadU32(base, manager + Manager::kKeyTable + KeyTable::kNodes));
   kit::Call(ctx, base, EngineObject::Destruct_address, manager);
   ctx.r3.u64 = manager;
 }
@@ -145,7 +142,7 @@ KIT_GUEST_DEFINE(Manager::AppendMember) {
   const uint32_t object = ctx.r4.u32;
   CriticalSectionScope lock(ctx, base, manager + Manager::kMemberLock);
   SetRegistered(ctx, base, object, true, true);
-  SetWord(base, object + Manager::kMemberNext, 0);
+  kit::StoreU32(base, object + Manager::kMemberNext, 0);
   LinkAtBack(base, manager, kMembers, object);
   AddToWord(base, manager + Manager::kMemberCount, 1);
 }
@@ -155,7 +152,7 @@ KIT_GUEST_DEFINE(Manager::PrependMember) {
   const uint32_t object = ctx.r4.u32;
   CriticalSectionScope lock(ctx, base, manager + Manager::kMemberLock);
   SetRegistered(ctx, base, object, true, true);
-  SetWord(base, object + Manager::kMemberPrevious, 0);
+  kit::StoreU32(base, object + Manager::kMemberPrevious, 0);
   LinkAtFront(base, manager, kMembers, object);
   AddToWord(base, manager + Manager::kMemberCount, 1);
 }
@@ -216,7 +213,7 @@ KIT_GUEST_DEFINE(Manager::FindRef) {
     object = node ? NodeObject(base, node) : 0;
     if (object != 0) AddRef(base, object);
   }
-  SetWord(base, result, object);
+  kit::StoreU32(base, result, object);
   ctx.r3.u64 = result;
 }
 
@@ -227,15 +224,15 @@ KIT_GUEST_DEFINE(Manager::FindByHashRef) {
   uint32_t found = 0;
   {
     CriticalSectionScope lock(ctx, base, manager + Manager::kMemberLock);
-    for (uint32_t m = Word(base, manager + Manager::kFirstMember); m != 0; m = Word(base, m + Manager::kMemberNext)) {
-      if (Word(base, m + EngineObject::kHash) == hash) {
+    for (uint32_t m = kit::LoadU32(base, manager + Manager::kFirstMember); m != 0; m = kit::LoadU32(base, m + Manager::kMemberNext)) {
+      if (kit::LoadU32(base, m + EngineObject::kHash) == hash) {
         found = m;
         AddRef(base, found);
         break;
       }
     }
   }
-  SetWord(base, result, found);
+  kit::StoreU32(base, result, found);
   ctx.r3.u64 = result;
 }
 
@@ -245,18 +242,18 @@ KIT_GUEST_DEFINE(Manager::ReleaseAll) {
   kit::Call(ctx, base, KeyTable::Rebuild_address, manager + Manager::kKeyTable);
   // The manager ends truly empty: no key, link, last-entry word or count may still point at an
   // entry whose reference is gone, or the next Add would write into a destroyed object.
-  for (uint32_t entry = Word(base, manager + Manager::kFirstEntry); entry != 0;) {
-    const uint32_t next = Word(base, entry + Manager::kEntryNext);
+  for (uint32_t entry = kit::LoadU32(base, manager + Manager::kFirstEntry); entry != 0;) {
+    const uint32_t next = kit::LoadU32(base, entry + Manager::kEntryNext);
     kit::Call(ctx, base, KeyTable::Remove_address, manager + Manager::kKeyTable, entry);
-    SetWord(base, entry + Manager::kEntryNext, 0);
-    SetWord(base, entry + Manager::kEntryPrevious, 0);
+    kit::StoreU32(base, entry + Manager::kEntryNext, 0);
+    kit::StoreU32(base, entry + Manager::kEntryPrevious, 0);
     SetRegistered(ctx, base, entry, false, false);
     ReleaseRef(ctx, base, entry);
     entry = next;
   }
-  SetWord(base, manager + Manager::kFirstEntry, 0);
-  SetWord(base, manager + Manager::kLastEntry, 0);
-  SetWord(base, manager + Manager::kEntryCount, 0);
+  kit::StoreU32(base, manager + Manager::kFirstEntry, 0);
+  kit::StoreU32(base, manager + Manager::kLastEntry, 0);
+  kit::StoreU32(base, manager + Manager::kEntryCount, 0);
 }
 
 KIT_GUEST_DEFINE(Manager::UpdateKeyTable) {
@@ -268,8 +265,8 @@ KIT_GUEST_DEFINE(Manager::UpdateKeyTable) {
 KIT_GUEST_DEFINE(KeyTable::FindFloor) {
   const uint32_t table = ctx.r3.u32;
   const uint32_t key = ctx.r4.u32;
-  const uint32_t nodes = Word(base, table + KeyTable::kNodes);
-  const int32_t count = static_cast<int32_t>(Word(base, table + KeyTable::kNodeCount));
+  const uint32_t nodes = kit::LoadU32(base, table + KeyTable::kNodes);
+  const int32_t count = static_cast<int32_t>(kit::LoadU32(base, table + KeyTable::kNodeCount));
   if (nodes == 0 || count <= 0) {
     ctx.r3.u64 = 0;
     return;
@@ -300,30 +297,29 @@ KIT_GUEST_DEFINE(KeyTable::FindFloor) {
 KIT_GUEST_DEFINE(KeyTable::Insert) {
   const uint32_t table = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
-  const uint32_t key = Word(base, object + EngineObject::kHash);
+  const uint32_t key = kit::LoadU32(base, object + EngineObject::kHash);
   ctx.r3.u64 = 0;
   if (key == KeyTable::kNoKey) return;
-  const uint32_t floor = static_cast<uint32_t>(kit::Call(ctx, base, KeyTable::FindFloor_address, table, key));
+  const uint32_t floor = kit::CallU32(ctx, base, KeyTable::FindFloor_address, table, key);
   uint32_t inserted = 0;
   if (floor == 0) {
     inserted = 0;  // a table without its sentinel takes nothing
   } else if (NodeKey(base, floor) == key) {
     if (NodeObject(base, floor) == 0) {
-      SetWord(base, floor + KeyTable::kNodeObject, object);
+      kit::StoreU32(base, floor + KeyTable::kNodeObject, object);
       // The sentinel is not counted as vacant until it was occupied once: never go below 0.
-      if (Word(base, table + KeyTable::kVacantCount) != 0) AddToWord(base, table + KeyTable::kVacantCount, -1);
+      if (kit::LoadU32(base, table + KeyTable::kVacantCount) != 0) AddToWord(base, table + KeyTable::kVacantCount, -1);
       inserted = 1;
     } else {
-      kit::Call(ctx, base, EmptyCallback_address, Word(base, object + EngineObject::kName), key);
+      kit::Call(ctx, base, EmptyCallback_address, kit::LoadU32(base, object + EngineObject::kName), key);
     }
   } else {
-    const uint32_t node = static_cast<uint32_t>(
-        kit::Call(ctx, base, ChunkPool12::Alloc_address, Word(base, KeyTable::kNodePoolAddress)));
+    const uint32_t node = kit::CallU32(ctx, base, ChunkPool12::Alloc_address, kit::LoadU32(base, KeyTable::kNodePoolAddress));
     if (node != 0) {
-      SetWord(base, node + KeyTable::kNodeKey, key);
-      SetWord(base, node + KeyTable::kNodeObject, object);
-      SetWord(base, node + KeyTable::kNodeNext, NodeNext(base, floor));
-      SetWord(base, floor + KeyTable::kNodeNext, node);
+      kit::StoreU32(base, node + KeyTable::kNodeKey, key);
+      kit::StoreU32(base, node + KeyTable::kNodeObject, object);
+      kit::StoreU32(base, node + KeyTable::kNodeNext, NodeNext(base, floor));
+      kit::StoreU32(base, floor + KeyTable::kNodeNext, node);
       AddToWord(base, table + KeyTable::kChainedCount, 1);
       inserted = 1;
     }
@@ -334,7 +330,7 @@ KIT_GUEST_DEFINE(KeyTable::Insert) {
 KIT_GUEST_DEFINE(KeyTable::Remove) {
   const uint32_t table = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
-  ctx.r3.u64 = VacateKey(ctx, base, table, Word(base, object + EngineObject::kHash), object) ? 1 : 0;
+  ctx.r3.u64 = VacateKey(ctx, base, table, kit::LoadU32(base, object + EngineObject::kHash), object) ? 1 : 0;
 }
 
 KIT_GUEST_DEFINE(KeyTable::Rekey) {
@@ -347,9 +343,9 @@ KIT_GUEST_DEFINE(KeyTable::Rekey) {
 
 KIT_GUEST_DEFINE(KeyTable::Rebuild) {
   const uint32_t table = ctx.r3.u32;
-  if (Word(base, table + KeyTable::kChainedCount) == 0 && Word(base, table + KeyTable::kVacantCount) == 0) return;
-  const uint32_t old_nodes = Word(base, table + KeyTable::kNodes);
-  const uint32_t old_count = Word(base, table + KeyTable::kNodeCount);
+  if (kit::LoadU32(base, table + KeyTable::kChainedCount) == 0 && kit::LoadU32(base, table + KeyTable::kVacantCount) == 0) return;
+  const uint32_t old_nodes = kit::LoadU32(base, table + KeyTable::kNodes);
+  const uint32_t old_count = kit::LoadU32(base, table + KeyTable::kNodeCount);
   // Count the nodes that will be copied rather than trusting the counters, so that the new
   // array always holds exactly what is written into it.
   uint32_t n = 0;
@@ -359,18 +355,18 @@ KIT_GUEST_DEFINE(KeyTable::Rebuild) {
     for (uint32_t c = NodeNext(base, node); c != 0; c = NodeNext(base, c)) n += NodeObject(base, c) != 0;
   }
   const uint32_t size = n > KeyTable::kMaxNodes ? 0xFFFFFFFF : n * KeyTable::kNodeSize;
-  const uint32_t nodes = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, size, 0u));
+  const uint32_t nodes = kit::CallU32(ctx, base, Heap::Alloc_address, size, 0u);
   if (nodes == 0) return;  // the chains stay in place and lookups go on working
-  SetWord(base, table + KeyTable::kNodeCount, n);
-  SetWord(base, table + KeyTable::kChainedCount, 0);
-  SetWord(base, table + KeyTable::kVacantCount, 0);
-  SetWord(base, table + KeyTable::kNodes, nodes);
-  const uint32_t pool = Word(base, KeyTable::kNodePoolAddress);
+  kit::StoreU32(base, table + KeyTable::kNodeCount, n);
+  kit::StoreU32(base, table + KeyTable::kChainedCount, 0);
+  kit::StoreU32(base, table + KeyTable::kVacantCount, 0);
+  kit::StoreU32(base, table + KeyTable::kNodes, nodes);
+  const uint32_t pool = kit::LoadU32(base, KeyTable::kNodePoolAddress);
   uint32_t out = nodes;
   auto copy = [&](uint32_t node) {
-    SetWord(base, out + KeyTable::kNodeKey, NodeKey(base, node));
-    SetWord(base, out + KeyTable::kNodeObject, NodeObject(base, node));
-    SetWord(base, out + KeyTable::kNodeNext, 0);
+    kit::StoreU32(base, out + KeyTable::kNodeKey, NodeKey(base, node));
+    kit::StoreU32(base, out + KeyTable::kNodeObject, NodeObject(base, node));
+    kit::StoreU32(base, out + KeyTable::kNodeNext, 0);
     out += KeyTable::kNodeSize;
   };
   for (uint32_t i = 0; i < old_count; ++i) {

@@ -94,12 +94,12 @@ void ReleaseBySize(kit::PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t
 
 uint32_t NewBySize(kit::PPCContext& ctx, uint8_t* base, uint32_t size) {
   if (size <= SM::kSmallBlock) {
-    return static_cast<uint32_t>(kit::Call(ctx, base, ChunkPool32::Alloc_address, SM::kPool32Address));
+    return kit::CallU32(ctx, base, ChunkPool32::Alloc_address, SM::kPool32Address);
   }
   if (size <= SM::kMediumBlock) {
-    return static_cast<uint32_t>(kit::Call(ctx, base, ChunkPool64::Alloc_address, SM::kPool64Address));
+    return kit::CallU32(ctx, base, ChunkPool64::Alloc_address, SM::kPool64Address);
   }
-  return static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, size, 0u));
+  return kit::CallU32(ctx, base, Heap::Alloc_address, size, 0u);
 }
 
 // The member record i of a class's bindings, or 0 when i is out of range.
@@ -155,11 +155,9 @@ KIT_GUEST_DEFINE(ScriptManager::RegisterManagers) {
   for (uint32_t link = LoadU32(base, list + IntrusiveList::kFirst); link != 0;
        link = LoadU32(base, link + ListNode::kNext)) {
     const uint32_t manager = link - Manager::kListNode;
-    const uint32_t class_info =
-        static_cast<uint32_t>(kit::CallVirtual(ctx, base, manager, SM::kSlotClassInfo));
+    const uint32_t class_info = kit::CallVirtualU32(ctx, base, manager, SM::kSlotClassInfo);
     bool shown = class_info != 0 && LoadU32(base, class_info + ClassBindings::kMemberCount) != 0;
-    if (!shown) {
-      const uint32_t type = static_cast<uint32_t>(kit::CallVirtual(ctx, base, manager, SM::kSlotGetType));
+    if (!shown) { const uint32_t type = kit::CallVirtualU32(ctx, base, manager, SM::kSlotGetType);
       for (uint32_t k = 0; k < registered_count && !shown; ++k) {
         shown = LoadU32(base, RecordAt(base, BL::kMethodsAddress, k).record + BL::kRecordClass) == type;
       }
@@ -167,8 +165,7 @@ KIT_GUEST_DEFINE(ScriptManager::RegisterManagers) {
     if (!shown) continue;
     if (count == capacity) {
       capacity += 4;
-      const uint32_t grown =
-          static_cast<uint32_t>(kit::Call(ctx, base, Heap::Realloc_address, collected, capacity * 4));
+      const uint32_t grown = kit::CallU32(ctx, base, Heap::Realloc_address, collected, capacity * 4);
       if (grown == 0) break;  // no room for more: publish those collected so far
       collected = grown;
     }
@@ -180,7 +177,7 @@ KIT_GUEST_DEFINE(ScriptManager::RegisterManagers) {
   StoreU32(base, name, 0);
   for (uint32_t i = count; i-- > 0;) {
     const uint32_t manager = LoadU32(base, collected + 4 * i);
-    const uint32_t type = static_cast<uint32_t>(kit::CallVirtual(ctx, base, manager, SM::kSlotGetType));
+    const uint32_t type = kit::CallVirtualU32(ctx, base, manager, SM::kSlotGetType);
     kit::Call(ctx, base, String::Assign_address, name, ClassName(base, type));
     kit::Call(ctx, base, String::ToLower_address, name);
     const uint32_t text = LoadU32(base, name);
@@ -198,7 +195,7 @@ KIT_GUEST_DEFINE(ScriptManager::RegisterManager) {
   const uint32_t name = ctx.r5.u32;
   const LuaOn lua = MainState(ctx, base, script_manager);
   const auto metatable_is_nil = [&] {
-    const uint32_t type = static_cast<uint32_t>(kit::CallVirtual(ctx, base, manager, SM::kSlotGetType));
+    const uint32_t type = kit::CallVirtualU32(ctx, base, manager, SM::kSlotGetType);
     lua(&Lua::PushLightUserdata, type);
     lua(&Lua::RawGet, Lua::kRegistryIndex);
     if (lua.Int(&Lua::Type, -1) != Lua::kTypeNil) return false;
@@ -206,8 +203,7 @@ KIT_GUEST_DEFINE(ScriptManager::RegisterManager) {
     return true;
   };
   if (metatable_is_nil()) {
-    const uint32_t class_info =
-        static_cast<uint32_t>(kit::CallVirtual(ctx, base, manager, SM::kSlotClassInfo));
+    const uint32_t class_info = kit::CallVirtualU32(ctx, base, manager, SM::kSlotClassInfo);
     kit::Call(ctx, base, SM::RegisterClassChain_address, script_manager, class_info);
     if (metatable_is_nil()) return;  // the class cannot be shown: the manager is left out
   }
@@ -287,7 +283,7 @@ KIT_GUEST_DEFINE(ScriptManager::RegisterClassProperties) {
   const uint32_t members = LoadU32(base, table + ClassBindings::kMembers);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t record = LoadU32(base, members + 4 * i);
-    const uint32_t kind = static_cast<uint32_t>(kit::CallVirtual(ctx, base, record, MemberBinding::kSlotKind));
+    const uint32_t kind = kit::CallVirtualU32(ctx, base, record, MemberBinding::kSlotKind);
     if (kind < MemberBinding::kBoolean || kind > MemberBinding::kString) continue;
     uint32_t length = kPrefixLength;
     for (uint32_t source = LoadU32(base, record + MemberBinding::kName);
@@ -391,8 +387,7 @@ KIT_GUEST_DEFINE(ScriptPropertyGet) {
     lua(&Lua::PushNil);
     ctx.r3.u64 = 1;
     return;
-  }
-  const uint32_t kind = static_cast<uint32_t>(kit::CallVirtual(ctx, base, record, MemberBinding::kSlotKind));
+  } const uint32_t kind = kit::CallVirtualU32(ctx, base, record, MemberBinding::kSlotKind);
   const uint64_t value = kit::CallVirtual(ctx, base, record, MemberBinding::kSlotGet, object);
   const double value_f = ctx.f1.f64;
   switch (kind) {
@@ -417,7 +412,7 @@ KIT_GUEST_DEFINE(ScriptPropertySet) {
   const uint32_t object = SelfObject(lua);
   ctx.r3.u64 = 0;
   if (record == 0 || object == 0) return;
-  const uint32_t kind = static_cast<uint32_t>(kit::CallVirtual(ctx, base, record, MemberBinding::kSlotKind));
+  const uint32_t kind = kit::CallVirtualU32(ctx, base, record, MemberBinding::kSlotKind);
   const auto set = [&](auto value) {
     kit::CallVirtual(ctx, base, record, MemberBinding::kSlotSet, object, value);
   };
@@ -477,8 +472,7 @@ namespace {
 
 // Builds a binding with the set-up's arguments; 0 when the block or the set-up failed.
 uint32_t NewBinding(kit::PPCContext& ctx, uint8_t* base, uint32_t data, uint32_t word, uint32_t extra) {
-  uint32_t binding =
-      static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, ScriptBinding::kSize, 0u));
+  uint32_t binding = kit::CallU32(ctx, base, Heap::Alloc_address, ScriptBinding::kSize, 0u);
   if (binding != 0) kit::Call(ctx, base, ScriptBinding::Construct_address, binding);
   kit::GuestFrame frame(ctx, base, 16);
   const uint32_t message = frame.Local(0);
@@ -519,9 +513,9 @@ KIT_GUEST_DEFINE(ScriptManager::CreateObjectForManager) {
   const uint32_t second = ctx.r7.u32;
   constexpr uint32_t kScriptObject = 84;
   constexpr uint32_t kScriptWord = 32;
-  const uint32_t object = static_cast<uint32_t>(kit::Call(
+  const uint32_t object = kit::CallU32(
       ctx, base, ClassInfo::CreateInstance_address, manager, ScriptManagerClasses::kThirdClassInfoAddress,
-      class_argument));
+      class_argument);
   StoreU32(base, slot, object);
   if (object != 0) {
     AddRef(base, object);
@@ -531,7 +525,7 @@ KIT_GUEST_DEFINE(ScriptManager::CreateObjectForManager) {
     kit::Call(ctx, base, kAttachScriptAddress, object, LoadU32(base, manager + kScriptWord));
     if (LoadU32(base, object + kScriptObject) != 0) {
       kit::CallVirtual(ctx, base, object, SM::kSlotInitialise);
-      const uint32_t owner = static_cast<uint32_t>(kit::CallVirtual(ctx, base, manager, SM::kSlotManager));
+      const uint32_t owner = kit::CallVirtualU32(ctx, base, manager, SM::kSlotManager);
       kit::Call(ctx, base, Manager::AppendMember_address, owner, object);
     } else {
       kit::AtomicFetchAdd32(base, object + EngineObject::kRefCount, -1);
@@ -541,8 +535,7 @@ KIT_GUEST_DEFINE(ScriptManager::CreateObjectForManager) {
 }
 
 KIT_GUEST_DEFINE(ScriptManagedObject::Create) {
-  const uint32_t object =
-      static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, ScriptManagedObject::kSize, 0u));
+  const uint32_t object = kit::CallU32(ctx, base, Heap::Alloc_address, ScriptManagedObject::kSize, 0u);
   if (object != 0) {
     kit::Call(ctx, base, ManagedObject::Construct_address, object);
     StoreU32(base, object, ScriptManagedObject::kVtableAddress);
@@ -638,7 +631,7 @@ KIT_GUEST_DEFINE(StringPairArray::SetCount) {
   if (entries == 0) {
     const uint32_t new_capacity = std::max(wanted, step);
     if (bytes(new_capacity) > UINT32_MAX) return;
-    entries = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, static_cast<uint32_t>(bytes(new_capacity)), 0u));
+    entries = kit::CallU32(ctx, base, Heap::Alloc_address, static_cast<uint32_t>(bytes(new_capacity)), 0u);
     if (entries == 0) return;
     StoreU32(base, array + A::kEntries, entries);
     StoreU32(base, array + A::kCapacity, new_capacity);
@@ -649,8 +642,8 @@ KIT_GUEST_DEFINE(StringPairArray::SetCount) {
                                       ? UINT32_MAX
                                       : std::max(wanted, capacity + grow);
     if (bytes(new_capacity) > UINT32_MAX) return;
-    const uint32_t moved = static_cast<uint32_t>(
-        kit::Call(ctx, base, Heap::Realloc_address, entries, static_cast<uint32_t>(bytes(new_capacity))));
+    const uint32_t moved =
+        kit::CallU32(ctx, base, Heap::Realloc_address, entries, static_cast<uint32_t>(bytes(new_capacity)));
     if (moved == 0) return;  // the old storage stays as it was
     entries = moved;
     StoreU32(base, array + A::kEntries, entries);
@@ -748,7 +741,7 @@ KIT_GUEST_DEFINE(ScriptBitClear) { ctx.r3.u64 = ctx.r3.u32 & ~ctx.r4.u32; }
 
 KIT_GUEST_DEFINE(ScriptBitFunctions::Register) {
   const auto enter = [&](uint32_t function, uint32_t name) {
-    const uint32_t record = static_cast<uint32_t>(kit::Call(ctx, base, ScriptHelpers::BindingListANewEntry_address));
+    const uint32_t record = kit::CallU32(ctx, base, ScriptHelpers::BindingListANewEntry_address);
     if (record == 0) return;
     StoreU32(base, LoadU32(base, record + BL::kRecordSlot), function);
     StoreU32(base, record + BL::kRecordFunction, ScriptThunkUIntUInt_address);
@@ -760,15 +753,15 @@ KIT_GUEST_DEFINE(ScriptBitFunctions::Register) {
 
 KIT_GUEST_DEFINE(ScriptThunkUIntUInt) {
   kit::Call(ctx, base, ScriptHelpers::SetScriptState_address, ctx.r3.u32);
-  const uint32_t slot = static_cast<uint32_t>(kit::Call(ctx, base, ScriptHelpers::GetUpvalueObject_address));
+  const uint32_t slot = kit::CallU32(ctx, base, ScriptHelpers::GetUpvalueObject_address);
   kit::Call(ctx, base, ScriptCallUIntUInt_address, LoadU32(base, slot));
 }
 
 KIT_GUEST_DEFINE(ScriptCallUIntUInt) {
   const uint32_t function = ctx.r3.u32;
-  const uint32_t second = static_cast<uint32_t>(kit::Call(ctx, base, ScriptHelpers::GetUInt_address, 2));
-  const uint32_t first = static_cast<uint32_t>(kit::Call(ctx, base, ScriptHelpers::GetUInt_address, 1));
-  const uint32_t result = static_cast<uint32_t>(kit::Call(ctx, base, function, first, second));
+  const uint32_t second = kit::CallU32(ctx, base, ScriptHelpers::GetUInt_address, 2);
+  const uint32_t first = kit::CallU32(ctx, base, ScriptHelpers::GetUInt_address, 1);
+  const uint32_t result = kit::CallU32(ctx, base, function, first, second);
   kit::Call(ctx, base, ScriptHelpers::PushUInt_address, result);
   ctx.r3.u64 = 1;
 }

@@ -49,7 +49,7 @@ uint32_t BlockSize(uint32_t length, bool exact) {
 // A new block of `size` bytes holding one share and `length` characters (not initialised), or 0
 // when the heap has no room. The slot is not touched.
 uint32_t NewBlock(kit::PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t length) {
-  const uint32_t block = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, size, 0u));
+  const uint32_t block = kit::CallU32(ctx, base, Heap::Alloc_address, size, 0u);
   if (block == 0) return 0;
   kit::StoreU32(base, block, 1);
   kit::StoreU16(base, block + 4, static_cast<uint16_t>(length));
@@ -170,7 +170,7 @@ KIT_GUEST_DEFINE(String::MakeUnique) {
   const uint32_t t = Text(base, slot);
   if (t == 0 || Shares(base, t) <= 1) return;
   const uint32_t size = Capacity(base, t) + String::kHeaderSize;
-  const uint32_t copy = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, size, 0u));
+  const uint32_t copy = kit::CallU32(ctx, base, Heap::Alloc_address, size, 0u);
   if (copy == 0) return;  // the block stays shared; writers test for that
   kit::Call(ctx, base, Crt::Memcpy_address, copy, t - String::kHeaderSize, size);
   kit::StoreU32(base, copy, 1);
@@ -345,7 +345,7 @@ KIT_GUEST_DEFINE(String::Format) {
       }
     }
     if (!star_width) {
-      width = static_cast<uint32_t>(kit::Call(ctx, base, String::ParseDecimalDigits_address, at));
+      width = kit::CallU32(ctx, base, String::ParseDecimalDigits_address, at);
       while (kit::LoadU8(base, at) >= '0' && kit::LoadU8(base, at) <= '9') ++at;
     }
     uint32_t precision = 0;
@@ -357,7 +357,7 @@ KIT_GUEST_DEFINE(String::Format) {
         precision = p < 0 ? 0u : static_cast<uint32_t>(p);
         ++at;
       } else {
-        precision = static_cast<uint32_t>(kit::Call(ctx, base, String::ParseDecimalDigits_address, at));
+        precision = kit::CallU32(ctx, base, String::ParseDecimalDigits_address, at);
         while (kit::LoadU8(base, at) >= '0' && kit::LoadU8(base, at) <= '9') ++at;
       }
     }

@@ -85,8 +85,7 @@ KIT_GUEST_DEFINE(StringArray::SetSize) {
     return;
   }
   if (data == 0) {
-    const uint32_t fresh =
-        static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, uint32_t(n) * 4, 0u));
+    const uint32_t fresh = kit::CallU32(ctx, base, Heap::Alloc_address, uint32_t(n) * 4, 0u);
     if (fresh == 0) return;  // the array stays empty
     NullElements(base, fresh, 0, n);
     StoreS(base, array, StringArray::kData, static_cast<int32_t>(fresh));
@@ -103,8 +102,7 @@ KIT_GUEST_DEFINE(StringArray::SetSize) {
   int32_t growth = LoadS(base, array, StringArray::kGrowthStep);
   if (growth == 0) growth = std::clamp(count / 8, 4, 1024);
   const int32_t new_capacity = std::max(n, capacity + growth);
-  const uint32_t grown = static_cast<uint32_t>(
-      kit::Call(ctx, base, Heap::Realloc_address, data, uint32_t(new_capacity) * 4));
+  const uint32_t grown = kit::CallU32(ctx, base, Heap::Realloc_address, data, uint32_t(new_capacity) * 4);
   if (grown == 0) return;  // the old storage is kept as it was
   NullElements(base, grown, count, n);
   StoreS(base, array, StringArray::kData, static_cast<int32_t>(grown));

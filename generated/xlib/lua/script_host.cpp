@@ -36,9 +36,8 @@ void* AllocateThroughGuest(void* user_data, void* block, size_t old_size, size_t
   kit::PPCContext& ctx = CurrentContext();
   const auto r3 = ctx.r3;
   const auto f1 = ctx.f1;
-  const uint32_t result = static_cast<uint32_t>(
-      kit::Call(ctx, base, allocator->function, allocator->user_data, GuestPointer(base, block),
-                static_cast<uint32_t>(old_size), static_cast<uint32_t>(new_size)));
+  const uint32_t result = kit::CallU32(ctx, base, allocator->function, allocator->user_data, GuestPointer(base, block),
+                static_cast<uint32_t>(old_size), static_cast<uint32_t>(new_size));
   ctx.r3 = r3;
   ctx.f1 = f1;
   return HostPointer(base, result);
