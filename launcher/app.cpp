@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 #include "arguments.h"
@@ -30,15 +31,6 @@ bool Pending(const std::optional<std::future<T>>& task) {
 }
 
 std::atomic<bool> g_optionsFailureShown{false};
-
-// The seven logical buttons: 0 A/Enter, 1 B/Escape, 2 X/F, 3 Y/R, 4 LB/Q, 5 RB/E, 6 Back/P.
-constexpr SDL_Scancode kButtonKeys[7] = {SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_F, SDL_SCANCODE_R,
-                                         SDL_SCANCODE_Q,      SDL_SCANCODE_E,      SDL_SCANCODE_P};
-constexpr SDL_GameControllerButton kButtonPads[7] = {
-    SDL_CONTROLLER_BUTTON_A,           SDL_CONTROLLER_BUTTON_B,
-    SDL_CONTROLLER_BUTTON_X,           SDL_CONTROLLER_BUTTON_Y,
-    SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-    SDL_CONTROLLER_BUTTON_BACK};
 
 }  // namespace
 
@@ -79,9 +71,9 @@ int32_t App::TabOf(int32_t p) {
 }
 
 void App::ShowPage(int32_t p, bool focus) {
-  keyCaptureControl = -1;
-  mappingCaptureFunction = -1;
+  CancelControlCapture();
   pageSubState = false;
+  settingsEditing = false;
   page = p;
   if (focus) focusIntoPage = true;
 }
@@ -139,6 +131,8 @@ void App::OnGameEnded(uint32_t exitCode) {
   request = Request::None;
   gameRunning = false;
   gameExitCode = exitCode;
+  CancelControlCapture();
+  settingsEditing = false;
   ShowPage(Home, true);
   LoadAchievements();
 }
@@ -183,7 +177,8 @@ bool App::HandleEvent(const SDL_Event& e) {
     lastInputController = true;
     SetControllerType(GamepadType(pad));
   }
-  return false;  // no capture is pending on this build's pages
+  if (HandleKeyCapture(e)) return true;
+  return HandleMappingCaptureEvent(e);
 }
 
 // --- Drawing -----------------------------------------------------------------------------------
@@ -198,6 +193,7 @@ void App::DrawFrame(float width, float height) {
       glyphFamily = kKeyboard;
     }
   }
+  ui::SetControllerFamily(glyphFamily, backLabel.c_str());
   PollAchievements();
   PollUpdateCheck();
 
@@ -214,59 +210,72 @@ void App::DrawFrame(float width, float height) {
                    ImGuiWindowFlags_NoBringToFrontOnFocus);
   ImGui::PopStyleVar(3);
 
+  const ImVec2 origin = viewport->Pos;
   const float scale = ui::Scale();
-  const float top = ui::Snap(72 * scale), bottom = height - ui::Snap(52 * scale);
+  DrawBackground(width, height, page == Home ? 0.0f : 0.9f);
+  const ImVec2 bodyMin(origin.x, origin.y + std::floor(72 * scale + 0.5f));
+  const ImVec2 bodyMax(origin.x + width, origin.y + height - std::floor(52 * scale + 0.5f));
   const int32_t pageBefore = page;
-  if (page == Home) DrawHomePage(0, top, width, bottom);
-  else {
-    ImGui::SetCursorPos(ImVec2(ui::Snap(48 * scale), top));
-    ImGui::TextUnformatted(PageName(page));
+  firstFocusId = 0;
+  backFocusId = 0;
+  ui::BeginFocusFrame();
+  switch (page) {
+    case Home: HomePage(bodyMin, bodyMax); break;
+    default: {
+      // Pages that come with their own parts of the launcher show their name until then.
+      const ui::TextStyle title{6, 40, 0};
+      ui::DrawText(title, ImVec2(bodyMin.x + 40 * scale, bodyMin.y + 24 * scale), 0xfff7f2ee,
+                   ui::ToUpper(PageName(page)), 40 * scale);
+      break;
+    }
   }
+  const ImGuiID firstItem = ui::EndFocusFrame();
+  if (firstFocusId == 0) firstFocusId = firstItem;
+  DrawPageFrame(width, height);
+  FocusHandOver();
   PageKeys();
+  // Focus into the page, once its first item exists: after a change of page, at the start and
+  // back from the game.
   if (focusIntoPage && page == pageBefore) {
-    focusIntoPage = false;
-    focusRetries = 0;
+    if (firstFocusId != 0) {
+      const bool show = lastInputController || SDL_NumJoysticks() > 0;
+      ui::RequestFocus(firstFocusId, show);
+      ImGui::GetCurrentContext()->NavDisableHighlight = !show;
+      focusIntoPage = false;
+      focusRetries = 0;
+    } else if (++focusRetries > 30) {
+      focusIntoPage = false;
+      focusRetries = 0;
+    }
   }
   ImGui::End();
   if (gameRunning) StartingScreen(width, height);
 }
 
-void App::DrawHomePage(float left, float top, float, float) {
-  const float scale = ui::Scale();
-  ImGui::SetCursorPos(ImVec2(ui::Snap(left + 48 * scale), ui::Snap(top + 24 * scale)));
-  ImGui::TextUnformatted(Text(16));
-  ImGui::SetCursorPosX(ui::Snap(left + 48 * scale));
-  const ImVec2 buttonSize(ui::Snap(200 * scale), ui::Snap(48 * scale));
-  if (ImGui::Button(Text(18), buttonSize)) request = Request::Play;
-  ImGui::SetCursorPosX(ui::Snap(left + 48 * scale));
-  if (ImGui::Button(Text(17), buttonSize)) request = Request::Close;
+void App::FocusHandOver() {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (!g.NavMoveSubmitted || g.NavMoveScoringItems == false) return;
+  if (g.NavMoveResultLocal.ID != 0 || g.NavMoveResultLocalVisible.ID != 0 || g.NavMoveResultOther.ID != 0) return;
+  const bool inHeader = std::find(headerIds.begin(), headerIds.end(), g.NavId) != headerIds.end();
+  ImGuiID target = 0;
+  if (g.NavMoveDir == ImGuiDir_Up && !inHeader) target = headerFocusId;
+  if (g.NavMoveDir == ImGuiDir_Down && inHeader) target = firstFocusId;
+  if (target == 0) return;
+  ui::RequestFocus(target, true);
+  ImGui::NavMoveRequestCancel();
 }
 
 void App::PageKeys() {
-  bool pressed[7] = {};
-  std::array<bool, SDL_CONTROLLER_BUTTON_MAX> padNow{};
-  // Edges of the controller buttons, over every open controller.
-  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-    SDL_GameController* pad = SDL_GameControllerFromInstanceID(SDL_JoystickGetDeviceInstanceID(i));
-    if (!pad) continue;
-    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
-      padNow[b] = padNow[b] || SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(b));
-  }
-  auto padPressed = [&](SDL_GameControllerButton b) { return padNow[b] && !padButtonsBefore_[b]; };
-  for (int i = 0; i < 7; ++i) pressed[i] = ImGui::IsKeyPressed(kButtonKeys[i], false) || padPressed(kButtonPads[i]);
-  const bool startPressed = padPressed(SDL_CONTROLLER_BUTTON_START);
-  padButtonsBefore_ = padNow;
-
   const bool popupOpen = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
   const bool popupLastFrame = popupOpenLastFrame_;
   popupOpenLastFrame_ = popupOpen;
-  if (!AnyGamepadButtonDown()) releaseLatch = false;
+  if (!ui::AnyGamepadButtonDown()) releaseLatch = false;
   if (popupOpen || popupLastFrame || keyCaptureControl >= 0 || mappingCaptureFunction >= 0 || releaseLatch) return;
 
-  if (page == Profile && (pressed[4] || pressed[5])) return;  // the profile page's own view switch
-  if (pressed[4]) return StepTab(-1);
-  if (pressed[5]) return StepTab(+1);
-  if (startPressed) {
+  if (page == Profile && (ui::ButtonPressed(4) || ui::ButtonPressed(5))) return;  // the profile page's own view switch
+  if (ui::ButtonPressed(4)) return StepTab(-1);
+  if (ui::ButtonPressed(5)) return StepTab(+1);
+  if (ui::GamepadButtonPressed(SDL_CONTROLLER_BUTTON_START)) {
     request = Request::Play;
     return;
   }
@@ -277,9 +286,16 @@ void App::PageKeys() {
     request = Request::Play;
     return;
   }
-  if (pressed[1]) {
-    if (pageSubState) {
+  if (page == Home && ui::ButtonPressed(3)) {
+    OpenDonationPage();
+    return;
+  }
+  if (ui::ButtonPressed(1)) {
+    if (pageSubState || settingsEditing) {
       pageSubState = false;
+      settingsEditing = false;
+    } else if (backFocusId != 0 && backFocusId != g.NavId) {
+      ui::RequestFocus(backFocusId, true);
     } else if (page == Home) {
       request = Request::Close;
     } else {

@@ -13,15 +13,37 @@
 #include <string>
 #include <vector>
 
+#include "gamepad_remap.h"
 #include "graphics_host.h"
 #include "options.h"
 #include "services.h"
+#include "ui/kit.h"
 #include "ui_texts.h"
 
 namespace launcher {
 
-// Controller families of the button glyphs.
-enum ControllerFamily : int32_t { kXbox = 0, kPlayStation = 1, kNintendo = 2, kKeyboard = 3 };
+using ui::ControllerFamily;
+using ui::kKeyboard;
+using ui::kNintendo;
+using ui::kPlayStation;
+using ui::kXbox;
+
+// A controller hint of the footer: a logical button (0 to 6), 7 the two shoulder buttons, 8 the
+// left/right arrows; and its UI text.
+struct FooterHint {
+  int32_t button;
+  int32_t text;
+};
+
+// One connected gamepad as the controls page lists it.
+struct ControlsDevice {
+  SDL_JoystickID id = 0;
+  std::string name;
+  SDL_GameControllerType type = SDL_CONTROLLER_TYPE_UNKNOWN;
+  SDL_JoystickType joystickType = SDL_JOYSTICK_TYPE_UNKNOWN;
+};
+
+struct SettingsRow;
 
 // The log name of a page; "?" for any other number.
 const char* PageName(int32_t page);
@@ -61,6 +83,43 @@ class App {
   void DrawFrame(float width, float height);
   void StartingScreen(float width, float height);
 
+  // The page frame: background, header with tabs, footer with hints.
+  void DrawBackground(float width, float height, float darkening);
+  void DrawPageFrame(float width, float height);
+  void DrawHeader(ImVec2 min, ImVec2 max);
+  void DrawGameIcon(ImVec2 min, ImVec2 max, float placeholderSize);
+  void DrawFirstRunSteps(ImVec2 min, ImVec2 max, float left, float right);
+  std::vector<FooterHint> FooterHints() const;
+  void DrawFooter(ImVec2 min, ImVec2 max, const std::vector<FooterHint>& hints);
+  void OpenDonationPage();
+  bool MoveFocusInGrid(const std::vector<std::pair<ImGuiID, ImGuiID>>& rows);
+
+  // Pages.
+  void HomePage(ImVec2 min, ImVec2 max);
+  void HomeNotice(ImVec2 min, ImVec2 max, bool error, const std::string& message, const char* link, int action);
+  void SettingsPage(const ImVec2& min, const ImVec2& max);
+  std::vector<SettingsRow> BuildSettingsRows(int32_t page);
+  std::string RenderScaleText(int32_t x, int32_t y) const;
+  void ControlsPage(ImVec2 min, ImVec2 max);
+  std::string DeviceDisplayName(const ControlsDevice& device) const;
+  std::string LastCheckText() const;
+
+  // Controllers: identity, the mapping editor and its capture.
+  const std::string& DeviceIdentity(SDL_JoystickID id);
+  float GamepadMappingEditor(ImVec2 origin, float width, SDL_JoystickID id, SDL_GameControllerType type);
+  bool HandleMappingCaptureEvent(const SDL_Event& event);
+  void AssignCapturedSource(int bit);
+
+  // Keys: capture and the keyboard and mouse section.
+  void StartKeyCapture(int32_t control, int32_t slot);
+  void CancelControlCapture();
+  bool HandleKeyCapture(const SDL_Event& event);
+  std::string HeldModifierPrefix() const;
+  void CommitKeyCapture(std::string key);
+  std::string ControlLabel(int control) const;
+  std::string BoundDebugKeys() const;
+  float KeyboardMouseSection(ImVec2 origin, float width);
+
   // The two ends of a game run.
   void OnGameStarted();
   void OnGameEnded(uint32_t exitCode);
@@ -95,8 +154,34 @@ class App {
   std::string backLabel = "View";
   bool glyphFamilyFromInput = false;
   bool pageSubState = false;
+  ImGuiID firstFocusId = 0;
+  ImGuiID backFocusId = 0;
+  ImGuiID headerFocusId = 0;
+  std::vector<ImGuiID> headerIds;
+  // Settings page.
+  std::array<int32_t, 3> settingsSelectedRow{};
+  ImGuiID settingsCategoryItem = 0;
+  ImGuiID settingsRowItem = 0;
+  bool settingsEditing = false;
+  // Key capture.
   int32_t keyCaptureControl = -1;
+  int32_t keyCaptureSlot = 0;
+  uint8_t heldModifiers = 0;
+  bool onlyModifiersPressed = false;
+  int32_t firstModifierScancode = 0;
+  std::string keyNotice;
+  int64_t keyNoticeUntil = 0;
+  // Mapping capture.
   int32_t mappingCaptureFunction = -1;
+  SDL_JoystickID mappingCaptureController = 0;
+  std::array<bool, 2> triggerArmed{};
+  // Controls page.
+  SDL_JoystickID selectedDeviceId = 0;
+  bool keyboardSelected = false;
+  int32_t selectedFamily = 0;
+  ImGuiID controlsFirstItemId = 0;
+  std::vector<std::pair<ImGuiID, ImGuiID>> controlsRowIds;
+  std::map<SDL_JoystickID, std::string> controllerKeys;
   bool focusIntoPage = true;
   int32_t focusRetries = 0;
   bool gameRunning = false;
@@ -127,10 +212,9 @@ class App {
   std::optional<UpdateCheck> updateCheck;
 
  private:
-  void DrawHomePage(float left, float top, float right, float bottom);
   void PageKeys();
+  void FocusHandOver();
   bool popupOpenLastFrame_ = false;
-  std::array<bool, SDL_CONTROLLER_BUTTON_MAX> padButtonsBefore_{};
 };
 
 // The default built-in release list.

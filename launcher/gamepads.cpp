@@ -60,6 +60,14 @@ std::vector<std::string> HeldGamepadButtons() {
   return held;
 }
 
+uint32_t HeldGamepadButtonMask() {
+  uint32_t mask = 0;
+  for (SDL_GameController* pad : g_pads)
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX && b < 32; ++b)
+      if (SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(b))) mask |= 1u << b;
+  return mask;
+}
+
 bool AnyGamepadButtonDown() { return !HeldGamepadButtons().empty(); }
 
 bool ControllerInputHeld() {
@@ -94,6 +102,21 @@ bool FirstGamepadType(SDL_GameControllerType& type) {
   if (g_pads.empty()) return false;
   type = SDL_GameControllerGetType(g_pads.front());
   return true;
+}
+
+std::string GamepadTypeName(SDL_GameControllerType type) {
+  switch (type) {
+    case SDL_CONTROLLER_TYPE_XBOX360: return "xbox360";
+    case SDL_CONTROLLER_TYPE_XBOXONE: return "xboxone";
+    case SDL_CONTROLLER_TYPE_PS3: return "ps3";
+    case SDL_CONTROLLER_TYPE_PS4: return "ps4";
+    case SDL_CONTROLLER_TYPE_PS5: return "ps5";
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO: return "switchpro";
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT: return "joyconleft";
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT: return "joyconright";
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR: return "joyconpair";
+    default: return "standard";
+  }
 }
 
 }  // namespace launcher

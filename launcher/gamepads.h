@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ std::string DescribeGamepads();
 bool AnyGamepadButtonDown();
 // The names of those held buttons.
 std::vector<std::string> HeldGamepadButtons();
+// The buttons held on any open controller, bit n for SDL's button n.
+uint32_t HeldGamepadButtonMask();
+
 // A navigation button or a stick pushed past its dead zone on any controller.
 bool ControllerInputHeld();
 
@@ -27,5 +31,8 @@ bool IsActiveGamepad(SDL_JoystickID id);
 SDL_GameControllerType GamepadType(SDL_JoystickID id);
 // The first open controller's type, SDL_CONTROLLER_TYPE_UNKNOWN with none.
 bool FirstGamepadType(SDL_GameControllerType& type);
+// The type name of a controller type (the key of `gamepad_remap` entries): "standard" where SDL
+// gives none.
+std::string GamepadTypeName(SDL_GameControllerType type);
 
 }  // namespace launcher

@@ -22,7 +22,7 @@
 #include "options_file.h"
 #include "platform/platform.h"
 #include "run_log.h"
-#include "ui_scale.h"
+#include "ui/kit.h"
 #include "version.h"
 #include "watchdog.h"
 
@@ -175,6 +175,17 @@ bool Launcher::StartUp() {
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   ImGui_ImplSDL2_InitForOpenGL(window_, GraphicsHost::Context());
   ImGui_ImplOpenGL3_Init(GraphicsHost::GlslVersion());
+  if (!ui::LoadFonts()) {
+    Fail("the launcher's fonts could not be loaded");
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    GraphicsHost::Shutdown();
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+    StopWatchdog();
+    return false;
+  }
 
   app_ = std::make_unique<App>(std::move(options), language, args_);
   app_->window = window_;
@@ -409,7 +420,7 @@ int Launcher::Run() {
     const float scale = ui::ScaleForWindow(pw, ph);
     if (scale != appliedScale_) {
       ui::SetScale(scale);
-      ImGui::GetIO().FontGlobalScale = scale;
+      ui::ClearTextureCaches();
       appliedScale_ = scale;
     }
     if (!controllerMayNavigate_) {
@@ -438,6 +449,7 @@ int Launcher::Run() {
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    ui::PrepareNavigationInput(HeldGamepadButtonMask());
     ImGui::NewFrame();
     app_->DrawFrame(static_cast<float>(pw), static_cast<float>(ph));
     ImGui::Render();
@@ -489,6 +501,7 @@ int Launcher::Shutdown() {
   }
   app_->WaitForTasks();
   app_->ReleaseTextures();
+  ui::ClearTextureCaches();
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();

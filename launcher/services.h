@@ -13,6 +13,8 @@ namespace launcher {
 
 struct AchievementRecord {
   std::string label;
+  bool achieved = false;
+  int32_t gamerscore = 0;
   std::vector<uint8_t> iconPixels;  // RGBA; empty when the achievement has no icon
   int32_t iconWidth = 0;
   int32_t iconHeight = 0;
@@ -33,12 +35,29 @@ struct Release {
   std::string tag;
 };
 
+struct Version {
+  int32_t major = 0, minor = 0, patch = 0;
+  bool valid = false;
+  bool prerelease = false;
+};
+// An optional leading v or V, then up to three dot-separated numbers; valid with two or more;
+// a prerelease when "-" follows the numbers.
+Version ParseVersion(const std::string& text);
+
 struct UpdateCheck {
   bool success = false;
   bool second = false;
   std::string error;
   std::vector<Release> releases;
+
+  // The first listed release when it is newer than the running version (or equal to it while the
+  // running version is a prerelease and the release is not); none otherwise.
+  const Release* NewerRelease(const Version& running) const;
 };
+
+// The local date of a time in 100-nanosecond intervals since 1601 in a language's order; empty
+// before 1970 or when the time has no local date.
+std::string FormatDate(int64_t fileTime, int language);
 
 std::optional<AchievementsInfo> ReadAchievementsInfo(const std::filesystem::path& folder, int language);
 std::optional<GameIcon> LoadGameIcon(const std::filesystem::path& folder);

@@ -87,6 +87,25 @@ std::string OsVersionText() {
 
 unsigned long CurrentThreadId() { return static_cast<unsigned long>(syscall(SYS_gettid)); }
 
+void OpenWithDesktop(const std::string& target) {
+  std::string program = "/usr/bin/xdg-open";
+  std::string argument = target;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  const pid_t pid = fork();
+  if (pid < 0) return;
+  if (pid == 0) {
+    // A second child of its own session runs the opener, so that it outlives neither this program
+    // nor leaves a process behind to be waited for.
+    setsid();
+    if (fork() == 0) {
+      execv(argv[0], argv);
+      _exit(127);
+    }
+    _exit(0);
+  }
+  waitpid(pid, nullptr, 0);
+}
+
 bool SpawnProcess(const fs::path& exe, const std::vector<std::string>& args, const fs::path& workingDir,
                   ChildProcess& child, int& error) {
   CloseProcess(child);

@@ -49,6 +49,10 @@ void CloseProcess(ChildProcess& child);
 // Sends the child and its process group a kill.
 void KillProcess(ChildProcess& child);
 
+// Hands a folder or a web address to the desktop's opener (an argument, never a shell line); the
+// opener runs on its own and is not waited for.
+void OpenWithDesktop(const std::string& target);
+
 // True when a visible top-level window that is not a tool window or a transient belongs to `pid`.
 bool ProcessHasVisibleWindow(int pid);
 
