@@ -1,6 +1,7 @@
 // The drawing kit without a window: text measuring and shortening, colours, icon caches, shapes,
 // interaction and focus requests, on an ImGui context of the test's own.
 #include <gtest/gtest.h>
+#include <SDL.h>
 #include <imgui_internal.h>
 
 #include "ui/kit.h"
@@ -30,6 +31,7 @@ class Kit : public ::testing::Test {
     End();
     ui::ClearTextureCaches();
     ImGui::DestroyContext();
+    SDL_Quit();  // releases SDL's per-thread error text, set by the picture that does not parse
   }
   void Begin() {
     ImGui::NewFrame();

@@ -85,6 +85,12 @@ std::string FormatNumber(float value) {
 SDL_Surface* LoadSvg(const std::string& svg, int width, int height) {
   SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
   if (!rw) return nullptr;
+  // Only text that starts as an SVG document reaches the parser, which keeps a little memory
+  // behind when it gives up on anything else.
+  if (!IMG_isSVG(rw)) {
+    SDL_RWclose(rw);
+    return nullptr;
+  }
   SDL_Surface* surface = width > 0 ? IMG_LoadSizedSVG_RW(rw, width, height) : IMG_LoadSVG_RW(rw);
   SDL_RWclose(rw);
   if (!surface) return nullptr;
