@@ -135,6 +135,8 @@ class ResourceTest : public EngineTest {
     return package;
   }
 
+  uint8_t ReadU8(uint32_t a) const { return kit::LoadU8(base, a); }
+
   uint32_t PackageCount() const { return ReadU32(kManager + 140); }
   uint32_t PackageAt(uint32_t i) const { return ReadU32(ReadU32(kManager + 144) + 4 * i); }
 
