@@ -1,0 +1,65 @@
+// Per-thread cached configuration reads and the GPU settings the kit defines.
+
+#include "kit/graphics/cvar_cache.h"
+
+#include <atomic>
+
+#include "kit/cvar.h"
+
+namespace kit::graphics {
+namespace {
+
+std::atomic<uint32_t> generation{1};
+
+std::string& DumpShadersStorage() { static std::string value; return value; }
+bool allow_invalid_fetch_constants = false;
+
+const cvar::FlagRegistrar dump_shaders_flag(cvar::TextFlag(
+    "dump_shaders", "GPU", "Folder to write shader microcode and its disassembly to; empty for none",
+    DumpShadersStorage));
+const cvar::FlagRegistrar allow_invalid_fetch_constants_flag(cvar::BoolFlag(
+    "gpu_allow_invalid_fetch_constants", "GPU",
+    "Use texture fetch constants of the invalid type as textures", allow_invalid_fetch_constants));
+
+template <typename T, typename Read>
+const T& Refresh(CachedSetting<T>& cache, Read read) {
+  const uint32_t current = generation.load(std::memory_order_acquire);
+  if (cache.generation != current) {
+    cache.generation = current;
+    cache.value = read();
+  }
+  return cache.value;
+}
+
+}  // namespace
+
+uint32_t CvarGeneration() { return generation.load(std::memory_order_acquire); }
+void BumpCvarGeneration() { generation.fetch_add(1, std::memory_order_acq_rel); }
+
+const std::string& CachedText(CachedSetting<std::string>& cache, std::string_view name,
+                              std::string_view default_value) {
+  return Refresh(cache, [&] {
+    std::string text = cvar::Query(name).value_or(std::string());
+    return text.empty() ? std::string(default_value) : text;
+  });
+}
+
+bool CachedBool(CachedSetting<bool>& cache, std::string_view name, bool default_value) {
+  return Refresh(cache, [&] { return cvar::QueryBool(name, default_value); });
+}
+
+int32_t CachedInt32(CachedSetting<int32_t>& cache, std::string_view name, int32_t default_value) {
+  return Refresh(cache, [&] { return cvar::QueryInt32(name, default_value); });
+}
+
+const std::string& DumpShadersSetting() {
+  thread_local CachedSetting<std::string> cache;
+  return CachedText(cache, "dump_shaders");
+}
+
+bool AllowInvalidFetchConstants() {
+  thread_local CachedSetting<bool> cache;
+  return CachedBool(cache, "gpu_allow_invalid_fetch_constants");
+}
+
+}  // namespace kit::graphics
