@@ -167,7 +167,6 @@ KIT_GUEST_DEFINE(ViewEntryForwardShifted) {
   ctx.r3.u64 = kit::Call(ctx, base, CameraView::EnterShifted_address, ctx.r4.u64, ctx.r5.u64);
 }
 
-KIT_GUEST_DEFINE(SceneObject::NoOp) {}
 
 KIT_GUEST_DEFINE(CreateLinkedObject) {
   const uint32_t out = ctx.r3.u32;

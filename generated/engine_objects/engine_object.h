@@ -81,8 +81,4 @@ struct CameraView {
   KIT_GUEST_METHOD(Enter, 0x823C4298);
 };
 
-struct SceneObject {
-  KIT_GUEST_METHOD(NoOp, 0x82337530);  // an empty virtual operation
-};
-
 }  // namespace veskara::guest

@@ -1,4 +1,5 @@
 #include "engine_objects/managed_object.h"
+#include "engine_objects/pooled_class.h"
 
 #include "engine_objects/engine_object.h"
 #include "engine_objects/ref_counting.h"
@@ -119,28 +120,10 @@ KIT_GUEST_DEFINE(ManagedObject::CreateOnHeap) {
 }
 
 KIT_GUEST_DEFINE(ManagedObject::PoolCreateOrDestroy) {
-  const uint32_t argument = ctx.r3.u32;
-  const uint32_t guard = kit::LoadU32(base, ManagedObject::kPoolGuardAddress);
-  if (!(guard & 1)) {
-    kit::StoreU32(base, ManagedObject::kPoolGuardAddress, guard | 1);
-    const uint32_t pool = kit::CallU32(ctx, base, Heap::Alloc_address, ManagedObject::kPoolObjectSize, 0u);
-    if (pool != 0) kit::Call(ctx, base, ManagedObject::kChunkPoolInitAddress, pool, ManagedObject::kPoolElementsPerChunk);
-    kit::StoreU32(base, ManagedObject::kPoolAddress, pool);
-  }
-  const uint32_t pool = kit::LoadU32(base, ManagedObject::kPoolAddress);
-  if (argument != 0) {
-    kit::CallVirtual(ctx, base, argument, EngineObject::kSlotDestroy, 0u);
-    // Without a pool there is nowhere to return the element to.
-    if (pool != 0) kit::Call(ctx, base, ManagedObject::kChunkPool48FreeAddress, pool + ManagedObject::kPoolHeader, argument);
-    ctx.r3.u64 = 0;
-    return;
-  }
-  uint32_t object = 0;
-  if (pool != 0) {
-    object = kit::CallU32(ctx, base, ManagedObject::kChunkPool48AllocAddress, pool + ManagedObject::kPoolHeader);
-    if (object != 0) ConstructInPlace(ctx, base, object);
-  }
-  ctx.r3.u64 = object;
+  static constexpr PooledClass kPool{ManagedObject::kPoolGuardAddress, ManagedObject::kPoolAddress,
+                                     ManagedObject::kPoolElementsPerChunk, ManagedObject::kChunkPool48AllocAddress,
+                                     ManagedObject::kChunkPool48FreeAddress};
+  PooledClassFunction(ctx, base, kPool, &ConstructInPlace);
 }
 
 KIT_GUEST_DEFINE(RefPtr::Assign) {

@@ -12,7 +12,10 @@
 #include "heap/heap.h"
 #include "lists/intrusive_list.h"
 #include "managers/manager.h"
+#include "scene_objects/scene_object.h"
 #include "strings/string.h"
+#include "engine_base/script_helpers.h"
+#include "script_glue/script_binding.h"
 #include "veskara_pch.h"
 #include "xlib/crt/crt.h"
 #include "xlib/lua/lua_api.h"
@@ -480,7 +483,7 @@ uint32_t NewBinding(kit::PPCContext& ctx, uint8_t* base, uint32_t data, uint32_t
   const bool ok = binding != 0 && static_cast<uint8_t>(kit::Call(ctx, base, ScriptBinding::SetUp_address,
                                                                   binding, data, word, extra, message)) != 0;
   if (!ok && binding != 0) {
-    kit::Call(ctx, base, ScriptBinding::ClearSlotFunctions_address, binding);
+    kit::Call(ctx, base, ScriptClearSlotFunctions_address, binding);
     kit::Call(ctx, base, Heap::Free_address, binding);
     binding = 0;
   }
@@ -521,8 +524,7 @@ KIT_GUEST_DEFINE(ScriptManager::CreateObjectForManager) {
     AddRef(base, object);
     kit::Call(ctx, base, ManagedObject::SetSource_address, object, manager);
     kit::CallVirtual(ctx, base, object, SM::kSlotSetName, first, second, 0u);
-    constexpr uint32_t kAttachScriptAddress = 0x82337828;  // SceneObject::AttachScript
-    kit::Call(ctx, base, kAttachScriptAddress, object, LoadU32(base, manager + kScriptWord));
+    kit::Call(ctx, base, SceneObject::AttachScript_address, object, LoadU32(base, manager + kScriptWord));
     if (LoadU32(base, object + kScriptObject) != 0) {
       kit::CallVirtual(ctx, base, object, SM::kSlotInitialise);
       const uint32_t owner = kit::CallVirtualU32(ctx, base, manager, SM::kSlotManager);
@@ -741,7 +743,7 @@ KIT_GUEST_DEFINE(ScriptBitClear) { ctx.r3.u64 = ctx.r3.u32 & ~ctx.r4.u32; }
 
 KIT_GUEST_DEFINE(ScriptBitFunctions::Register) {
   const auto enter = [&](uint32_t function, uint32_t name) {
-    const uint32_t record = kit::CallU32(ctx, base, ScriptHelpers::BindingListANewEntry_address);
+    const uint32_t record = kit::CallU32(ctx, base, ScriptBindingListA::NewEntry_address);
     if (record == 0) return;
     StoreU32(base, LoadU32(base, record + BL::kRecordSlot), function);
     StoreU32(base, record + BL::kRecordFunction, ScriptThunkUIntUInt_address);
@@ -752,17 +754,17 @@ KIT_GUEST_DEFINE(ScriptBitFunctions::Register) {
 }
 
 KIT_GUEST_DEFINE(ScriptThunkUIntUInt) {
-  kit::Call(ctx, base, ScriptHelpers::SetScriptState_address, ctx.r3.u32);
-  const uint32_t slot = kit::CallU32(ctx, base, ScriptHelpers::GetUpvalueObject_address);
+  kit::Call(ctx, base, SetScriptState_address, ctx.r3.u32);
+  const uint32_t slot = kit::CallU32(ctx, base, ScriptGetUpvalueObject_address);
   kit::Call(ctx, base, ScriptCallUIntUInt_address, LoadU32(base, slot));
 }
 
 KIT_GUEST_DEFINE(ScriptCallUIntUInt) {
   const uint32_t function = ctx.r3.u32;
-  const uint32_t second = kit::CallU32(ctx, base, ScriptHelpers::GetUInt_address, 2);
-  const uint32_t first = kit::CallU32(ctx, base, ScriptHelpers::GetUInt_address, 1);
+  const uint32_t second = kit::CallU32(ctx, base, ScriptGetUInt_address, 2);
+  const uint32_t first = kit::CallU32(ctx, base, ScriptGetUInt_address, 1);
   const uint32_t result = kit::CallU32(ctx, base, function, first, second);
-  kit::Call(ctx, base, ScriptHelpers::PushUInt_address, result);
+  kit::Call(ctx, base, ScriptPushUInt_address, result);
   ctx.r3.u64 = 1;
 }
 

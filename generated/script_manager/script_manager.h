@@ -198,23 +198,4 @@ struct ScriptOutput {
   static constexpr uint32_t kLineSize = 512;
 };
 
-// Neighbours: script call helpers and glue.
-struct ScriptHelpers {
-  KIT_GUEST_METHOD(SetScriptState, 0x82349468);         // (state) -> state
-  KIT_GUEST_METHOD(GetUpvalueObject, 0x82349478);       // () -> upvalue 1's pointer
-  KIT_GUEST_METHOD(GetUInt, 0x823492A0);                // (index) -> u32
-  KIT_GUEST_METHOD(PushUInt, 0x82349190);               // (value)
-  KIT_GUEST_METHOD(BindingListANewEntry, 0x823495C8);   // () -> record
-};
-struct ScriptBinding {
-  static constexpr uint32_t kSlots = 0;  // nine callback slots
-  static constexpr uint32_t kSlotCount = 9;
-  static constexpr uint32_t kId = 36;
-  static constexpr uint32_t kSize = 40;
-  KIT_GUEST_METHOD(Construct, 0x82377F78);  // ScriptBinding::ScriptBinding (block)
-  // (binding, data, word, extra, message String slot) -> success byte
-  KIT_GUEST_METHOD(SetUp, 0x82377FC0);
-  KIT_GUEST_METHOD(ClearSlotFunctions, 0x82377FB8);  // ScriptClearSlotFunctions (binding)
-};
-
 }  // namespace veskara::guest

@@ -1,0 +1,20 @@
+#pragma once
+// The helpers that script-callable C functions use: the current script state, the companion
+// slot of the running closure, argument readers and result pushers, and the binding lists.
+
+#include <cstdint>
+
+#include "kit/ppc/guest.h"
+
+namespace veskara::guest {
+
+KIT_GUEST_FUNCTION(SetScriptState, 0x82349468);          // (state) -> state
+KIT_GUEST_FUNCTION(ScriptGetUpvalueObject, 0x82349478);  // () -> upvalue 1's pointer
+KIT_GUEST_FUNCTION(ScriptGetUInt, 0x823492A0);           // (stack index) -> u32
+KIT_GUEST_FUNCTION(ScriptPushUInt, 0x82349190);          // (value)
+
+struct ScriptBindingListA {
+  KIT_GUEST_METHOD(NewEntry, 0x823495C8);  // () -> a new record whose +4 holds its slot
+};
+
+}  // namespace veskara::guest

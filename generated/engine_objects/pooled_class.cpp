@@ -1,0 +1,37 @@
+#include "engine_objects/pooled_class.h"
+
+#include "engine_objects/engine_object.h"
+#include "engine_objects/managed_object.h"
+#include "heap/heap.h"
+#include "veskara_pch.h"
+
+namespace veskara::guest {
+
+void PooledClassFunction(kit::PPCContext& ctx, uint8_t* base, const PooledClass& pooled,
+                         void (*construct)(kit::PPCContext& ctx, uint8_t* base, uint32_t object)) {
+  const uint32_t argument = ctx.r3.u32;
+  const uint32_t guard = kit::LoadU32(base, pooled.guard_address);
+  if (!(guard & 1)) {
+    kit::StoreU32(base, pooled.guard_address, guard | 1);
+    const uint32_t pool = static_cast<uint32_t>(
+        kit::Call(ctx, base, Heap::Alloc_address, ManagedObject::kPoolObjectSize, 0u));
+    if (pool != 0) kit::Call(ctx, base, ManagedObject::kChunkPoolInitAddress, pool, pooled.elements_per_chunk);
+    kit::StoreU32(base, pooled.pool_address, pool);
+  }
+  const uint32_t pool = kit::LoadU32(base, pooled.pool_address);
+  if (argument != 0) {
+    kit::CallVirtual(ctx, base, argument, EngineObject::kSlotDestroy, 0u);
+    // Without a pool there is nowhere to return the element to.
+    if (pool != 0) kit::Call(ctx, base, pooled.free_address, pool + ManagedObject::kPoolHeader, argument);
+    ctx.r3.u64 = 0;
+    return;
+  }
+  uint32_t object = 0;
+  if (pool != 0) {
+    object = static_cast<uint32_t>(kit::Call(ctx, base, pooled.alloc_address, pool + ManagedObject::kPoolHeader));
+    if (object != 0) construct(ctx, base, object);
+  }
+  ctx.r3.u64 = object;
+}
+
+}  // namespace veskara::guest

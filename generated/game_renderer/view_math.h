@@ -1,0 +1,20 @@
+#pragma once
+// Vector and box helpers of the game renderer that the scene code calls.
+
+#include <cstdint>
+
+#include "kit/ppc/guest.h"
+
+namespace veskara::guest {
+
+struct ViewFrustum {
+  // (bounds record, 256-byte view record) -> -1 wholly inside, 0 wholly outside, else crossing
+  KIT_GUEST_METHOD(TestBounds, 0x823B1810);
+};
+
+struct Aabb {
+  // (box {min +0, max +16}, matrix): the box enclosing the transformed corners, in place
+  KIT_GUEST_METHOD(Transform, 0x823B0E58);
+};
+
+}  // namespace veskara::guest
