@@ -221,6 +221,9 @@ void App::DrawFrame(float width, float height) {
   ui::BeginFocusFrame();
   switch (page) {
     case Home: HomePage(bodyMin, bodyMax); break;
+    case SettingsVideo:
+    case SettingsGraphics:
+    case SettingsGame: SettingsPage(bodyMin, bodyMax); break;
     default: {
       // Pages that come with their own parts of the launcher show their name until then.
       const ui::TextStyle title{6, 40, 0};

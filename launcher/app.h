@@ -17,6 +17,7 @@
 #include "graphics_host.h"
 #include "options.h"
 #include "services.h"
+#include "settings_row.h"
 #include "ui/kit.h"
 #include "ui_texts.h"
 
@@ -43,7 +44,6 @@ struct ControlsDevice {
   SDL_JoystickType joystickType = SDL_JOYSTICK_TYPE_UNKNOWN;
 };
 
-struct SettingsRow;
 
 // The log name of a page; "?" for any other number.
 const char* PageName(int32_t page);

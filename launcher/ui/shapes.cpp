@@ -36,7 +36,14 @@ void SetGamepadButtons(uint32_t heldMask) {
 void PrepareNavigationInput(uint32_t heldMask) {
   SetGamepadButtons(heldMask);
   ImGuiIO& io = ImGui::GetIO();
+  // Enter activates the focused control, as Space does (this ImGui gives Enter another meaning).
+  if (!io.WantTextInput && (io.KeysDown[SDL_SCANCODE_RETURN] || io.KeysDown[SDL_SCANCODE_KP_ENTER]))
+    io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
   io.NavInputs[ImGuiNavInput_Menu] = 0;
+  // B and Escape are the pages' own (they close a sub-state, move the focus back, leave the page):
+  // ImGui's cancel would also leave child regions on its own.
+  io.NavInputs[ImGuiNavInput_Cancel] = 0;
+  io.KeyMap[ImGuiKey_Escape] = -1;
   io.NavInputs[ImGuiNavInput_FocusPrev] = io.NavInputs[ImGuiNavInput_FocusNext] = 0;
   io.NavInputs[ImGuiNavInput_TweakSlow] = io.NavInputs[ImGuiNavInput_TweakFast] = 0;
 }
