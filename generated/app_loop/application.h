@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "renderer_base/renderer_base.h"
 #include "kit/ppc/guest.h"
 
 namespace veskara::guest {
@@ -138,9 +139,6 @@ struct SceneUpdate {
 };
 struct CameraSystem {
   KIT_GUEST_METHOD(UpdatePending, 0x82269998);  // ()
-};
-struct RendererBase {
-  KIT_GUEST_METHOD(FrameStep, 0x823169C8);  // (renderer base)
 };
 struct ShapeQuery {
   KIT_GUEST_METHOD(InitDispatchTable, 0x823E47C0);  // ()

@@ -94,6 +94,17 @@ struct JobQueue {
   static constexpr uint32_t kMainQueueAddress = 0x825BDCE4;
   static constexpr uint32_t kHasWorker = 28;  // byte
   static constexpr uint32_t kWorker = 32;     // the worker thread's identity
+  static constexpr uint32_t kRing = 40;       // 128 job references
+  static constexpr uint32_t kRingSlots = 128;
+  static constexpr uint32_t kPending = 560;   // CountedSemaphore of pending jobs
+  static constexpr uint32_t kMarker = 568;    // reference to the marker SemaphoreJob
+  static constexpr uint32_t kSize = 572;
+
+  KIT_GUEST_CONSTRUCTOR(0x823ED530);                 // (queue)
+  KIT_GUEST_DESTRUCTOR(0x82314730);                  // (queue)
+  KIT_GUEST_METHOD(ReleaseRing, 0x82313E80);         // (first ring slot)
+  KIT_GUEST_METHOD(Wait, 0x823ED8C8);                // (queue, slot holding the job)
+  KIT_GUEST_METHOD(StopWorker, 0x823ED9B0);          // (queue)
 
   KIT_GUEST_METHOD(IsWorkerThread, 0x823ED198);  // (queue) -> 1 or 0
   KIT_GUEST_METHOD(Push, 0x823ED5E8);            // (queue, slot holding the job)

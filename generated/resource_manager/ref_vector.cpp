@@ -1,6 +1,7 @@
 #include "resource_manager/ref_vector.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine_objects/ref_counting.h"
 #include "heap/heap.h"
@@ -26,6 +27,17 @@ void ReleaseRefs(kit::PPCContext& ctx, uint8_t* base, uint32_t data, uint32_t fr
 uint32_t AutomaticStep(uint32_t count) { return std::clamp<uint32_t>(count / 8, 4, 1024); }
 
 }  // namespace
+
+void Empty(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t size, uint32_t ref, bool free_storage) {
+  const uint32_t data = kit::LoadU32(base, vector + V::kData);
+  if (data != 0) ReleaseRefs(ctx, base, data, 0, kit::LoadU32(base, vector + V::kCount), size, ref);
+  if (free_storage && data != 0) {
+    kit::Call(ctx, base, Heap::Free_address, data);
+    kit::StoreU32(base, vector + V::kData, 0);
+    kit::StoreU32(base, vector + V::kCapacity, 0);
+  }
+  kit::StoreU32(base, vector + V::kCount, 0);
+}
 
 void Clear(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t size, uint32_t ref) {
   const uint32_t data = kit::LoadU32(base, vector + V::kData);
@@ -78,6 +90,31 @@ void Resize(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t n, ui
 }
 
 }  // namespace refvector
+
+KIT_GUEST_DEFINE(KeyedRefVector::Clear) {
+  refvector::Empty(ctx, base, ctx.r3.u32, KeyedRefVector::kElementSize, KeyedRefVector::kElementRef, ctx.r4.u8 != 0);
+}
+
+KIT_GUEST_DEFINE(KeyedRefVector::RemoveRange) {
+  const uint32_t vector = ctx.r3.u32;
+  const uint32_t first = ctx.r4.u32;
+  const uint32_t count = kit::LoadU32(base, vector + KeyedRefVector::kCount);
+  // A range reaching past the end is cut at the end.
+  if (first >= count) return;
+  const uint32_t n = std::min(ctx.r5.u32, count - first);
+  const uint32_t data = kit::LoadU32(base, vector + KeyedRefVector::kData);
+  constexpr uint32_t size = KeyedRefVector::kElementSize;
+  for (uint32_t i = first; i < first + n; ++i) ReleaseSlot(ctx, base, data + i * size + KeyedRefVector::kElementRef);
+  const uint32_t tail = count - first - n;
+  if (tail != 0) {
+    std::memmove(kit::HostAddress(base, data + first * size), kit::HostAddress(base, data + (first + n) * size), tail * size);
+  }
+  kit::StoreU32(base, vector + KeyedRefVector::kCount, count - n);
+}
+
+KIT_GUEST_DEFINE(RefPtrVector::DestroyAndFree) {
+  RunDeletingDestructor(ctx, base, RefPtrVector::Destruct_address);
+}
 
 KIT_GUEST_DEFINE(KeyedRefVector::Resize) {
   refvector::Resize(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, KeyedRefVector::kElementSize,

@@ -22,6 +22,9 @@ struct KeyedRefVector {
   static constexpr uint32_t kVtableAddress = 0x8200DBFC;
   KIT_GUEST_METHOD(Resize, 0x82317FA8);  // (vector, new count, growth step or kKeepStep)
   KIT_GUEST_METHOD(Reset, 0x823161F0);   // (vector)
+  KIT_GUEST_DESTRUCTOR(0x8231E528);      // (vector)
+  KIT_GUEST_METHOD(Clear, 0x82314808);        // (vector, free-storage byte)
+  KIT_GUEST_METHOD(RemoveRange, 0x823148C0);  // (vector, first index, count)
 };
 
 struct RefPtrVector {
@@ -33,6 +36,8 @@ struct RefPtrVector {
   static constexpr uint32_t kElementSize = 4;
   KIT_GUEST_METHOD(Resize, 0x8231D3A8);    // (vector, new count, growth step or 0xFFFFFFFF)
   KIT_GUEST_DESTRUCTOR(0x8237C758);  // (vector)
+  KIT_GUEST_METHOD(Clear, 0x82410490);           // (vector, free-storage byte)
+  KIT_GUEST_METHOD(DestroyAndFree, 0x82314998);  // (vector, flags)
 };
 
 namespace refvector {
@@ -41,6 +46,9 @@ namespace refvector {
 // that append check the count before writing the new element.
 void Resize(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t count, uint32_t step,
             uint32_t element_size, uint32_t ref_offset);
+// Releases every reference and empties the vector; the storage is freed with `free_storage`.
+void Empty(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t element_size, uint32_t ref_offset,
+           bool free_storage);
 // Releases every reference, frees the storage and leaves the vector empty.
 void Clear(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t element_size, uint32_t ref_offset);
 }  // namespace refvector

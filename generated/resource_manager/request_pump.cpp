@@ -7,6 +7,7 @@
 #include "engine_objects/engine_object.h"
 #include "engine_objects/managed_object.h"
 #include "engine_objects/ref_counting.h"
+#include "app_loop/application.h"
 #include "engine_sync/critical_section.h"
 #include "lists/owned_arrays.h"
 #include "managers/handle_table.h"
@@ -269,7 +270,7 @@ KIT_GUEST_DEFINE(ResourceManager::Update) {
 
 KIT_GUEST_DEFINE(ResourceManager::PreparePackages) {
   const uint32_t manager = ctx.r3.u32;
-  const uint32_t application = R::kApplication.Get(base);
+  const uint32_t application = kit::LoadU32(base, Application::kInstancePointerAddress);
   const uint8_t answer =
       application ? static_cast<uint8_t>(kit::CallVirtual(ctx, base, application, R::kApplicationSlotPrepare)) : 0;
   if (answer != 0) kit::Call(ctx, base, EmptyCallback_address);

@@ -101,7 +101,6 @@ struct ResourceManager {
   static constexpr uint32_t kClassInfoAddress = 0x82558DF8;
   static constexpr kit::GuestGlobal<uint32_t> kClassStatic{0x825BE324};
   static constexpr uint32_t kCategory2DListAddress = 0x825BE810;  // KeyedRefVector
-  static constexpr kit::GuestGlobal<uint32_t> kApplication{0x825BDB34};
   static constexpr uint32_t kApplicationSlotPrepare = 7;
   static constexpr uint32_t kHandleManagerAddress = 0x8263F7B0;
   // The class records that create resources: category 1, and every other category.

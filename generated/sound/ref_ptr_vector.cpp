@@ -9,3 +9,11 @@ KIT_GUEST_DEFINE(RefPtrVector::Resize) {
 }
 
 }  // namespace veskara::guest
+
+namespace veskara::guest {
+
+KIT_GUEST_DEFINE_DESTRUCTOR(KeyedRefVector) {
+  refvector::Clear(ctx, base, ctx.r3.u32, KeyedRefVector::kElementSize, KeyedRefVector::kElementRef);
+}
+
+}  // namespace veskara::guest

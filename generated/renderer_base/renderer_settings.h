@@ -1,0 +1,45 @@
+#pragma once
+// The renderer base's settings: members at fixed offsets that the constructor sets and the
+// class registration exposes by name through its binding table, each with its accessors.
+#include <cstdint>
+
+#include "kit/ppc/guest.h"
+
+namespace veskara::guest {
+
+enum class MemberType : uint8_t { kByte, kWord, kFloat };
+
+struct RendererSetting {
+  MemberType type;
+  uint32_t offset;
+  uint32_t name;    // text of the image
+  uint32_t getter;  // guest function
+  uint32_t setter;  // guest function
+  uint32_t kind;
+  uint32_t second;  // text of the image or 0
+  enum class Default : uint8_t { kNotSet, kValue, kImageFloat } initial;
+  uint32_t value;   // the value, or the address of the image's float
+};
+
+struct RendererSettings {
+  static constexpr uint32_t kBindingTableAddress = 0x82558D90;
+  static constexpr uint32_t kCount = 36;
+  KIT_GUEST_METHOD(RegisterMembers, 0x82314D40);  // ()
+};
+
+// The adders of member-binding records, one per record type.
+struct BindingRecordAdders {
+  static constexpr uint32_t kRecordVtableByte8200D028 = 0x8200D028;
+  static constexpr uint32_t kRecordVtableFloat82058B8C = 0x82058B8C;
+  KIT_GUEST_METHOD(AddWordRecord, 0x82310178);   // the word-member instance
+  KIT_GUEST_METHOD(AddFloatRecord, 0x82305010);  // the float-member instance
+  KIT_GUEST_METHOD(AddByteRecordB, 0x823145C0);  // record type 8200D028
+  KIT_GUEST_METHOD(AddFloatRecordB, 0x82314678); // record type 82058B8C
+};
+
+extern const RendererSetting kRendererSettings[RendererSettings::kCount];
+
+// Writes the constructor's values of the settings into a renderer.
+void SetDefaultSettings(kit::PPCContext& ctx, uint8_t* base, uint32_t renderer);
+
+}  // namespace veskara::guest
