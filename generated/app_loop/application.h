@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine_services/engine_services.h"
 #include "renderer_base/renderer_base.h"
 #include "kit/ppc/guest.h"
 
@@ -119,20 +120,16 @@ struct StartupSettings {
 struct FrameMemory {
   static constexpr uint32_t kAddress = 0x8265F738;
   static constexpr uint32_t kLoopWord = 74300;
-  KIT_GUEST_METHOD(Step, 0x823F81F8);  // (frame memory, n)
+  static constexpr uint32_t kServiceAddress = 0x8265F7D0;  // the service record
+  KIT_GUEST_METHOD(Step, 0x823F81F8);     // (frame memory, n)
+  KIT_GUEST_METHOD(Service, 0x823F7F90);  // (service record, 0, 2, 0) -> byte: nonzero ends a pass
+  KIT_GUEST_METHOD(Wait, 0x823F82A8);     // (frame memory, 2): blocks until the service ran
 };
 struct FrameSequence {
   static constexpr uint32_t kAddress = 0x8255E1F8;
   static constexpr uint32_t kEnabled = 32;  // byte
   KIT_GUEST_METHOD(Finish, 0x823F4E80);  // (sequence)
   KIT_GUEST_METHOD(Step, 0x823F4ED8);    // (sequence) -> 0 at the end
-};
-struct EngineServices {
-  static constexpr uint32_t kAddress = 0x82642A5C;
-  static constexpr uint32_t kFlags = 148;
-  static constexpr uint32_t kFrameTime = 480;  // float
-  static constexpr uint32_t kFrameCounter = 540;
-  KIT_GUEST_METHOD(UpdateFrame, 0x823422D0);  // (services, frame time f1, flag byte r5)
 };
 struct SceneUpdate {
   KIT_GUEST_METHOD(UpdateTree, 0x82329828);  // Scene::UpdateTree (scene)

@@ -2,6 +2,7 @@
 // routine; each guest address binds its size.
 
 #include "heap/chunk_pool.h"
+#include "units/unit_object.h"
 #include "heap/heap.h"
 #include "kit/logging.h"
 #include "veskara_pch.h"
@@ -97,6 +98,10 @@ KIT_GUEST_DEFINE(ChunkPool32::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool32::kE
 KIT_GUEST_DEFINE(ChunkPool32::Free) { ChunkPoolFree(ctx, base, ChunkPool32::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool64::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool64::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool64::Free) { ChunkPoolFree(ctx, base, ChunkPool64::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool80::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool80::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool80::Free) { ChunkPoolFree(ctx, base, ChunkPool80::kElementSize); }
+KIT_GUEST_DEFINE(UnitObjectPool::Alloc) { ChunkPoolAlloc(ctx, base, UnitObjectPool::kElementSize); }
+KIT_GUEST_DEFINE(UnitObjectPool::Free) { ChunkPoolFree(ctx, base, UnitObjectPool::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool72::Free) { ChunkPoolFree(ctx, base, ChunkPool72::kElementSize); }
 
 }  // namespace veskara::guest

@@ -39,6 +39,12 @@ struct ChunkPool64 {
   KIT_GUEST_METHOD(Free, 0x8233F678);   // (pool, element)
 };
 
+struct ChunkPool80 {
+  static constexpr uint32_t kElementSize = 80;
+  KIT_GUEST_METHOD(Alloc, 0x82341768);  // (pool) -> element or 0: the engine services' groups
+  KIT_GUEST_METHOD(Free, 0x8235AFD8);   // (pool, element)
+};
+
 struct ChunkPool72 {
   static constexpr uint32_t kElementSize = 72;
   // The pool of the binding records of the class registrations.

@@ -19,6 +19,7 @@ struct PtrArray {
   // (binding table): destroys every 72-byte binding record, returns it to its pool, frees data.
   KIT_GUEST_METHOD(DeleteAll, 0x8233B340);
   KIT_GUEST_METHOD(EraseRange, 0x822D0E10);  // (array, index, count)
+  KIT_GUEST_METHOD(Remove, 0x821422B8);      // (array, element): the first equal element
 };
 
 struct Array {
@@ -26,6 +27,8 @@ struct Array {
 
   KIT_GUEST_METHOD(ReserveWide, 0x82343850);  // (wide array, wanted capacity)
   KIT_GUEST_METHOD(AppendWide, 0x82320600);   // (wide array, n) -> the first of n new elements
+  // (wide array, value f1, n): appends n copies of the value
+  KIT_GUEST_METHOD(AppendFillWide, 0x823438E8);
 };
 
 }  // namespace veskara::guest

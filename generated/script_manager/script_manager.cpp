@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine_objects/class_accessors.h"
 #include "engine_objects/class_info.h"
 #include "engine_objects/engine_object.h"
 #include "engine_objects/managed_object.h"
@@ -795,12 +796,6 @@ KIT_GUEST_DEFINE(ScriptDebugPrint) {
 // Class identity
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-template <uint32_t kValue>
-void ReturnConstant(kit::PPCContext& ctx, uint8_t*) { ctx.r3.u64 = kValue; }
-template <uint32_t kAddress>
-void ReturnWordAt(kit::PPCContext& ctx, uint8_t* base) { ctx.r3.u64 = LoadU32(base, kAddress); }
-}  // namespace
 
 using C = ScriptManagerClasses;
 KIT_GUEST_BIND(C::FirstGetType_address, &ReturnConstant<C::kFirstTypeAddress>, "ScriptManagerClasses::FirstGetType");

@@ -51,6 +51,9 @@ struct Xapi {
   KIT_GUEST_METHOD(VirtualFree, 0x824A9978);  // (address, size, free type) -> BOOL
 
   // --- Debug output ---------------------------------------------------------------------------
+  // (size in bytes, file count) -> the bytes the content takes on a storage device
+  KIT_GUEST_METHOD(ContentCalculateSize, 0x824A9488);
+
   KIT_GUEST_METHOD(OutputDebugStringA, 0x822A5F88);  // (text)
 };
 

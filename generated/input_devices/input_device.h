@@ -1,0 +1,103 @@
+#pragma once
+// The engine's input devices: the common base (kind, names, bindings of device codes to the
+// game's logical buttons, event records), the key device with its listeners and character
+// map, the pad device, and the input manager that files and updates them.
+
+#include <cstdint>
+
+#include "kit/ppc/guest.h"
+
+namespace veskara::guest {
+
+struct InputDevice {
+  static constexpr uint32_t kButtons = 4;        // logical button mask of the last poll
+  static constexpr uint32_t kButtons2 = 8;
+  static constexpr uint32_t kReleased = 12;      // complement of +4
+  static constexpr uint32_t kState = 16;         // 128 bytes
+  static constexpr uint32_t kStateSize = 128;
+  static constexpr uint32_t kButtonNames = 144;  // StringArray, count +152
+  static constexpr uint32_t kAxisNames = 160;    // StringArray, count +168
+  static constexpr uint32_t kKind = 176;
+  static constexpr uint32_t kName = 180;         // String
+  static constexpr uint32_t kFlag = 184;         // byte
+  static constexpr uint32_t kButtonCount = 188;
+  static constexpr uint32_t kButtonBindings = 192;
+  static constexpr uint32_t kAxisCount = 196;
+  static constexpr uint32_t kAxisBindings = 200;
+  static constexpr uint32_t kEventCount = 204;
+  static constexpr uint32_t kEvents = 208;       // 32 records of 16 bytes
+  static constexpr uint32_t kSize = 720;
+  static constexpr uint32_t kMaxEvents = 32;
+  static constexpr uint32_t kEventSize = 16;
+  static constexpr uint32_t kBindingSize = 8;
+
+  static constexpr uint32_t kSlotSetBindings = 1;
+  static constexpr uint32_t kSlotQuery = 11;
+
+  static constexpr uint32_t kVtableAddress = 0x8200E290;
+  static constexpr uint32_t kLinkedParameterAddress = 0x82000734;  // f32
+  static constexpr uint32_t kDefaultBindingsAddress = 0x825596D8;
+
+  KIT_GUEST_CONSTRUCTOR(0x82320DC8);                  // (device) -> device
+  KIT_GUEST_DESTRUCTOR(0x82320E88);                   // (device)
+  KIT_GUEST_METHOD(ResetState, 0x82320B30);           // (device)
+  KIT_GUEST_METHOD(ClearEventRecords, 0x82320E78);    // (device)
+  KIT_GUEST_METHOD(FindButtonBinding, 0x82320AE0);    // (device, logical value) -> entry or 0
+  // (device, button count, button entries, axis count, axis entries)
+  KIT_GUEST_METHOD(SetBindings, 0x82320EF8);
+  KIT_GUEST_METHOD(SetEventRecords, 0x82321038);      // (device, count, records)
+  KIT_GUEST_METHOD(PollButtons, 0x82321570);          // (device)
+  KIT_GUEST_METHOD(AddDefaultButtons, 0x823216C8);    // (device)
+};
+
+struct KeyInputDevice {
+  static constexpr uint32_t kKind = 2;
+  static constexpr uint32_t kCharTable = 720;   // 256 entries of 8 bytes
+  static constexpr uint32_t kKeyTable = 724;
+  static constexpr uint32_t kKeyCount = 728;
+  static constexpr uint32_t kCharCount = 732;
+  static constexpr uint32_t kListeners = 736;
+  static constexpr uint32_t kSize = 740;
+  // Key states the derived keyboard class provides.
+  static constexpr uint32_t kCurrentStates = 740;
+  static constexpr uint32_t kPreviousStates = 996;
+  // Listener nodes: {vtable, next, u16 first code, u16 last code}; slot 0 is told.
+  static constexpr uint32_t kListenerNext = 4;
+  static constexpr uint32_t kListenerFirst = 8;
+  static constexpr uint32_t kListenerLast = 10;
+  static constexpr uint32_t kCharEntries = 256;
+  static constexpr uint32_t kSlotSetCharMap = 21;
+  static constexpr uint32_t kDefaultCharCount = 135;
+
+  static constexpr uint32_t kVtableAddress = 0x8200E2E8;
+  static constexpr uint32_t kDefaultCharsAddress = 0x825592A0;
+
+  KIT_GUEST_CONSTRUCTOR(0x82321510);                 // (device) -> device
+  KIT_GUEST_METHOD(AddListener, 0x82320C50);         // (device, node or 0)
+  KIT_GUEST_METHOD(NotifyListeners, 0x82320C68);     // (device, code, state, third)
+  KIT_GUEST_METHOD(KeyDown, 0x82320D28);             // (device, code)
+  KIT_GUEST_METHOD(GetKeyChar, 0x82320BB0);          // (device, code, shift byte) -> character
+  KIT_GUEST_METHOD(GetKeyEntry, 0x82320B60);         // (device, index) -> entry or 0
+  KIT_GUEST_METHOD(SetCharMap, 0x82321968);          // (device, count, entries)
+  KIT_GUEST_METHOD(SetDefaultCharMap, 0x82320B90);   // (device)
+};
+
+struct PadInputDevice {
+  static constexpr uint32_t kKind = 3;
+  static constexpr uint32_t kVtableAddress = 0x8200E37C;
+  KIT_GUEST_CONSTRUCTOR(0x82321A08);  // (device) -> device
+};
+
+struct InputManager {
+  static constexpr uint32_t kAddress = 0x8263F5D4;
+  static constexpr uint32_t kDevices = 128;  // PtrArray
+  static constexpr uint32_t kKindSlots = 144;  // three blocks of eight slots, by kind 1 to 3
+  static constexpr uint32_t kKindCounts = 252;  // three counters, by kind 1 to 3
+  static constexpr uint32_t kSlotsPerKind = 8;
+  static constexpr uint32_t kSlotUpdate = 7;
+
+  KIT_GUEST_METHOD(AddDevice, 0x82321C50);      // (manager, device)
+  KIT_GUEST_METHOD(UpdateDevices, 0x82320D78);  // (manager)
+};
+
+}  // namespace veskara::guest
