@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "heap/chunk_pool.h"
 #include "kit/ppc/guest.h"
 
 namespace veskara::guest {
@@ -41,8 +42,8 @@ struct ManagedObject {
   static constexpr uint32_t kPoolElementsPerChunk = 8;
   // The chunk-pool routines the class pool uses (the pool code lives with the heap).
   static constexpr uint32_t kChunkPoolInitAddress = 0x82307D08;     // (pool object, per chunk)
-  static constexpr uint32_t kChunkPool48AllocAddress = 0x823555B0;  // (pool) -> element or 0
-  static constexpr uint32_t kChunkPool48FreeAddress = 0x82368280;   // (pool, element)
+  static constexpr uint32_t kChunkPool48AllocAddress = ChunkPool48::Alloc_address;
+  static constexpr uint32_t kChunkPool48FreeAddress = ChunkPool48::Free_address;
 
   KIT_GUEST_METHOD(SetHandle, 0x82336348);            // (object, handle object or 0)
   KIT_GUEST_METHOD(SetHandleUncounted, 0x823363C8);   // (object, handle object) -> object

@@ -96,6 +96,10 @@ void ChunkPoolFree(kit::PPCContext& ctx, uint8_t* base, uint32_t element_size) {
 
 KIT_GUEST_DEFINE(ChunkPool32::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool32::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool32::Free) { ChunkPoolFree(ctx, base, ChunkPool32::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool48::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool48::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool48::Free) { ChunkPoolFree(ctx, base, ChunkPool48::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool144::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool144::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool144::Free) { ChunkPoolFree(ctx, base, ChunkPool144::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool64::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool64::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool64::Free) { ChunkPoolFree(ctx, base, ChunkPool64::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool80::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool80::kElementSize); }

@@ -33,6 +33,16 @@ struct ChunkPool32 {
   KIT_GUEST_METHOD(Free, 0x8246E1F0);   // (pool, element)
 };
 
+struct ChunkPool48 {
+  static constexpr uint32_t kElementSize = 48;
+  KIT_GUEST_METHOD(Alloc, 0x823555B0);  // (pool) -> element or 0
+  KIT_GUEST_METHOD(Free, 0x82368280);   // (pool, element)
+};
+struct ChunkPool144 {
+  static constexpr uint32_t kElementSize = 144;
+  KIT_GUEST_METHOD(Alloc, 0x823133F8);  // (pool) -> element or 0
+  KIT_GUEST_METHOD(Free, 0x82313CA8);   // (pool, element)
+};
 struct ChunkPool64 {
   static constexpr uint32_t kElementSize = 64;
   KIT_GUEST_METHOD(Alloc, 0x82358A58);  // (pool) -> element or 0

@@ -148,6 +148,26 @@ struct RenderTargetSpec {
   static constexpr uint32_t kTarget = 24;
   static constexpr uint32_t kSize = 28;
   static constexpr uint32_t kVtableAddress = 0x8200D040;
+  static constexpr uint32_t kTargetSize = 484;
+  KIT_GUEST_METHOD(CreateTarget, 0x82314138);  // (description)
+  KIT_GUEST_DESTRUCTOR(0x823141B0);            // (description)
+  KIT_GUEST_METHOD(Delete, 0x823147B8);        // (description, flags)
+};
+
+struct RenderTarget {
+  // (target, byte, word, word, word, byte, byte, byte, word)
+  KIT_GUEST_CONSTRUCTOR(0x823FC280);
+};
+
+// Forwards a call to a plain target or to a target that takes a stored context word.
+struct CallbackHolder {
+  static constexpr uint32_t kPlainTarget = 20;
+  static constexpr uint32_t kContext = 28;
+  static constexpr uint32_t kContextTarget = 36;
+  KIT_GUEST_METHOD(Invoke1, 0x82313DE8);  // (holder, a, b)
+  KIT_GUEST_METHOD(Invoke2, 0x82313E30);  // (holder, a, b, c)
+  KIT_GUEST_METHOD(EmptyA, 0x82313E2C);
+  KIT_GUEST_METHOD(EmptyB, 0x82313E78);
 };
 
 struct QueryManager {

@@ -35,6 +35,7 @@ struct BindingRecordAdders {
   KIT_GUEST_METHOD(AddFloatRecord, 0x82305010);  // the float-member instance
   KIT_GUEST_METHOD(AddByteRecordB, 0x823145C0);  // record type 8200D028
   KIT_GUEST_METHOD(AddFloatRecordB, 0x82314678); // record type 82058B8C
+  KIT_GUEST_METHOD(AddSharedFloatRecord, 0x82422EE0);  // the float-member instance of the save code
 };
 
 extern const RendererSetting kRendererSettings[RendererSettings::kCount];
