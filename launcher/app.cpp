@@ -177,8 +177,11 @@ bool App::HandleEvent(const SDL_Event& e) {
     lastInputController = true;
     SetControllerType(GamepadType(pad));
   }
-  if (HandleKeyCapture(e)) return true;
-  return HandleMappingCaptureEvent(e);
+  if (!HandleKeyCapture(e) && !HandleMappingCaptureEvent(e)) return false;
+  // A release taken by a capture still lets go of the key in ImGui, or it would stay held there.
+  if (e.type == SDL_KEYUP && ImGui::GetCurrentContext() && e.key.keysym.scancode < 512)
+    ImGui::GetIO().KeysDown[e.key.keysym.scancode] = false;
+  return true;
 }
 
 // --- Drawing -----------------------------------------------------------------------------------
@@ -221,6 +224,7 @@ void App::DrawFrame(float width, float height) {
   ui::BeginFocusFrame();
   switch (page) {
     case Home: HomePage(bodyMin, bodyMax); break;
+    case Controls: ControlsPage(bodyMin, bodyMax); break;
     case SettingsVideo:
     case SettingsGraphics:
     case SettingsGame: SettingsPage(bodyMin, bodyMax); break;

@@ -124,6 +124,12 @@ class App {
   void OnGameStarted();
   void OnGameEnded(uint32_t exitCode);
 
+  // ImGui's gamepad navigation waits while a capture is pending, until the buttons of a capture
+  // are released, and while the game runs.
+  bool GamepadNavigationAllowed() const {
+    return keyCaptureControl < 0 && mappingCaptureFunction < 0 && !releaseLatch && !gameRunning;
+  }
+
   // Input: true when the event was used and must not reach ImGui.
   bool HandleEvent(const SDL_Event& event);
   void SetControllerType(SDL_GameControllerType type);

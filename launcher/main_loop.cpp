@@ -441,8 +441,7 @@ int Launcher::Run() {
       lastLoggedPage_ = app_->page;
     }
     ImGuiIO& io = ImGui::GetIO();
-    if (controllerMayNavigate_ && app_->keyCaptureControl < 0 && app_->mappingCaptureFunction < 0 &&
-        !app_->releaseLatch && !app_->gameRunning)
+    if (controllerMayNavigate_ && app_->GamepadNavigationAllowed())
       io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     else
       io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;

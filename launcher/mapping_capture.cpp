@@ -24,6 +24,10 @@ const std::string& App::DeviceIdentity(SDL_JoystickID id) {
     SDL_JoystickGetGUIDString(guid, buffer, sizeof buffer);
     text = buffer;
   }
+  // The identity is written into the options file as the key of the controller's entries: a
+  // control character would break the file's quoted value and a ';' the list of entries.
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == ';') c = '_';
   return controllerKeys.emplace(id, std::move(text)).first->second;
 }
 

@@ -105,9 +105,13 @@ class UiHarness {
       if (e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED) OpenGamepads();
       if (!app_->HandleEvent(e)) ImGui_ImplSDL2_ProcessEvent(&e);
     }
+    ImGuiIO& io = ImGui::GetIO();
+    if (app_->GamepadNavigationAllowed())
+      io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+    else
+      io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    ImGuiIO& io = ImGui::GetIO();
     io.MousePos = mouse_;
     io.MouseDown[0] = mouseDown_;
     ui::PrepareNavigationInput(HeldGamepadButtonMask());
