@@ -170,7 +170,11 @@ int ReplaceThrough(const fs::path& target, Fill fill) {
   const fs::path temporary = target.string() + UniqueSuffix();
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
-  int error = fill(fd);
+  // A file that is replaced keeps its permissions.
+  struct stat old {};
+  int error = 0;
+  if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+  if (error == 0) error = fill(fd);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/cvar.h"
 #include "kit/logging.h"
 #include "scratch_dir.h"
 
@@ -82,6 +83,32 @@ TEST(Logging, LevelsFromConfigApplyToPresentAndFutureCategories) {
   EXPECT_EQ(kit::CategoryLevel("levels_present"), spdlog::level::err);
   EXPECT_EQ(kit::RegisterLogCategory("levels_future")->level(), spdlog::level::trace);
   EXPECT_EQ(kit::RegisterLogCategory("levels_other")->level(), spdlog::level::warn);
+}
+
+TEST(Logging, LinesLoggedBeforeTheLogFileOpensAreWrittenIntoIt) {
+  const auto folder = kit::testing::ProcessScratchDir() / "early";
+  std::filesystem::create_directories(folder);
+  // The configuration is read before logging starts: its parse error must still reach the file.
+  std::ofstream(folder / "veskara.toml") << "log_level = \n";
+  EXPECT_FALSE(kit::cvar::LoadConfig((folder / "veskara.toml").string()));
+  KIT_LOG_CORE(spdlog::level::warn, "an early warning");
+  kit::LogConfig config;
+  config.app_name = "early";
+  config.log_folder = folder;
+  kit::InitLogging(config);
+  KIT_LOG_CORE(spdlog::level::warn, "a later warning");
+  kit::FlushLogging();
+  std::ifstream in(folder / "early.log");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t parse_error = log.find("Could not load config " + (folder / "veskara.toml").string() + " (line 1)");
+  const size_t early = log.find("an early warning");
+  const size_t later = log.find("a later warning");
+  ASSERT_NE(parse_error, std::string::npos) << log;
+  ASSERT_NE(early, std::string::npos) << log;
+  ASSERT_NE(later, std::string::npos) << log;
+  EXPECT_LT(parse_error, early);
+  EXPECT_LT(early, later);
+  EXPECT_EQ(log.find("an early warning", early + 1), std::string::npos) << "written once";
 }
 
 TEST(Logging, CategoryIdsAreStable) {

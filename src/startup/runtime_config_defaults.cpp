@@ -1,8 +1,11 @@
 #include "startup/runtime_config_defaults.h"
 
+#include <algorithm>
 #include <optional>
 #include <system_error>
 #include <vector>
+
+#include <toml++/toml.h>
 
 #include "profile_store/store_files.h"
 
@@ -62,57 +65,57 @@ constexpr std::string_view kDefaultText =
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// True when a line of the text assigns the key at the top level: only blanks before it on its
-// line, then blanks and "=" after it, and no table header above it. A key under a table the
-// player added belongs to that table, so it does not count as the top-level key.
-bool HasTopLevelKey(std::string_view text, std::string_view key) {
-  bool in_table = false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    size_t i = 0;
-    while (i < line.size() && IsBlank(line[i])) ++i;
-    if (i < line.size() && line[i] == '[') {
-      in_table = true;
-      continue;
-    }
-    if (in_table || line.compare(i, key.size(), key) != 0) continue;
-    size_t j = i + key.size();
-    while (j < line.size() && IsBlank(line[j])) ++j;
-    if (j < line.size() && line[j] == '=') return true;
+std::optional<toml::table> Parse(std::string_view text) {
+  try {
+    return toml::parse(text);
+  } catch (const toml::parse_error&) {
+    return std::nullopt;
   }
+}
+
+// The default text holds only plain values.
+bool SameValue(const toml::node& a, const toml::node& b) {
+  if (a.type() != b.type()) return false;
+  if (a.is_string()) return *a.as_string() == *b.as_string();
+  if (a.is_integer()) return *a.as_integer() == *b.as_integer();
+  if (a.is_boolean()) return *a.as_boolean() == *b.as_boolean();
+  if (a.is_floating_point()) return *a.as_floating_point() == *b.as_floating_point();
   return false;
 }
 
-// Where the first table of the text begins, with the comment lines directly above its header
-// (appended top-level keys must come before it).
-std::optional<size_t> FirstTableStart(std::string_view text) {
-  std::vector<size_t> line_starts;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    line_starts.push_back(pos);
-    size_t i = pos;
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    if (i < text.size() && text[i] == '[') {
-      size_t k = line_starts.size() - 1;
-      while (k > 0 && text[line_starts[k - 1]] == '#') --k;
-      return line_starts[k];
-    }
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) break;
-    pos = end + 1;
+// Byte offsets of the starts of the text's lines (line n, counted from 1, starts at [n - 1]).
+std::vector<size_t> LineStarts(std::string_view text) {
+  std::vector<size_t> starts = {0};
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') starts.push_back(i + 1);
+  return starts;
+}
+
+// Where top-level keys may still be added: before the first table header the parser saw (with the
+// comment lines directly above it), else at the end. Tables and arrays of tables come from the
+// parsed document, so a "[" inside a multi-line string or array is no header.
+size_t TopLevelEnd(std::string_view text, const toml::table& parsed) {
+  uint32_t first_line = 0;
+  for (auto&& [key, node] : parsed) {
+    const bool header_table = node.is_table() && !node.as_table()->is_inline();
+    if (!header_table && !node.is_array_of_tables()) continue;
+    const uint32_t line = node.source().begin.line;
+    if (line != 0 && (first_line == 0 || line < first_line)) first_line = line;
   }
-  return std::nullopt;
+  if (first_line == 0) return text.size();
+  const std::vector<size_t> starts = LineStarts(text);
+  size_t k = std::min<size_t>(first_line, starts.size()) - 1;
+  while (k > 0 && text[starts[k - 1]] == '#') --k;
+  return starts[k];
 }
 
 }  // namespace
 
 std::string_view RuntimeConfigDefaultText() { return kDefaultText; }
 
-std::string MissingDefaultKeys(std::string_view existing_text) {
+std::optional<std::string> MissingDefaultKeys(std::string_view existing_text) {
+  const std::optional<toml::table> parsed = Parse(existing_text);
+  if (!parsed) return std::nullopt;
   std::string additions;
   std::string pending;
   size_t pos = 0;
@@ -130,7 +133,8 @@ std::string MissingDefaultKeys(std::string_view existing_text) {
     } else {
       std::string_view key = line.substr(0, line.find('='));
       while (!key.empty() && IsBlank(key.back())) key.remove_suffix(1);
-      if (!HasTopLevelKey(existing_text, key)) {
+      // Any top-level key of that name counts, however it is written (quoted, dotted, a table).
+      if (!parsed->contains(key)) {
         additions += pending;
         additions.append(line);
         additions.push_back('\n');
@@ -139,6 +143,31 @@ std::string MissingDefaultKeys(std::string_view existing_text) {
     }
   }
   return additions;
+}
+
+std::optional<std::string> CompletedRuntimeConfig(std::string_view existing_text) {
+  const std::optional<toml::table> parsed = Parse(existing_text);
+  const std::optional<std::string> additions = MissingDefaultKeys(existing_text);
+  if (!parsed || !additions) return std::nullopt;
+  if (additions->empty()) return std::string(existing_text);
+  size_t at = TopLevelEnd(existing_text, *parsed);
+  if (at == 0 && existing_text.starts_with("\xEF\xBB\xBF")) at = 3;  // after a byte-order mark
+  std::string updated(existing_text.substr(0, at));
+  if (!updated.empty() && updated.back() != '\n' && at == existing_text.size()) updated.push_back('\n');
+  updated += *additions;
+  updated += existing_text.substr(at);
+  // The completed text must parse to the player's values plus the defaults, and nothing else.
+  std::optional<toml::table> completed = Parse(updated);
+  const std::optional<toml::table> defaults = Parse(kDefaultText);
+  if (!completed || !defaults) return std::nullopt;
+  for (auto&& [key, node] : *defaults) {
+    if (parsed->contains(key.str())) continue;
+    const toml::node* added = completed->get(key.str());
+    if (!added || !SameValue(*added, node)) return std::nullopt;
+    completed->erase(key.str());
+  }
+  if (*completed != *parsed) return std::nullopt;
+  return updated;
 }
 
 ConfigDefaultsResult WriteRuntimeConfigDefaults(const std::filesystem::path& path) {
@@ -150,24 +179,15 @@ ConfigDefaultsResult WriteRuntimeConfigDefaults(const std::filesystem::path& pat
     return launcher::WriteFileReplacing(path, kDefaultText) ? ConfigDefaultsResult::kCreated : ConfigDefaultsResult::kNotWritten;
   }
   if (!std::filesystem::is_regular_file(status)) return ConfigDefaultsResult::kUnreadable;
+  // A file the player made read-only is theirs to change.
+  if ((status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
+    return ConfigDefaultsResult::kReadOnly;
   const std::optional<std::string> existing = launcher::ReadFileBytes(path);
   if (!existing) return ConfigDefaultsResult::kUnreadable;
-  const std::string additions = MissingDefaultKeys(*existing);
-  if (additions.empty()) return ConfigDefaultsResult::kUnchanged;
-
-  std::string updated;
-  if (const auto table = FirstTableStart(*existing)) {
-    // Top-level keys must stand before the first table, or TOML would read them as its members.
-    updated = existing->substr(0, *table);
-    if (!updated.empty() && updated.back() != '\n') updated.push_back('\n');
-    updated += additions;
-    updated += existing->substr(*table);
-  } else {
-    updated = *existing;
-    if (!updated.empty() && updated.back() != '\n') updated.push_back('\n');
-    updated += additions;
-  }
-  return launcher::WriteFileReplacing(path, updated) ? ConfigDefaultsResult::kCompleted : ConfigDefaultsResult::kNotWritten;
+  const std::optional<std::string> updated = CompletedRuntimeConfig(*existing);
+  if (!updated) return ConfigDefaultsResult::kNotParsed;
+  if (*updated == *existing) return ConfigDefaultsResult::kUnchanged;
+  return launcher::WriteFileReplacing(path, *updated) ? ConfigDefaultsResult::kCompleted : ConfigDefaultsResult::kNotWritten;
 }
 
 }  // namespace veskara

@@ -29,6 +29,13 @@ bool VeskaraApp::SetupEnvironment() {
       KIT_LOG_CORE(spdlog::level::warn, "[startup] {} cannot be read; its defaults were not checked",
                    config_file.string());
       break;
+    case ConfigDefaultsResult::kNotParsed:
+      KIT_LOG_CORE(spdlog::level::warn, "[startup] {} is not valid TOML; it was left as it is", config_file.string());
+      break;
+    case ConfigDefaultsResult::kReadOnly:
+      KIT_LOG_CORE(spdlog::level::info, "[startup] {} is read-only; its defaults were not checked",
+                   config_file.string());
+      break;
     case ConfigDefaultsResult::kNotWritten:
       KIT_LOG_CORE(spdlog::level::warn, "[startup] {} could not be written", config_file.string());
       break;

@@ -3,18 +3,25 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 namespace kit {
 namespace {
+
+constexpr size_t kEarlyLineLimit = 1000;
 
 struct Registry {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
   std::vector<spdlog::logger*> by_id;  // LogCategoryId -> logger
   std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks;
+  // Lines logged before the log file opens (the configuration is read before it), kept until
+  // InitLogging writes them into the file.
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> early;
   // Levels for categories present and future (set by InitLogging and the log_level flag).
   spdlog::level::level_enum default_level = spdlog::level::info;
   std::map<std::string, spdlog::level::level_enum, std::less<>> category_levels;
@@ -24,6 +31,8 @@ Registry& GetRegistry() {
   static Registry* registry = [] {
     auto* r = new Registry();  // lives until exit: loggers are used by exit-time code
     r->sinks.push_back(std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+    r->early = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(kEarlyLineLimit);
+    r->sinks.push_back(r->early);
     return r;
   }();
   return *registry;
@@ -70,6 +79,16 @@ std::vector<std::shared_ptr<spdlog::sinks::sink>> OwnSinks() {
   Registry& r = GetRegistry();
   std::lock_guard lock(r.mutex);
   return {r.sinks.front()};
+}
+
+std::vector<spdlog::details::log_msg_buffer> TakeEarlyLines() {
+  Registry& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  if (!r.early) return {};
+  const auto early = std::exchange(r.early, nullptr);
+  std::erase(r.sinks, early);
+  for (auto& [name, logger] : r.loggers) std::erase(logger->sinks(), early);
+  return early->last_raw();
 }
 
 }  // namespace detail

@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/details/log_msg_buffer.h>
 #include <toml++/toml.h>
 
 #include "kit/cvar.h"
@@ -14,6 +15,7 @@ void ConfigureLevels(spdlog::level::level_enum default_level,
                      std::map<std::string, spdlog::level::level_enum, std::less<>> category_levels);
 void SetDefaultLevel(spdlog::level::level_enum level);
 std::vector<std::shared_ptr<spdlog::sinks::sink>> OwnSinks();
+std::vector<spdlog::details::log_msg_buffer> TakeEarlyLines();
 }  // namespace detail
 
 namespace {
@@ -90,6 +92,8 @@ void InitLogging(const LogConfig& config) {
   for (auto& sink : detail::OwnSinks()) sink->set_pattern(kLogPattern);
   detail::ConfigureLevels(ParseLogLevel(config.level).value_or(spdlog::level::info), std::move(levels));
 
+  // What was logged before (the configuration files' errors among it) goes into the file first.
+  const std::vector<spdlog::details::log_msg_buffer> early = detail::TakeEarlyLines();
   if (!config.log_folder.empty() && !config.app_name.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(config.log_folder, ec);
@@ -100,6 +104,7 @@ void InitLogging(const LogConfig& config) {
     try {
       auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), true);
       sink->set_pattern(kLogPattern);
+      for (const auto& line : early) sink->log(line);
       AddSink(sink);
     } catch (const spdlog::spdlog_ex& e) {
       KIT_LOG_CORE(spdlog::level::warn, "Could not open the log file {}: {}", file.string(), e.what());
