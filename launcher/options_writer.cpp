@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "options_file.h"
+#include "profile_store/store_text.h"
 #include "run_log.h"
 #include "version.h"
 
@@ -18,11 +19,12 @@ std::string Bool(bool v) { return v ? "true" : "false"; }
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // A text both readers take back unchanged: a backslash before every backslash and double quote.
-// Control characters cannot stand in a one-line quoted value and are left out (no key name or
-// mapping holds one).
+// Control characters cannot stand in a one-line quoted value and are left out, and bytes that are
+// no UTF-8 become U+FFFD (the game program's reader refuses the whole file otherwise); no key name
+// or mapping holds either.
 std::string Escaped(const std::string& text) {
   std::string out;
-  for (char c : text) {
+  for (char c : SanitizeUtf8(text)) {
     if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) continue;
     if (c == '\\' || c == '"') out += '\\';
     out += c;
