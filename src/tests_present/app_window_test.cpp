@@ -52,7 +52,7 @@ class AppWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(::testing::TempDir()) / "veskara_present_app" / info->name();
+    folder_ = fs::path(::testing::TempDir()) / ("veskara_present_app." + std::to_string(getpid())) / info->name();
     fs::remove_all(folder_);
     WriteImage(0x4D5307E6);
     setenv("KIT_MESSAGE_BOX_ANSWER", "yes", 1);
@@ -64,7 +64,11 @@ class AppWindow : public ::testing::Test {
     g_release = false;
     g_entered = false;
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override {
+    fs::remove_all(folder_);
+    std::error_code ec;
+    fs::remove(folder_.parent_path(), ec);  // the process's folder, once empty
+  }
 
   // The game's image, with one achievement (id 1, "First Steps") as its title resource.
   void WriteImage(uint32_t title_id) {

@@ -38,13 +38,17 @@ class ToolModes : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(::testing::TempDir()) / "veskara_present" / info->name();
+    folder_ = fs::path(::testing::TempDir()) / ("veskara_present." + std::to_string(getpid())) / info->name();
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     fs::copy_file(VESKARA_PROGRAM_PATH, folder_ / "VeskaraRecomp");
     user_ = folder_ / "ud";
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override {
+    fs::remove_all(folder_);
+    std::error_code ec;
+    fs::remove(folder_.parent_path(), ec);  // the process's folder, once empty
+  }
 
   ProgramRun Run(std::vector<std::string> args) {
     args.push_back("--user_data_root=" + user_.string());
