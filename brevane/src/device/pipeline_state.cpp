@@ -422,7 +422,11 @@ bool PipelineState::LinkFromParts(VkPipeline* out) {
     VkGraphicsPipelineLibraryCreateInfoEXT library = MakeVk<VkGraphicsPipelineLibraryCreateInfoEXT>(VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_LIBRARY_CREATE_INFO_EXT);
     library.flags = subset;
     state.rendering.pNext = nullptr;
-    library.pNext = &state.rendering;
+    // Only the fragment parts need the targets' formats; the others take the view mask alone.
+    auto no_targets = MakeVk<VkPipelineRenderingCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO);
+    bool fragment = (subset & (VK_GRAPHICS_PIPELINE_LIBRARY_FRAGMENT_SHADER_BIT_EXT |
+                               VK_GRAPHICS_PIPELINE_LIBRARY_FRAGMENT_OUTPUT_INTERFACE_BIT_EXT)) != 0;
+    library.pNext = fragment ? &state.rendering : &no_targets;
     VkGraphicsPipelineCreateInfo create = MakeVk<VkGraphicsPipelineCreateInfo>(VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO, &library);
     create.flags = VK_PIPELINE_CREATE_LIBRARY_BIT_KHR;
     create.layout = layout_;

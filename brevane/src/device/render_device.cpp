@@ -435,15 +435,19 @@ void RenderDevice::ReleaseWhenUnused(std::function<void()> destroy) {
 void RenderDevice::ReleaseStaleResources(bool force) {
   if (force) WaitIdle();
   uint64_t completed = force ? UINT64_MAX : CompletedFenceValue();
-  std::deque<std::function<void()>> due;
-  {
-    std::lock_guard lock(release_mutex_);
-    while (!releases_.empty() && releases_.front().first <= completed) {
-      due.push_back(std::move(releases_.front().second));
-      releases_.pop_front();
+  // A release can let go of further objects (a binding holds its buffers): run until none is due.
+  for (;;) {
+    std::deque<std::function<void()>> due;
+    {
+      std::lock_guard lock(release_mutex_);
+      while (!releases_.empty() && releases_.front().first <= completed) {
+        due.push_back(std::move(releases_.front().second));
+        releases_.pop_front();
+      }
     }
+    if (due.empty()) return;
+    for (auto& destroy : due) destroy();
   }
-  for (auto& destroy : due) destroy();
 }
 
 void RenderDevice::RunAsync(std::function<void()> job) {

@@ -50,7 +50,7 @@ EngineCreateInfo TestEngineInfo() {
 void DeviceTest::SetUp() {
   UseSoftwareDevice();
   TakeMessages();
-  device_ = RenderDevice::Create(TestEngineInfo());
+  device_ = RenderDevice::Create(CreateInfo());
   ASSERT_NE(device_, nullptr);
 }
 

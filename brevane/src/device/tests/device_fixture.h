@@ -35,6 +35,7 @@ class DeviceTest : public ::testing::Test {
   void TearDown() override;
   // Called by TearDown before the device goes: release what the test holds.
   virtual void ReleaseObjects() {}
+  virtual EngineCreateInfo CreateInfo() { return TestEngineInfo(); }
 
   RenderDevice& device() { return *device_; }
   DeviceContext& context() { return *device_->immediate_context(); }
