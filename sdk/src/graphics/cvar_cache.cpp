@@ -21,6 +21,27 @@ const cvar::FlagRegistrar allow_invalid_fetch_constants_flag(cvar::BoolFlag(
     "gpu_allow_invalid_fetch_constants", "GPU",
     "Use texture fetch constants of the invalid type as textures", allow_invalid_fetch_constants));
 
+bool force_convert_triangle_fans_to_lists = false;
+bool force_convert_line_loops_to_strips = false;
+bool force_convert_quad_lists_to_triangle_lists = false;
+int32_t primitive_processor_cache_min_indices = 0;
+const cvar::FlagRegistrar force_fans_flag(cvar::BoolFlag(
+    "force_convert_triangle_fans_to_lists", "GPU",
+    "Convert triangle fans to triangle lists even when the host draws fans (read at startup)",
+    force_convert_triangle_fans_to_lists));
+const cvar::FlagRegistrar force_loops_flag(cvar::BoolFlag(
+    "force_convert_line_loops_to_strips", "GPU",
+    "Convert line loops to line strips even when the host draws loops (read at startup)",
+    force_convert_line_loops_to_strips));
+const cvar::FlagRegistrar force_quads_flag(cvar::BoolFlag(
+    "force_convert_quad_lists_to_triangle_lists", "GPU",
+    "Convert quad lists to triangle lists even when the host draws quads (read at startup)",
+    force_convert_quad_lists_to_triangle_lists));
+const cvar::FlagRegistrar cache_min_indices_flag(cvar::Int32Flag(
+    "primitive_processor_cache_min_indices", "GPU",
+    "Smallest index count whose conversion is cached for the frame; negative turns the cache off",
+    primitive_processor_cache_min_indices));
+
 template <typename T, typename Read>
 const T& Refresh(CachedSetting<T>& cache, Read read) {
   const uint32_t current = generation.load(std::memory_order_acquire);
