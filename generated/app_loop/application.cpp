@@ -59,7 +59,7 @@ void SetGameCommandLine(std::string text) { CommandLineText() = std::move(text);
 const std::string& GameCommandLine() { return CommandLineText(); }
 
 KIT_GUEST_DEFINE(GameMain) {
-  const uint32_t application = kit::LoadU32(base, Application::kInstancePointerAddress);
+  const uint32_t application = Application::kInstancePointer.Get(base);
   if (application != 0) kit::Call(ctx, base, Application::Run_address, application);
   ctx.r3.u64 = 0;
 }
@@ -72,7 +72,7 @@ KIT_GUEST_DEFINE_CONSTRUCTOR(Application) {
   kit::StoreU32(base, app + Application::kCommandLine, 0);
   kit::StoreU32(base, app + Application::kWord116, 0);
   kit::StoreU32(base, app + Application::kWord120, 4);
-  kit::StoreU32(base, Application::kInstancePointerAddress, app);
+  Application::kInstancePointer.Set(base, app);
   kit::Call(ctx, base, String::Assign_address, app + Application::kText4, Application::kText4Address);
   kit::Call(ctx, base, String::Assign_address, app + Application::kText12, Application::kText12Address);
   kit::Call(ctx, base, String::AssignCStr_address, app + Application::kText8, Application::kText8Address);
@@ -82,7 +82,7 @@ KIT_GUEST_DEFINE_CONSTRUCTOR(Application) {
   kit::StoreU8(base, app + Application::kByte42, 0);
   kit::StoreU16(base, app + Application::kHalf44, 0);
   kit::StoreU16(base, app + Application::kHalf46, 0);
-  kit::StoreU32(base, app + Application::kFloat48, kit::LoadU32(base, Application::kFloat48Address));
+  kit::StoreF32(base, app + Application::kFloat48, Application::kInitialFloat48.Get(base));
   kit::StoreU8(base, app + Application::kByte52, 0);
   kit::StoreU32(base, app + Application::kExitCode, 1);
   kit::StoreU8(base, app + Application::kByte96, 0);
@@ -162,7 +162,7 @@ KIT_GUEST_DEFINE(Application::Configure) {
 KIT_GUEST_DEFINE(Application::SetUp) {
   const uint32_t app = ctx.r3.u32;
   kit::StoreU32(base, app + Application::kManagerList, Manager::kListAddress);
-  kit::StoreU32(base, app + Application::kListFollowingWord, kit::LoadU32(base, Manager::kListFollowingWordAddress));
+  kit::StoreU32(base, app + Application::kListFollowingWord, Manager::kListFollowingWord.Get(base));
   kit::GuestFrame frame(ctx, base, IntrusiveList::kSize);
   const uint32_t sorted = frame.Local(0);
   kit::StoreU32(base, sorted + IntrusiveList::kFirst, 0);
@@ -226,7 +226,7 @@ KIT_GUEST_DEFINE(Application::RunWorkerStartHooks) {
 
 KIT_GUEST_DEFINE(Application::RunWorkerStopHooks) {
   const uint32_t app = ctx.r3.u32;
-  kit::Call(ctx, base, RenderDevice::UnbindAll_address, kit::LoadU32(base, Application::kRenderDevicePointerAddress));
+  kit::Call(ctx, base, RenderDevice::UnbindAll_address, Application::kRenderDevicePointer.Get(base));
   ForEachManager(ctx, base, app, Manager::kSlotWorkerStop);
 }
 
@@ -303,20 +303,20 @@ KIT_GUEST_DEFINE(EarlyServiceManager::DestroyAndFree) {
 KIT_GUEST_DEFINE(EarlyServiceManager::GetType) { ctx.r3.u64 = EarlyServiceManager::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(EarlyServiceManager::GetClassRecord) { ctx.r3.u64 = EarlyServiceManager::kClassInfoAddress; }
 KIT_GUEST_DEFINE(EarlyServiceManager::GetClassRecordHead) { ctx.r3.u64 = kit::LoadU32(base, EarlyServiceManager::kClassInfoAddress); }
-KIT_GUEST_DEFINE(EarlyServiceManager::GetClassWord) { ctx.r3.u64 = kit::LoadU32(base, EarlyServiceManager::kClassWordAddress); }
+KIT_GUEST_DEFINE(EarlyServiceManager::GetClassWord) { ctx.r3.u64 = EarlyServiceManager::kClassWord.Get(base); }
 KIT_GUEST_DEFINE(SecondServiceClass::GetType) { ctx.r3.u64 = SecondServiceClass::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(SecondServiceClass::GetClassRecord) { ctx.r3.u64 = SecondServiceClass::kClassInfoAddress; }
 KIT_GUEST_DEFINE(SecondServiceClass::GetClassRecordHead) { ctx.r3.u64 = kit::LoadU32(base, SecondServiceClass::kClassInfoAddress); }
-KIT_GUEST_DEFINE(SecondServiceClass::GetClassWord) { ctx.r3.u64 = kit::LoadU32(base, SecondServiceClass::kClassWordAddress); }
+KIT_GUEST_DEFINE(SecondServiceClass::GetClassWord) { ctx.r3.u64 = SecondServiceClass::kClassWord.Get(base); }
 
-KIT_GUEST_DEFINE(AsyncRequestHold::Set) { kit::StoreU8(base, AsyncRequestHold::kByteAddress, 1); }
+KIT_GUEST_DEFINE(AsyncRequestHold::Set) { AsyncRequestHold::kByte.Set(base, 1); }
 
 KIT_GUEST_DEFINE(AsyncRequestHold::ClearIf) {
   if (ctx.r4.u8 == 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  kit::StoreU8(base, AsyncRequestHold::kByteAddress, 0);
+  AsyncRequestHold::kByte.Set(base, 0);
   ctx.r3.u64 = 1;
 }
 

@@ -52,14 +52,14 @@ struct Application {
   static constexpr uint32_t kText4Address = 0x8200CE0C;
   static constexpr uint32_t kText8Address = 0x8200CDE4;
   static constexpr uint32_t kText12Address = 0x8200CDF4;
-  static constexpr uint32_t kFloat48Address = 0x82001ED0;
-  static constexpr uint32_t kInstancePointerAddress = 0x825BDB34;
+  static constexpr kit::ImageConstant<float> kInitialFloat48{0x82001ED0};  // the image's value for +48
+  static constexpr kit::GuestGlobal<uint32_t> kInstancePointer{0x825BDB34};
   static constexpr uint32_t kStartupSettingsAddress = 0x825BDB78;
   static constexpr uint32_t kScriptManagerAddress = 0x82642850;
   static constexpr uint32_t kEventDispatcherAddress = 0x8265EFF0;
   static constexpr uint32_t kSceneAddress = 0x8263F940;
   static constexpr uint32_t kRendererBaseAddress = 0x825BDC60;
-  static constexpr uint32_t kRenderDevicePointerAddress = 0x825BE2E8;
+  static constexpr kit::GuestGlobal<uint32_t> kRenderDevicePointer{0x825BE2E8};
 
   KIT_GUEST_METHOD(RunWorkerStartHooks, 0x82311D88);  // (application)
   KIT_GUEST_DESTRUCTOR(0x82311C88);             // (application)
@@ -151,7 +151,7 @@ struct RenderDevice {
 struct EarlyServiceManager {
   static constexpr uint32_t kTypeDescriptorAddress = 0x82017D44;
   static constexpr uint32_t kClassInfoAddress = 0x8255D298;
-  static constexpr uint32_t kClassWordAddress = 0x8265EC8C;
+  static constexpr kit::GuestGlobal<uint32_t> kClassWord{0x8265EC8C};
   KIT_GUEST_METHOD(GetType, 0x82311BF8);
   KIT_GUEST_METHOD(GetClassRecord, 0x82311C08);
   KIT_GUEST_METHOD(GetClassWord, 0x82311C18);
@@ -162,7 +162,7 @@ struct EarlyServiceManager {
 struct SecondServiceClass {
   static constexpr uint32_t kTypeDescriptorAddress = 0x82017EC4;
   static constexpr uint32_t kClassInfoAddress = 0x8255D2C0;
-  static constexpr uint32_t kClassWordAddress = 0x8265ED40;
+  static constexpr kit::GuestGlobal<uint32_t> kClassWord{0x8265ED40};
   KIT_GUEST_METHOD(GetType, 0x82311978);
   KIT_GUEST_METHOD(GetClassRecord, 0x82311988);
   KIT_GUEST_METHOD(GetClassWord, 0x82311998);
@@ -172,7 +172,7 @@ struct SecondServiceClass {
 // The hold byte of the asynchronous request system, set and cleared by two operations that sit
 // with the application code.
 struct AsyncRequestHold {
-  static constexpr uint32_t kByteAddress = 0x8265E622;
+  static constexpr kit::GuestGlobal<uint8_t> kByte{0x8265E622};
   KIT_GUEST_METHOD(Set, 0x82311BC0);        // () 
   KIT_GUEST_METHOD(ClearIf, 0x82311BD8);    // (byte) -> 0 when nothing changed
 };

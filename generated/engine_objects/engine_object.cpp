@@ -29,7 +29,7 @@ void Dispose(kit::PPCContext& ctx, uint8_t* base, uint32_t object) {
 void SyncHandleWord(uint8_t* base, uint32_t object, uint32_t entry_word, uint32_t value) {
   const uint32_t index = kit::LoadU32(base, object + EngineObject::kHandle) & EngineObject::kHandleIndexMask;
   if (index == 0) return;
-  const uint32_t entry = kit::LoadU32(base, EngineObject::kHandleTableBaseAddress) + EngineObject::kHandleEntrySize * index;
+  const uint32_t entry = EngineObject::kHandleTableBase.Get(base) + EngineObject::kHandleEntrySize * index;
   kit::StoreU32(base, entry + entry_word, value);
 }
 

@@ -40,7 +40,7 @@ struct EngineObject {
   static constexpr uint32_t kVtableAddress = 0x8200FA80;
   static constexpr uint32_t kDefaultNameAddress = 0x8203BD3C;
   // The scene's flattened handle table: the base of its 16-byte entries is this global.
-  static constexpr uint32_t kHandleTableBaseAddress = 0x8263FBAC;
+  static constexpr kit::GuestGlobal<uint32_t> kHandleTableBase{0x8263FBAC};
   static constexpr uint32_t kHandleIndexMask = 0x0FFFFFFF;
   static constexpr uint32_t kHandleEntrySize = 16;
   static constexpr uint32_t kHandleEntryFlags = 4;

@@ -90,7 +90,7 @@ KIT_GUEST_DEFINE(ManagedObject::ReleaseUse) {
   if (handle == 0) return;
   const uint32_t info = kit::CallVirtualU32(ctx, base, handle, ManagedObject::kHandleSlotClassInfo);
   if (info != 0 && kit::LoadU32(base, info + ManagedObject::kClassIdOffset) == ManagedObject::kDrawObjectClassId) {
-    kit::Call(ctx, base, DrawObjectList::Remove_address, kit::LoadU32(base, ManagedObject::kDrawObjectListOwnerAddress),
+    kit::Call(ctx, base, DrawObjectList::Remove_address, ManagedObject::kDrawObjectListOwner.Get(base),
               kit::LoadU32(base, handle + ManagedObject::kHandleOwner));
   }
   kit::StoreU32(base, object + ManagedObject::kHandle, 0);
@@ -110,7 +110,7 @@ KIT_GUEST_DEFINE(ManagedObject::NotifySource) {
 KIT_GUEST_DEFINE(ManagedObject::GetType) { ctx.r3.u64 = ManagedObject::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(ManagedObject::GetClassInfo) { ctx.r3.u64 = ManagedObject::kClassInfoAddress; }
 KIT_GUEST_DEFINE(ManagedObject::GetStaticPointer) {
-  ctx.r3.u64 = kit::LoadU32(base, ManagedObject::kStaticPointerAddress);
+  ctx.r3.u64 = ManagedObject::kStaticPointer.Get(base);
 }
 
 KIT_GUEST_DEFINE(ManagedObject::CreateOnHeap) {
@@ -120,7 +120,7 @@ KIT_GUEST_DEFINE(ManagedObject::CreateOnHeap) {
 }
 
 KIT_GUEST_DEFINE(ManagedObject::PoolCreateOrDestroy) {
-  static constexpr PooledClass kPool{ManagedObject::kPoolGuardAddress, ManagedObject::kPoolAddress,
+  static constexpr PooledClass kPool{ManagedObject::kPoolGuard, ManagedObject::kPool,
                                      ManagedObject::kPoolElementsPerChunk, ManagedObject::kChunkPool48AllocAddress,
                                      ManagedObject::kChunkPool48FreeAddress};
   PooledClassFunction(ctx, base, kPool, &ConstructInPlace);

@@ -31,12 +31,12 @@ struct ManagedObject {
   static constexpr uint32_t kVtableAddress = 0x8200FBA0;
   static constexpr uint32_t kTypeDescriptorAddress = 0x8200F9FC;
   static constexpr uint32_t kClassInfoAddress = 0x82550AC0;
-  static constexpr uint32_t kStaticPointerAddress = 0x82559AC0;
+  static constexpr kit::GuestGlobal<uint32_t> kStaticPointer{0x82559AC0};
   static constexpr uint32_t kHandleTableAddress = 0x8263F7B0;
-  static constexpr uint32_t kDrawObjectListOwnerAddress = 0x8265E300;
+  static constexpr kit::GuestGlobal<uint32_t> kDrawObjectListOwner{0x8265E300};
   // The class pool: a guard word (bit 0x1 once created) and the 28-byte pool object.
-  static constexpr uint32_t kPoolGuardAddress = 0x8263FDDC;
-  static constexpr uint32_t kPoolAddress = 0x8263FDD8;
+  static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x8263FDDC};
+  static constexpr kit::GuestGlobal<uint32_t> kPool{0x8263FDD8};
   static constexpr uint32_t kPoolObjectSize = 28;
   static constexpr uint32_t kPoolHeader = 8;  // the ChunkPool header inside the pool object
   static constexpr uint32_t kPoolElementsPerChunk = 8;

@@ -10,15 +10,14 @@ namespace veskara::guest {
 void PooledClassFunction(kit::PPCContext& ctx, uint8_t* base, const PooledClass& pooled,
                          void (*construct)(kit::PPCContext& ctx, uint8_t* base, uint32_t object)) {
   const uint32_t argument = ctx.r3.u32;
-  const uint32_t guard = kit::LoadU32(base, pooled.guard_address);
+  const uint32_t guard = pooled.guard.Get(base);
   if (!(guard & 1)) {
-    kit::StoreU32(base, pooled.guard_address, guard | 1);
-    const uint32_t pool = static_cast<uint32_t>(
-        kit::Call(ctx, base, Heap::Alloc_address, ManagedObject::kPoolObjectSize, 0u));
+    pooled.guard.Set(base, guard | 1);
+    const uint32_t pool = kit::CallU32(ctx, base, Heap::Alloc_address, ManagedObject::kPoolObjectSize, 0u);
     if (pool != 0) kit::Call(ctx, base, ManagedObject::kChunkPoolInitAddress, pool, pooled.elements_per_chunk);
-    kit::StoreU32(base, pooled.pool_address, pool);
+    pooled.pool.Set(base, pool);
   }
-  const uint32_t pool = kit::LoadU32(base, pooled.pool_address);
+  const uint32_t pool = pooled.pool.Get(base);
   if (argument != 0) {
     kit::CallVirtual(ctx, base, argument, EngineObject::kSlotDestroy, 0u);
     // Without a pool there is nowhere to return the element to.
@@ -28,7 +27,7 @@ void PooledClassFunction(kit::PPCContext& ctx, uint8_t* base, const PooledClass&
   }
   uint32_t object = 0;
   if (pool != 0) {
-    object = static_cast<uint32_t>(kit::Call(ctx, base, pooled.alloc_address, pool + ManagedObject::kPoolHeader));
+    object = kit::CallU32(ctx, base, pooled.alloc_address, pool + ManagedObject::kPoolHeader);
     if (object != 0) construct(ctx, base, object);
   }
   ctx.r3.u64 = object;

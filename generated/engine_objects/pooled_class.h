@@ -10,8 +10,8 @@
 namespace veskara::guest {
 
 struct PooledClass {
-  uint32_t guard_address;  // bit 0x1 once the pool was created
-  uint32_t pool_address;   // the 28-byte pool object (its chunk pool at +8), 0 when none
+  kit::GuestGlobal<uint32_t> guard;  // bit 0x1 once the pool was created
+  kit::GuestGlobal<uint32_t> pool;   // the 28-byte pool object (its chunk pool at +8), 0 when none
   uint32_t elements_per_chunk;
   uint32_t alloc_address;  // (chunk pool) -> element or 0
   uint32_t free_address;   // (chunk pool, element)

@@ -94,13 +94,13 @@ KIT_GUEST_DEFINE(FreeList::Insert) {
     uint32_t count_address = PoolCountAddress(base, list);
     if (LoadU32(base, count_address) >= HeapArena::kPoolNodes) {
       // The pool is spent: rebuild the indexes (which returns every pool node) and look again.
-      if (LoadU32(base, Heap::kMaintenanceGuardAddress) != 0) {
+      if (Heap::kMaintenanceGuard.Get(base) != 0) {
         kit::Fatal("Heap: the free-list node pool ran out during an index rebuild");
       }
       const uint32_t arena = LoadU32(base, list + FreeList::kPool) - HeapArena::kNodePool;
-      StoreU32(base, Heap::kMaintenanceGuardAddress, 1);
+      Heap::kMaintenanceGuard.Set(base, 1);
       kit::Call(ctx, base, HeapArena::Reindex_address, arena);
-      StoreU32(base, Heap::kMaintenanceGuardAddress, 0);
+      Heap::kMaintenanceGuard.Set(base, 0);
       if (LoadU32(base, count_address) >= HeapArena::kPoolNodes) {
         kit::Fatal("Heap: the free-list node pool is exhausted and an index rebuild freed none");
       }

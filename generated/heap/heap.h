@@ -52,10 +52,10 @@ struct Heap {
   static constexpr uint32_t kRecordAddress = 0x82643380;
   static constexpr uint32_t kArenaTableAddress = 0x8263FDF0;  // 4 arena pointers, 0 = empty
   static constexpr uint32_t kArenaSlots = 4;
-  static constexpr uint32_t kCurrentArenaAddress = 0x8263FE04;
-  static constexpr uint32_t kMaintenanceGuardAddress = 0x8263FE08;
+  static constexpr kit::GuestGlobal<uint32_t> kCurrentArena{0x8263FE04};
+  static constexpr kit::GuestGlobal<uint32_t> kMaintenanceGuard{0x8263FE08};
   // The heap manager's defragment-request byte, also raised when an allocation found no room.
-  static constexpr uint32_t kDefragmentRequestAddress = 0x8263FE8D;
+  static constexpr kit::GuestGlobal<uint8_t> kDefragmentRequest{0x8263FE8D};
   static constexpr uint32_t kAlignTableAddress = 0x82559B44;  // 8 x u16 in the image
   static constexpr uint32_t kOwnTagRecordAddress = 0x82559B74;
 

@@ -79,7 +79,7 @@ KIT_GUEST_DEFINE(HeapArena::Init) {
   }
   StoreU32(base, arena + HeapArena::kFreeBytes, usable - Heap::kUnit);
   StoreU32(base, arena + HeapArena::kPoolCount, 0);
-  if (CurrentArena(base) == 0) StoreU32(base, Heap::kCurrentArenaAddress, arena);
+  if (CurrentArena(base) == 0) Heap::kCurrentArena.Set(base, arena);
   kit::Call(ctx, base, FreeList::Insert_address, HeapArena::FreeListAt(arena, 0), first);
   kit::Call(ctx, base, HeapArena::Reindex_address, arena);
 }
@@ -149,7 +149,7 @@ KIT_GUEST_DEFINE(HeapArena::SearchFallback) {
     if (found == 0) {
       found = kit::CallU32(ctx, base, HeapArena::PurgeAndRetry_address, arena, size);
     }
-    if (found == 0) kit::StoreU8(base, Heap::kDefragmentRequestAddress, 1);
+    if (found == 0) Heap::kDefragmentRequest.Set(base, 1);
   }
   ctx.r3.u64 = found;
 }

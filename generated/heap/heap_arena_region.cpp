@@ -56,12 +56,12 @@ KIT_GUEST_DEFINE(HeapArena::Destroy) {
   const uint32_t arena = ctx.r3.u32;
   const uint32_t kind = kit::LoadU32(base, arena + HeapArena::kIndex);
   kit::StoreU32(base, Heap::kArenaTableAddress + 4 * kind, 0);
-  if (kit::LoadU32(base, Heap::kCurrentArenaAddress) == arena) {
+  if (Heap::kCurrentArena.Get(base) == arena) {
     uint32_t next = 0;
     for (uint32_t i = 0; i < Heap::kArenaSlots && next == 0; ++i) {
       next = kit::LoadU32(base, Heap::kArenaTableAddress + 4 * i);
     }
-    kit::StoreU32(base, Heap::kCurrentArenaAddress, next);
+    Heap::kCurrentArena.Set(base, next);
   }
   // The region goes back once, to the service that gave it.
   const uint32_t region = kit::LoadU32(base, arena + HeapArena::kRegionStart);

@@ -86,15 +86,15 @@ inline uint32_t AlignmentOfClass(const uint8_t* base, uint32_t alloc_flags) {
   return kit::LoadU16(base, Heap::kAlignTableAddress + 2 * (alloc_flags & HeapAllocFlags::kAlignClassMask));
 }
 
-inline uint32_t CurrentArena(const uint8_t* base) { return kit::LoadU32(base, Heap::kCurrentArenaAddress); }
+inline uint32_t CurrentArena(const uint8_t* base) { return Heap::kCurrentArena.Get(base); }
 
 // The arena's index rebuild when too many pool nodes are out, kept from nesting by the guard.
 inline void MaintainIfNeeded(kit::PPCContext& ctx, uint8_t* base, uint32_t arena) {
   if (kit::LoadU32(base, arena + HeapArena::kPoolCount) <= HeapArena::kReindexThreshold) return;
-  if (kit::LoadU32(base, Heap::kMaintenanceGuardAddress) != 0) return;
-  kit::StoreU32(base, Heap::kMaintenanceGuardAddress, 1);
+  if (Heap::kMaintenanceGuard.Get(base) != 0) return;
+  Heap::kMaintenanceGuard.Set(base, 1);
   kit::Call(ctx, base, HeapArena::Reindex_address, arena);
-  kit::StoreU32(base, Heap::kMaintenanceGuardAddress, 0);
+  Heap::kMaintenanceGuard.Set(base, 0);
 }
 
 // Moves bytes between the used and free counters (positive: more used) and keeps the peak.

@@ -21,11 +21,11 @@ struct HeapManager {
   static constexpr uint32_t kVtableAddress = 0x8200FCE0;
   static constexpr uint32_t kTypeDescriptorAddress = 0x8200FCD0;
   static constexpr uint32_t kClassInfoAddress = 0x82559B74;
-  static constexpr uint32_t kClassStaticAddress = 0x8263FE00;
+  static constexpr kit::GuestGlobal<uint32_t> kClassStatic{0x8263FE00};
 
   // The defragmenter's own lock, created on first use; taken before the heap lock, never after.
   static constexpr uint32_t kDefragmentLockAddress = 0x82642614;
-  static constexpr uint32_t kDefragmentLockOnceAddress = 0x82642630;
+  static constexpr kit::GuestGlobal<uint32_t> kDefragmentLockOnce{0x82642630};
 
   KIT_GUEST_METHOD(GetType, 0x8233B3B8);                 // (this) -> type descriptor
   KIT_GUEST_METHOD(GetClassInfo, 0x8233B3C8);            // (this) -> class record

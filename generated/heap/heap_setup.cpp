@@ -52,7 +52,7 @@ KIT_GUEST_DEFINE(Heap::SetUp) {
       kit::Call(ctx, base, S::kCreateArenaAddress, S::kArenaAddresses[i], i, size, S::kArenaNameAddresses[i]);
     }
   }
-  StoreU32(base, Heap::kCurrentArenaAddress, LoadU32(base, Heap::kArenaTableAddress));
+  Heap::kCurrentArena.Set(base, LoadU32(base, Heap::kArenaTableAddress));
   for (const uint32_t global : S::kEnginePoolAddresses) {
     const uint32_t pool = kit::CallU32(ctx, base, Heap::Alloc_address, ChunkPool::kSize, 0u);
     if (pool != 0) {
@@ -91,7 +91,7 @@ KIT_GUEST_DEFINE(HeapManager::GetType) { ctx.r3.u64 = HeapManager::kTypeDescript
 
 KIT_GUEST_DEFINE(HeapManager::GetClassInfo) { ctx.r3.u64 = HeapManager::kClassInfoAddress; }
 
-KIT_GUEST_DEFINE(HeapManager::GetClassStatic) { ctx.r3.u64 = LoadU32(base, HeapManager::kClassStaticAddress); }
+KIT_GUEST_DEFINE(HeapManager::GetClassStatic) { ctx.r3.u64 = HeapManager::kClassStatic.Get(base); }
 
 KIT_GUEST_DEFINE(HeapManager::Initialise) {
   StoreU32(base, ctx.r3.u32 + HeapManager::kMode, 1);
@@ -130,9 +130,9 @@ KIT_GUEST_DEFINE(HeapManager::Defragment) {
   const uint32_t self = ctx.r3.u32;
   const uint32_t argument = ctx.r4.u32;
   const bool thorough = ctx.r5.u8 != 0;
-  const uint32_t once = LoadU32(base, HeapManager::kDefragmentLockOnceAddress);
+  const uint32_t once = HeapManager::kDefragmentLockOnce.Get(base);
   if ((once & 1) == 0) {
-    StoreU32(base, HeapManager::kDefragmentLockOnceAddress, once | 1);
+    HeapManager::kDefragmentLockOnce.Set(base, once | 1);
     InitializeCriticalSection(ctx, base, HeapManager::kDefragmentLockAddress);
   }
   CriticalSectionScope defragment_lock(ctx, base, HeapManager::kDefragmentLockAddress);

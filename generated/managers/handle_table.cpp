@@ -100,7 +100,7 @@ KIT_GUEST_DEFINE(HandleTable::Destroy) { RunDeletingDestructor(ctx, base, Handle
 
 KIT_GUEST_DEFINE(HandleTable::GetType) { ctx.r3.u64 = HandleTable::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(HandleTable::GetClassInfo) { ctx.r3.u64 = HandleTable::kClassInfoAddress; }
-KIT_GUEST_DEFINE(HandleTable::GetClassStatic) { ctx.r3.u64 = kit::LoadU32(base, HandleTable::kClassStaticAddress); }
+KIT_GUEST_DEFINE(HandleTable::GetClassStatic) { ctx.r3.u64 = HandleTable::kClassStatic.Get(base); }
 KIT_GUEST_DEFINE(HandleTable::GetClassInfoWord) { ctx.r3.u64 = kit::LoadU32(base, HandleTable::kClassInfoAddress); }
 KIT_GUEST_DEFINE(HandleTable::GetByte145) { ctx.r3.u64 = kit::LoadU8(base, ctx.r3.u32 + HandleTable::kByte145); }
 
@@ -193,7 +193,7 @@ KIT_GUEST_DEFINE(HandleTable::Sweep) {
 }
 
 KIT_GUEST_DEFINE(HandleTable::RegisterBindings) {
-  const uint32_t bindings = kit::LoadU32(base, HandleTable::kCurrentBindingTableAddress);
+  const uint32_t bindings = HandleTable::kCurrentBindingTable.Get(base);
   auto pair = [](uint32_t function) { return static_cast<uint64_t>(function) << 32; };
   kit::Call(ctx, base, BindingTable::AddByteRecord_address, bindings, HandleTable::kByte144NameAddress,
             pair(HandleTable::kByte144GetterAddress), pair(HandleTable::kByte144SetterAddress), 0u, 0u, uint64_t{0});
@@ -237,7 +237,7 @@ KIT_GUEST_DEFINE(PendingJob::AddUseRelease) {
 
 KIT_GUEST_DEFINE(PendingJob::Run) {
   const uint32_t job = ctx.r3.u32;
-  kit::Call(ctx, base, RenderStateCache::UnbindAll_address, kit::LoadU32(base, RenderStateCache::kDeviceWrapperPointerAddress));
+  kit::Call(ctx, base, RenderStateCache::UnbindAll_address, RenderStateCache::kDeviceWrapperPointer.Get(base));
   for (uint32_t i = 0; i < kit::LoadU32(base, job + PendingJob::kArray + kArrayCount); ++i) {
     const uint32_t element = kit::LoadU32(base, kit::LoadU32(base, job + PendingJob::kArray + kArrayData) + 4 * i);
     const uint32_t object = element & ~HandleTable::kTagMask;

@@ -37,13 +37,13 @@ struct HandleTable {
   static constexpr uint32_t kNameAddress = 0x8200EE80;
   static constexpr uint32_t kTypeDescriptorAddress = 0x8200ED18;
   static constexpr uint32_t kClassInfoAddress = 0x82559850;
-  static constexpr uint32_t kClassStaticAddress = 0x8263F7AC;
+  static constexpr kit::GuestGlobal<uint32_t> kClassStatic{0x8263F7AC};
   static constexpr uint32_t kByte144NameAddress = 0x8200EF34;
   static constexpr uint32_t kByte145NameAddress = 0x8200EF14;
   static constexpr uint32_t kByte144GetterAddress = 0x82324BF0;
   static constexpr uint32_t kByte144SetterAddress = 0x82324BF8;
   static constexpr uint32_t kByte145SetterAddress = 0x82324C08;
-  static constexpr uint32_t kCurrentBindingTableAddress = 0x8263FCC8;
+  static constexpr kit::GuestGlobal<uint32_t> kCurrentBindingTable{0x8263FCC8};
 
   KIT_GUEST_METHOD(GetByte145, 0x82324C00);        // (table) -> byte +145
   KIT_GUEST_DESTRUCTOR(0x823257F8);          // (table)
@@ -123,7 +123,7 @@ struct LoadedObject {
   KIT_GUEST_METHOD(CompleteLink, 0x8235A850);  // (object)
 };
 struct RenderStateCache {
-  static constexpr uint32_t kDeviceWrapperPointerAddress = 0x825BE2E8;
+  static constexpr kit::GuestGlobal<uint32_t> kDeviceWrapperPointer{0x825BE2E8};
   KIT_GUEST_METHOD(UnbindAll, 0x823F4D30);  // (render device wrapper)
 };
 struct BindingTable {

@@ -124,7 +124,7 @@ KIT_GUEST_DEFINE_CONSTRUCTOR(Manager) {
 
 KIT_GUEST_DEFINE(Manager::GetType) { ctx.r3.u64 = Manager::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(Manager::GetClassInfo) { ctx.r3.u64 = Manager::kClassInfoAddress; }
-KIT_GUEST_DEFINE(Manager::GetClassStatic) { ctx.r3.u64 = kit::LoadU32(base, Manager::kClassStaticAddress); }
+KIT_GUEST_DEFINE(Manager::GetClassStatic) { ctx.r3.u64 = Manager::kClassStatic.Get(base); }
 KIT_GUEST_DEFINE(Manager::GetClassInfoWord) { ctx.r3.u64 = kit::LoadU32(base, Manager::kClassInfoAddress); }
 
 KIT_GUEST_DEFINE_DESTRUCTOR(Manager) {
@@ -314,7 +314,7 @@ KIT_GUEST_DEFINE(KeyTable::Insert) {
       kit::Call(ctx, base, EmptyCallback_address, kit::LoadU32(base, object + EngineObject::kName), key);
     }
   } else {
-    const uint32_t node = kit::CallU32(ctx, base, ChunkPool12::Alloc_address, kit::LoadU32(base, KeyTable::kNodePoolAddress));
+    const uint32_t node = kit::CallU32(ctx, base, ChunkPool12::Alloc_address, KeyTable::kNodePool.Get(base));
     if (node != 0) {
       kit::StoreU32(base, node + KeyTable::kNodeKey, key);
       kit::StoreU32(base, node + KeyTable::kNodeObject, object);
@@ -361,7 +361,7 @@ KIT_GUEST_DEFINE(KeyTable::Rebuild) {
   kit::StoreU32(base, table + KeyTable::kChainedCount, 0);
   kit::StoreU32(base, table + KeyTable::kVacantCount, 0);
   kit::StoreU32(base, table + KeyTable::kNodes, nodes);
-  const uint32_t pool = kit::LoadU32(base, KeyTable::kNodePoolAddress);
+  const uint32_t pool = KeyTable::kNodePool.Get(base);
   uint32_t out = nodes;
   auto copy = [&](uint32_t node) {
     kit::StoreU32(base, out + KeyTable::kNodeKey, NodeKey(base, node));

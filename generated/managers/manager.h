@@ -54,10 +54,10 @@ struct Manager {
   static constexpr uint32_t kVtableAddress = 0x8200EFA0;
   static constexpr uint32_t kTypeDescriptorAddress = 0x8200EF8C;
   static constexpr uint32_t kClassInfoAddress = 0x82559878;
-  static constexpr uint32_t kClassStaticAddress = 0x8263F874;
+  static constexpr kit::GuestGlobal<uint32_t> kClassStatic{0x8263F874};
   // The global manager list {first, last} and the word that follows it.
   static constexpr uint32_t kListAddress = 0x826433C8;
-  static constexpr uint32_t kListFollowingWordAddress = 0x826433D0;
+  static constexpr kit::GuestGlobal<uint32_t> kListFollowingWord{0x826433D0};
 
   KIT_GUEST_METHOD(AppendToGlobalList, 0x82311D68);  // (manager or 0)
   KIT_GUEST_METHOD(Enrol, 0x82327318);               // (manager, ordering value)
@@ -99,7 +99,7 @@ struct KeyTable {
   static constexpr uint32_t kMaxNodes = 0x15555555;
 
   // The 12-byte chunk pool the chained nodes come from: its pointer is this global.
-  static constexpr uint32_t kNodePoolAddress = 0x8263F878;
+  static constexpr kit::GuestGlobal<uint32_t> kNodePool{0x8263F878};
 
   KIT_GUEST_METHOD(FindFloor, 0x82327380);  // (table, key) -> node
   KIT_GUEST_METHOD(Remove, 0x82327428);     // (table, object) -> 1 or 0

@@ -86,8 +86,8 @@ KIT_GUEST_DEFINE(SceneObject::AttachScript) {
   const uint32_t script = ctx.r4.u32;
   uint32_t binding = 0;
   if (script != 0) {
-    binding = static_cast<uint32_t>(kit::Call(ctx, base, ScriptManager::CreateBinding_address,
-                                              ScriptManager::kInstanceAddress, script, object));
+    binding = kit::CallU32(ctx, base, ScriptManager::CreateBinding_address,
+                                              ScriptManager::kInstanceAddress, script, object);
   }
   TakeBinding(ctx, base, object, binding);
 }
@@ -98,8 +98,8 @@ KIT_GUEST_DEFINE(SceneObject::AttachScriptWithArgument) {
   const uint32_t second = ctx.r5.u32;
   uint32_t binding = 0;
   if (second != 0) {
-    binding = static_cast<uint32_t>(kit::Call(ctx, base, ScriptManager::CreateScriptBinding_address,
-                                              ScriptManager::kInstanceAddress, first, second, object));
+    binding = kit::CallU32(ctx, base, ScriptManager::CreateScriptBinding_address,
+                                              ScriptManager::kInstanceAddress, first, second, object);
   }
   TakeBinding(ctx, base, object, binding);
 }

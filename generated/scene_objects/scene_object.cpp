@@ -70,11 +70,11 @@ KIT_GUEST_DEFINE(SceneObject::ReleaseDestroy) {
     if (Word(base, object, S::kFirstChild) != 0) kit::Call(ctx, base, S::DetachChildren_address, object);
     const uint32_t flags = scene::Flags(base, object);
     if (flags & EngineObject::kFlagRegistered) {
-      const uint32_t manager = static_cast<uint32_t>(kit::CallVirtual(ctx, base, object, S::kSlotManager));
+      const uint32_t manager = kit::CallVirtualU32(ctx, base, object, S::kSlotManager);
       if (manager != 0) kit::CallVirtual(ctx, base, manager, S::kSlotManagerRemove, object);
     }
     if (flags & EngineObject::kFlagFromClass) {
-      const uint32_t class_info = static_cast<uint32_t>(kit::CallVirtual(ctx, base, object, S::kSlotClassInfo));
+      const uint32_t class_info = kit::CallVirtualU32(ctx, base, object, S::kSlotClassInfo);
       kit::Call(ctx, base, LoadU32(base, class_info + ClassInfo::kClassFunction), object);
     } else {
       kit::CallVirtual(ctx, base, object, S::kSlotDestroy, 1u);
@@ -84,13 +84,13 @@ KIT_GUEST_DEFINE(SceneObject::ReleaseDestroy) {
 }
 
 KIT_GUEST_DEFINE(SceneObject::CreateOnHeap) {
-  const uint32_t object = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Alloc_address, S::kSize, 0u));
+  const uint32_t object = kit::CallU32(ctx, base, Heap::Alloc_address, S::kSize, 0u);
   if (object != 0) ConstructInPlace(ctx, base, object);
   ctx.r3.u64 = object;
 }
 
 KIT_GUEST_DEFINE(SceneObject::PoolCreateOrDestroy) {
-  static constexpr PooledClass kPool{S::kPoolGuardAddress, S::kPoolAddress, S::kPoolElementsPerChunk,
+  static constexpr PooledClass kPool{S::kPoolGuard, S::kPool, S::kPoolElementsPerChunk,
                                      S::kChunkPool108AllocAddress, S::kChunkPool108FreeAddress};
   PooledClassFunction(ctx, base, kPool, &ConstructInPlace);
 }
@@ -114,7 +114,7 @@ KIT_GUEST_DEFINE(SceneObject::SetStateFlags) {
     const uint32_t record = Word(base, object, S::kRenderRecord);
     bool transform_class = false;
     if (record != 0) {
-      for (uint32_t type = static_cast<uint32_t>(kit::CallVirtual(ctx, base, object, S::kSlotGetType)); type != 0;
+      for (uint32_t type = kit::CallVirtualU32(ctx, base, object, S::kSlotGetType); type != 0;
            type = LoadU32(base, type + ClassInfo::kTypeParent)) {
         if (type == S::kTransformTypeAddress) {
           transform_class = true;
@@ -264,8 +264,7 @@ KIT_GUEST_DEFINE(SceneObject::ClearSubtreeMark) {
 KIT_GUEST_DEFINE(SceneObject::IsUnderSceneNode) {
   uint32_t top = ctx.r3.u32;
   while (const uint32_t parent = Word(base, top, S::kParent)) top = parent;
-  uint32_t found = 0;
-  for (uint32_t type = static_cast<uint32_t>(kit::CallVirtual(ctx, base, top, S::kSlotGetType)); type != 0;
+  uint32_t found = 0; for (uint32_t type = kit::CallVirtualU32(ctx, base, top, S::kSlotGetType); type != 0;
        type = LoadU32(base, type + ClassInfo::kTypeParent)) {
     if (type == S::kSceneNodeTypeAddress) {
       found = 1;

@@ -87,8 +87,8 @@ struct SceneObject {
   static constexpr uint32_t kSceneNodeTypeAddress = 0x8200F320;
   static constexpr uint32_t kTransformTypeAddress = 0x820101D4;
   // The class pool.
-  static constexpr uint32_t kPoolGuardAddress = 0x8263FDE4;
-  static constexpr uint32_t kPoolAddress = 0x8263FDE0;
+  static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x8263FDE4};
+  static constexpr kit::GuestGlobal<uint32_t> kPool{0x8263FDE0};
   static constexpr uint32_t kPoolElementsPerChunk = 8;
   static constexpr uint32_t kChunkPool108AllocAddress = 0x8231AB38;
   static constexpr uint32_t kChunkPool108FreeAddress = 0x82437060;

@@ -103,7 +103,7 @@ KIT_GUEST_DEFINE(SceneObject::UpdateSubtree) {
   StoreU32(base, root + UpdateContext::kBlock, block);
   StoreU32(base, root + UpdateContext::kAccumulator, accumulator);
   StoreU32(base, root + UpdateContext::kBits, 0xFFFFFFFF);
-  const uint32_t result = static_cast<uint32_t>(kit::Call(ctx, base, S::UpdateChain_address, object, 1u, root));
+  const uint32_t result = kit::CallU32(ctx, base, S::UpdateChain_address, object, 1u, root);
   kit::Call(ctx, base, T::Destruct_address, block);
   ctx.r3.u64 = result;
 }
@@ -215,7 +215,7 @@ KIT_GUEST_DEFINE(SceneObject::UpdateChain) {
       } else {
         CopyBytes(base, child_context, context, UpdateContext::kSize);
       }
-      result |= static_cast<uint32_t>(kit::Call(ctx, base, S::UpdateChain_address, child, mask, child_context));
+      result |= kit::CallU32(ctx, base, S::UpdateChain_address, child, mask, child_context);
       for (const uint32_t bit : kResultFlags) {
         if (result & bit) SetObjectFlag(base, o, bit, true);
       }

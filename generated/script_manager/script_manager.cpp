@@ -148,7 +148,7 @@ KIT_GUEST_DEFINE(ScriptManager::Initialise) {
 
 KIT_GUEST_DEFINE(ScriptManager::RegisterManagers) {
   const uint32_t script_manager = ctx.r3.u32;
-  const uint32_t application = LoadU32(base, SM::kApplicationPointerAddress);
+  const uint32_t application = SM::kApplicationPointer.Get(base);
   const uint32_t list = LoadU32(base, application + SM::kApplicationManagerList);
   const uint32_t registered_count = LoadU32(base, BL::kMethodsAddress + BL::kCount);
 
@@ -390,8 +390,7 @@ KIT_GUEST_DEFINE(ScriptPropertyGet) {
   if (record == 0 || object == 0) {
     lua(&Lua::PushNil);
     ctx.r3.u64 = 1;
-    return;
-  } const uint32_t kind = kit::CallVirtualU32(ctx, base, record, MemberBinding::kSlotKind);
+    return; } const uint32_t kind = kit::CallVirtualU32(ctx, base, record, MemberBinding::kSlotKind);
   const uint64_t value = kit::CallVirtual(ctx, base, record, MemberBinding::kSlotGet, object);
   const double value_f = ctx.f1.f64;
   switch (kind) {
@@ -775,7 +774,7 @@ KIT_GUEST_DEFINE(ScriptDebugPrint) {
   if (text == 0) return;
   const size_t added = std::strlen(reinterpret_cast<const char*>(kit::HostAddress(base, text)));
   if (added == 0) return;
-  uint32_t length = LoadU32(base, O::kLengthAddress);
+  uint32_t length = O::kLength.Get(base);
   if (length >= O::kLineSize) length = 0;
   constexpr uint32_t kDebugLevel = 3;
   const auto flush = [&] {
@@ -789,7 +788,7 @@ KIT_GUEST_DEFINE(ScriptDebugPrint) {
   std::memcpy(kit::HostAddress(base, O::kLineAddress + length), kit::HostAddress(base, text), copied);
   length += copied;
   if (kit::LoadU8(base, O::kLineAddress + length - 1) == '\n') flush();
-  StoreU32(base, O::kLengthAddress, length);
+  O::kLength.Set(base, length);
 }
 
 // ---------------------------------------------------------------------------------------------

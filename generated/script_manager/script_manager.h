@@ -30,7 +30,7 @@ struct ScriptManager {
   static constexpr uint32_t kMethodTableKeyAddress = 0x8200FF0C;
   static constexpr uint32_t kEmptyTextAddress = 0x820323A0;
   // The application (its manager list at +112; a manager's list link at +20, next at +24).
-  static constexpr uint32_t kApplicationPointerAddress = 0x825BDB34;
+  static constexpr kit::GuestGlobal<uint32_t> kApplicationPointer{0x825BDB34};
   static constexpr uint32_t kApplicationManagerList = 112;
   // The game's two library openers, each registering one named table of functions.
   static constexpr uint32_t kOpenFirstLibraryAddress = 0x82417B10;
@@ -194,7 +194,7 @@ KIT_GUEST_FUNCTION(ScriptCallUIntUInt, 0x8233E870);   // (function) -> 1
 KIT_GUEST_FUNCTION(ScriptDebugPrint, 0x8233F020);  // (text)
 struct ScriptOutput {
   static constexpr uint32_t kLineAddress = 0x82642638;
-  static constexpr uint32_t kLengthAddress = 0x8264283C;
+  static constexpr kit::GuestGlobal<uint32_t> kLength{0x8264283C};
   static constexpr uint32_t kLineSize = 512;
 };
 

@@ -28,7 +28,7 @@ class ApplicationTest : public testing::EngineTest {
     WriteCString(Application::kText4Address, "four");
     WriteCString(Application::kText8Address, "eight");
     WriteCString(Application::kText12Address, "twelve");
-    WriteF32(Application::kFloat48Address, 1.5f);
+    WriteF32(0x82001ED0u, 1.5f);
     app = Allocate(GameApplication::kSize, 16);
     Run(Application::Construct_address, app);
     app_vtable = FakeVtable(kAppSlots, 16);
@@ -147,7 +147,7 @@ class ApplicationTest : public testing::EngineTest {
 };
 
 TEST_F(ApplicationTest, ConstructionFillsTheDocumentedFields) {
-  EXPECT_EQ(ReadU32(Application::kInstancePointerAddress), app);
+  EXPECT_EQ(ReadU32(0x825BDB34u), app);
   EXPECT_EQ(ReadCString(ReadU32(app + 4)), "four");
   EXPECT_EQ(ReadCString(ReadU32(app + 8)), "eight");
   EXPECT_EQ(ReadCString(ReadU32(app + 12)), "twelve");
@@ -323,7 +323,7 @@ TEST_F(ApplicationTest, FlaggedManagersAndTheMainFunction) {
   WriteU32(app + Application::kExitCode, 5);
   EXPECT_EQ(Run(GameMain_address, 1u, 0u), 0u);  // whatever the run returned
   EXPECT_EQ(CallCount("Exit"), 1u);
-  WriteU32(Application::kInstancePointerAddress, 0);
+  WriteU32(0x825BDB34u, 0);
   ClearCallLog();
   EXPECT_EQ(Run(GameMain_address, 1u, 0u), 0u);
   EXPECT_TRUE(CallNames().empty());
@@ -344,9 +344,9 @@ TEST_F(ApplicationTest, ConfigureFillsTheStartUpSettings) {
 
 TEST_F(ApplicationTest, SmallOperationsKeptWithTheApplicationCode) {
   WriteU32(EarlyServiceManager::kClassInfoAddress, 0x1111);
-  WriteU32(EarlyServiceManager::kClassWordAddress, 0x2222);
+  WriteU32(0x8265EC8Cu, 0x2222);
   WriteU32(SecondServiceClass::kClassInfoAddress, 0x3333);
-  WriteU32(SecondServiceClass::kClassWordAddress, 0x4444);
+  WriteU32(0x8265ED40u, 0x4444);
   EXPECT_EQ(Run(EarlyServiceManager::GetType_address), 0x82017D44u);
   EXPECT_EQ(Run(EarlyServiceManager::GetClassRecord_address), 0x8255D298u);
   EXPECT_EQ(Run(EarlyServiceManager::GetClassRecordHead_address), 0x1111u);
@@ -356,11 +356,11 @@ TEST_F(ApplicationTest, SmallOperationsKeptWithTheApplicationCode) {
   EXPECT_EQ(Run(SecondServiceClass::GetClassRecordHead_address), 0x3333u);
   EXPECT_EQ(Run(SecondServiceClass::GetClassWord_address), 0x4444u);
   Run(AsyncRequestHold::Set_address, app);
-  EXPECT_EQ(kit::LoadU8(base, AsyncRequestHold::kByteAddress), 1u);
+  EXPECT_EQ(kit::LoadU8(base, 0x8265E622u), 1u);
   EXPECT_EQ(Run(AsyncRequestHold::ClearIf_address, app, 0u), 0u);
-  EXPECT_EQ(kit::LoadU8(base, AsyncRequestHold::kByteAddress), 1u);
+  EXPECT_EQ(kit::LoadU8(base, 0x8265E622u), 1u);
   Run(AsyncRequestHold::ClearIf_address, app, 1u);
-  EXPECT_EQ(kit::LoadU8(base, AsyncRequestHold::kByteAddress), 0u);
+  EXPECT_EQ(kit::LoadU8(base, 0x8265E622u), 0u);
   Fake(EarlyServiceManager::Destruct_address, "services destructor");
   const uint32_t manager = static_cast<uint32_t>(Run(Heap::Alloc_address, 64u, 0u));
   EXPECT_EQ(Run(EarlyServiceManager::DestroyAndFree_address, manager, 1u), manager);

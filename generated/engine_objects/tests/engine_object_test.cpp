@@ -169,7 +169,7 @@ TEST_F(EngineObjectTest, RenameRekeysOnlyARegisteredObjectWithAManager) {
 
 TEST_F(EngineObjectTest, HandleMirrorsAreWrittenOnlyForObjectsWithAHandle) {
   const uint32_t table = Allocate(16 * 8);
-  WriteU32(EngineObject::kHandleTableBaseAddress, table);
+  WriteU32(0x8263FBACu, table);
   const uint32_t object = NewObject(108);
   WriteU32(object + 8, 0xABCD);
   WriteU32(object + 36, 0x1234);

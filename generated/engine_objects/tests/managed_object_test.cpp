@@ -86,7 +86,7 @@ TEST_F(ManagedObjectTest, TheLastUseGivesTheHandleBack) {
   Fake(SlotFake(4), "HandleClass", [info](kit::PPCContext& c, uint8_t*) { c.r3.u64 = info; });
   Fake(DrawObjectList::Remove_address, "DrawObjectList::Remove");
   const uint32_t list_owner = Allocate(16);
-  WriteU32(ManagedObject::kDrawObjectListOwnerAddress, list_owner);
+  WriteU32(0x8265E300u, list_owner);
   struct Case { uint32_t uses; uint32_t class_id; Names calls; bool handle_kept; };
   const Case cases[] = {
       {2, 0xAF000008, {}, true},
@@ -195,8 +195,8 @@ TEST_F(ManagedObjectTest, ClassFunctionsBuildOnTheHeapOrInTheirPool) {
   });
   ClearCallLog();
   const uint32_t a = static_cast<uint32_t>(Run(ManagedObject::PoolCreateOrDestroy_address, 0u));
-  const uint32_t pool = ReadU32(ManagedObject::kPoolAddress);
-  EXPECT_EQ(ReadU32(ManagedObject::kPoolGuardAddress) & 1, 1u);
+  const uint32_t pool = ReadU32(0x8263FDD8u);
+  EXPECT_EQ(ReadU32(0x8263FDDCu) & 1, 1u);
   EXPECT_EQ(CallNames(), (Names{"Heap::Alloc", "ChunkPool::Init", "ChunkPool48::Alloc"}));
   EXPECT_EQ(BlockSize(pool), 28u);
   EXPECT_EQ(call_log()[1].r3, pool);
@@ -217,11 +217,11 @@ TEST_F(ManagedObjectTest, ClassFunctionsBuildOnTheHeapOrInTheirPool) {
 }
 
 TEST_F(ManagedObjectTest, IdentityOperationsReadTheImage) {
-  WriteU32(ManagedObject::kStaticPointerAddress, 0x4242);
+  WriteU32(0x82559AC0u, 0x4242);
   EXPECT_EQ(Run(ManagedObject::GetType_address), ManagedObject::kTypeDescriptorAddress);
   EXPECT_EQ(Run(ManagedObject::GetClassInfo_address), ManagedObject::kClassInfoAddress);
   EXPECT_EQ(Run(ManagedObject::GetStaticPointer_address), 0x4242u);
-  WriteU32(ManagedObject::kStaticPointerAddress, 0x4343);
+  WriteU32(0x82559AC0u, 0x4343);
   EXPECT_EQ(Run(ManagedObject::GetStaticPointer_address), 0x4343u);
 }
 

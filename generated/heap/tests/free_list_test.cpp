@@ -153,7 +153,7 @@ TEST_F(FreeListTest, RebuildAfterTheThresholdReturnsThePool) {
   Alloc(16);
   EXPECT_LE(PoolCount(arena), 2u);
   EXPECT_GT(ReadU32(HeapArena::FreeListAt(arena, 4) + FreeList::kIndexCount), 100u);
-  EXPECT_EQ(ReadU32(Heap::kMaintenanceGuardAddress), 0u);
+  EXPECT_EQ(ReadU32(0x8263FE08u), 0u);
   ExpectConsistent(arena);
   // A release that takes the 244th node rebuilds after itself.
   free_until(243);
@@ -213,7 +213,7 @@ using FreeListDeathTest = ListFixture;
 
 TEST_F(FreeListDeathTest, ExhaustedPoolDuringARebuildStopsWithAFatalError) {
   WriteU32(arena_ + HeapArena::kPoolCount, HeapArena::kPoolNodes);
-  WriteU32(Heap::kMaintenanceGuardAddress, 1);
+  WriteU32(0x8263FE08u, 1);
   const uint32_t block = FakeBlock();
   EXPECT_DEATH(Insert(block), "node pool ran out");
 }

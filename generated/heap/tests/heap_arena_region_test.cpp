@@ -40,7 +40,7 @@ class ArenaRegionTest : public HeapTest {
     Run(HeapArena::Create_address, arena, kind, size, name);
     return arena;
   }
-  uint32_t Current() const { return ReadU32(Heap::kCurrentArenaAddress); }
+  uint32_t Current() const { return ReadU32(0x8263FE04u); }
   uint32_t Slot(uint32_t i) const { return ReadU32(Heap::kArenaTableAddress + 4 * i); }
   // The arguments of the last logged call of that name.
   const kit::testing::LoggedCall& Last(const std::string& call_name) const {

@@ -43,10 +43,10 @@ TEST_F(ArenaTest, FirstArenaKeepsItsListIndexInItself) {
 TEST_F(ArenaTest, InitRegistersFillsAndNamesTheArena) {
   const uint32_t arena = MakeArena(0x1000, 2);
   EXPECT_EQ(ReadU32(Heap::kArenaTableAddress + 8), arena);
-  EXPECT_EQ(ReadU32(Heap::kCurrentArenaAddress), arena);  // the first arena becomes current
+  EXPECT_EQ(ReadU32(0x8263FE04u), arena);  // the first arena becomes current
   EXPECT_EQ(ReadCString(arena + HeapArena::kDisplayName), "Arena2 Test");
   const uint32_t second = MakeArena(0x1000, 1);
-  EXPECT_EQ(ReadU32(Heap::kCurrentArenaAddress), arena);
+  EXPECT_EQ(ReadU32(0x8263FE04u), arena);
   EXPECT_EQ(ReadU32(Heap::kArenaTableAddress + 4), second);
   // The region behind the end markers keeps the fill byte.
   const uint32_t end = ReadU32(second + HeapArena::kEnd);
@@ -213,9 +213,9 @@ TEST_F(ArenaTest, AlignmentClassesAlignTheUserPointer) {
 TEST_F(ArenaTest, NoRoomGivesZeroAndRaisesTheDefragmentRequest) {
   const uint32_t arena = MakeArena(0x1000);
   EXPECT_EQ(Alloc(0x2000, HeapAllocFlags::kNoReclaim), 0u);
-  EXPECT_EQ(kit::LoadU8(base, Heap::kDefragmentRequestAddress), 0);
+  EXPECT_EQ(kit::LoadU8(base, 0x8263FE8Du), 0);
   EXPECT_EQ(Alloc(0x2000), 0u);
-  EXPECT_EQ(kit::LoadU8(base, Heap::kDefragmentRequestAddress), 1);
+  EXPECT_EQ(kit::LoadU8(base, 0x8263FE8Du), 1);
   ExpectConsistent(arena);
 }
 

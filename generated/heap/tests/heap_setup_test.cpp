@@ -47,7 +47,7 @@ TEST_F(SetUpTest, SetUpCreatesThreeArenasAndTheEnginePools) {
   }
   EXPECT_EQ(created, (std::vector<std::pair<uint32_t, uint32_t>>{
                          {S::kArenaAddresses[0], 0x20000}, {S::kArenaAddresses[1], 0x10000}, {S::kArenaAddresses[2], 0x8000}}));
-  EXPECT_EQ(ReadU32(Heap::kCurrentArenaAddress), S::kArenaAddresses[0]);
+  EXPECT_EQ(ReadU32(0x8263FE04u), S::kArenaAddresses[0]);
   EXPECT_EQ(ReadU32(Heap::kArenaTableAddress + 12), 0u);  // the fourth slot stays empty
   for (const uint32_t global : S::kEnginePoolAddresses) {
     const uint32_t pool = ReadU32(global);
@@ -137,7 +137,7 @@ class ManagerTest : public SetUpTest {
 TEST_F(ManagerTest, ClassIdentityAndInitialisation) {
   EXPECT_EQ(Run(HeapManager::GetType_address, manager_), HeapManager::kTypeDescriptorAddress);
   EXPECT_EQ(Run(HeapManager::GetClassInfo_address, manager_), HeapManager::kClassInfoAddress);
-  WriteU32(HeapManager::kClassStaticAddress, 0x1234);
+  WriteU32(0x8263FE00u, 0x1234);
   EXPECT_EQ(Run(HeapManager::GetClassStatic_address, manager_), 0x1234u);
   EXPECT_EQ(Run(HeapManager::Initialise_address, manager_), 1u);
   EXPECT_EQ(ReadU32(manager_ + HeapManager::kMode), 1u);

@@ -287,7 +287,7 @@ TEST_F(HeapStressTest, RandomOperationsKeepTheArenaWhole) {
     live_.clear();
     free_slots_.clear();
     WriteU32(Heap::kArenaTableAddress, 0);
-    WriteU32(Heap::kCurrentArenaAddress, 0);
+    WriteU32(0x8263FE04u, 0);
   }
 }
 

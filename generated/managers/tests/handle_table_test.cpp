@@ -149,7 +149,7 @@ TEST_F(HandleTableTest, TheJobRunsEveryTagInOrderAfterUnbinding) {
   Fake(DataLoad::Complete_address, "DataLoad::Complete");
   Fake(LoadedObject::CompleteLink_address, "CompleteLink");
   Fake(ManagedObject::ReleaseUse_address, "ReleaseUse");
-  WriteU32(RenderStateCache::kDeviceWrapperPointerAddress, 0x4000);
+  WriteU32(0x825BE2E8u, 0x4000);
   LeaveTheWorker();
   const uint32_t load = NewObject(1), linked = NewObject(1), handle = NewObject(1), used = NewObject(1);
   Run(HandleTable::Free_address, table, handle);

@@ -26,7 +26,7 @@ int PrintToHook(lua_State* state) {
   kit::PPCContext& ctx = script_host::CurrentContext();
   const int count = lua_gettop(state);
   const auto send = [&](const char* text) {
-    const uint32_t hook = kit::LoadU32(base, kLuaOutputHookAddress);
+    const uint32_t hook = kLuaOutputHook.Get(base);
     if (hook != 0) kit::Call(ctx, base, hook, GuestPointer(base, text));
   };
   lua_getglobal(state, "tostring");
@@ -226,6 +226,6 @@ void Lua::LoadBuffer(kit::PPCContext& ctx, uint8_t* base) {
                                static_cast<const char*>(HostPointer(base, name)));
 }
 
-KIT_GUEST_DEFINE(LuaSetOutputHook) { kit::StoreU32(base, kLuaOutputHookAddress, ctx.r3.u32); }
+KIT_GUEST_DEFINE(LuaSetOutputHook) { kLuaOutputHook.Set(base, ctx.r3.u32); }
 
 }  // namespace veskara::guest

@@ -99,6 +99,6 @@ struct Lua {
 // The setter of the Lua library's output hook: stores a guest function that receives every
 // text the scripts print (print's pieces, a tab between arguments, the closing newline).
 KIT_GUEST_FUNCTION(LuaSetOutputHook, 0x8241A450);  // (guest function or 0)
-inline constexpr uint32_t kLuaOutputHookAddress = 0x8267A214;
+inline constexpr kit::GuestGlobal<uint32_t> kLuaOutputHook{0x8267A214};
 
 }  // namespace veskara::guest
