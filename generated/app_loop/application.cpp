@@ -8,6 +8,8 @@
 #include "lists/intrusive_list.h"
 #include "managers/handle_table.h"
 #include "managers/manager.h"
+#include "render_states/render_state_cache.h"
+#include "script_manager/script_manager.h"
 #include "strings/string.h"
 #include "strings/string_array.h"
 #include "veskara_pch.h"
@@ -226,7 +228,7 @@ KIT_GUEST_DEFINE(Application::RunWorkerStartHooks) {
 
 KIT_GUEST_DEFINE(Application::RunWorkerStopHooks) {
   const uint32_t app = ctx.r3.u32;
-  kit::Call(ctx, base, RenderDevice::UnbindAll_address, Application::kRenderDevicePointer.Get(base));
+  kit::Call(ctx, base, RenderStateCache::UnbindAll_address, RenderStateCache::kInstancePointer.Get(base));
   ForEachManager(ctx, base, app, Manager::kSlotWorkerStop);
 }
 
@@ -258,7 +260,7 @@ KIT_GUEST_DEFINE(Application::Run) {
   }
   RunApplicationJob(ctx, base, app, 1);
   kit::Call(ctx, base, ShapeQuery::InitDispatchTable_address);
-  kit::Call(ctx, base, ScriptManager::RegisterManagers_address, Application::kScriptManagerAddress);
+  kit::Call(ctx, base, ScriptManager::RegisterManagers_address, ScriptManager::kInstanceAddress);
   if ((kit::CallVirtual(ctx, base, app, Application::kSlotStart) & 0xFF) == 1 &&
       (kit::CallVirtual(ctx, base, app, Application::kSlotStartLoop) & 0xFF) == 1) {
     kit::StoreU32(base, app + Application::kStopWord, 0);
@@ -273,7 +275,7 @@ KIT_GUEST_DEFINE(Application::Run) {
       const double frame_time = kit::LoadF32(base, services + EngineServices::kFrameTime);
       kit::Call(ctx, base, EngineServices::UpdateFrame_address, services, frame_time, uint8_t{1});
     }
-    kit::Call(ctx, base, EventDispatcher::Update_address, Application::kEventDispatcherAddress);
+    kit::Call(ctx, base, EventDispatcher::Update_address, EventDispatcher::kAddress);
     kit::Call(ctx, base, SceneUpdate::UpdateTree_address, Application::kSceneAddress);
     kit::Call(ctx, base, CameraSystem::UpdatePending_address);
     kit::Call(ctx, base, FrameMemory::Step_address, FrameMemory::kAddress, 0u);

@@ -55,11 +55,8 @@ struct Application {
   static constexpr kit::ImageConstant<float> kInitialFloat48{0x82001ED0};  // the image's value for +48
   static constexpr kit::GuestGlobal<uint32_t> kInstancePointer{0x825BDB34};
   static constexpr uint32_t kStartupSettingsAddress = 0x825BDB78;
-  static constexpr uint32_t kScriptManagerAddress = 0x82642850;
-  static constexpr uint32_t kEventDispatcherAddress = 0x8265EFF0;
   static constexpr uint32_t kSceneAddress = 0x8263F940;
   static constexpr uint32_t kRendererBaseAddress = 0x825BDC60;
-  static constexpr kit::GuestGlobal<uint32_t> kRenderDevicePointer{0x825BE2E8};
 
   KIT_GUEST_METHOD(RunWorkerStartHooks, 0x82311D88);  // (application)
   KIT_GUEST_DESTRUCTOR(0x82311C88);             // (application)
@@ -139,12 +136,6 @@ struct CameraSystem {
 };
 struct ShapeQuery {
   KIT_GUEST_METHOD(InitDispatchTable, 0x823E47C0);  // ()
-};
-struct ScriptManager {
-  KIT_GUEST_METHOD(RegisterManagers, 0x823403C8);  // (script manager)
-};
-struct RenderDevice {
-  KIT_GUEST_METHOD(UnbindAll, 0x823F4D30);  // (render device wrapper)
 };
 
 // Class identity of the two services classes whose operations sit with the application code.

@@ -151,12 +151,12 @@ KIT_GUEST_DEFINE(EngineObject::SyncHandleState) {
 }
 
 KIT_GUEST_DEFINE(SubscribeEvent) {
-  ctx.r3.u64 = kit::Call(ctx, base, EventDispatcher::Subscribe_address, EngineObject::kEventDispatcherAddress,
+  ctx.r3.u64 = kit::Call(ctx, base, EventDispatcher::Subscribe_address, EventDispatcher::kAddress,
                          ctx.r3.u32, ctx.r4.u32);
 }
 
 KIT_GUEST_DEFINE(UnsubscribeEvent) {
-  ctx.r3.u64 = kit::Call(ctx, base, EventDispatcher::Unsubscribe_address, EngineObject::kEventDispatcherAddress,
+  ctx.r3.u64 = kit::Call(ctx, base, EventDispatcher::Unsubscribe_address, EventDispatcher::kAddress,
                          ctx.r3.u32, ctx.r4.u32);
 }
 

@@ -45,7 +45,6 @@ struct EngineObject {
   static constexpr uint32_t kHandleEntrySize = 16;
   static constexpr uint32_t kHandleEntryFlags = 4;
   static constexpr uint32_t kHandleEntryState = 8;
-  static constexpr uint32_t kEventDispatcherAddress = 0x8265EFF0;
 
   KIT_GUEST_METHOD(SetFlags, 0x82336000);                // (object, flags) -> slot 10's result
   KIT_GUEST_METHOD(ReleaseToManager, 0x82336058);        // (object)
@@ -71,6 +70,7 @@ KIT_GUEST_FUNCTION(ViewEntryForwardShifted, 0x82336148);
 KIT_GUEST_FUNCTION(CreateLinkedObject, 0x82339D38);
 
 struct EventDispatcher {
+  static constexpr uint32_t kAddress = 0x8265EFF0;  // the engine's one dispatcher
   KIT_GUEST_METHOD(Update, 0x823E4D58);       // (dispatcher)
   KIT_GUEST_METHOD(Subscribe, 0x823E4E08);    // (dispatcher, object, event id)
   KIT_GUEST_METHOD(Unsubscribe, 0x823E4FE0);  // (dispatcher, object, event id)

@@ -3,6 +3,7 @@
 
 #include "engine_objects/engine_object.h"
 #include "engine_objects/ref_counting.h"
+#include "heap/chunk_pool.h"
 #include "heap/heap.h"
 #include "managers/handle_table.h"
 #include "veskara_pch.h"
@@ -11,7 +12,7 @@ namespace veskara::guest {
 namespace {
 
 void FreeHandle(kit::PPCContext& ctx, uint8_t* base, uint32_t handle) {
-  kit::Call(ctx, base, HandleTable::Free_address, ManagedObject::kHandleTableAddress, handle);
+  kit::Call(ctx, base, HandleTable::Free_address, HandleTable::kAddress, handle);
 }
 
 // The stores of the constructor, shared by the class functions that build in place.
@@ -121,8 +122,8 @@ KIT_GUEST_DEFINE(ManagedObject::CreateOnHeap) {
 
 KIT_GUEST_DEFINE(ManagedObject::PoolCreateOrDestroy) {
   static constexpr PooledClass kPool{ManagedObject::kPoolGuard, ManagedObject::kPool,
-                                     ManagedObject::kPoolElementsPerChunk, ManagedObject::kChunkPool48AllocAddress,
-                                     ManagedObject::kChunkPool48FreeAddress};
+                                     ManagedObject::kPoolElementsPerChunk, ChunkPool48::Alloc_address,
+                                     ChunkPool48::Free_address};
   PooledClassFunction(ctx, base, kPool, &ConstructInPlace);
 }
 

@@ -32,7 +32,6 @@ struct ManagedObject {
   static constexpr uint32_t kTypeDescriptorAddress = 0x8200F9FC;
   static constexpr uint32_t kClassInfoAddress = 0x82550AC0;
   static constexpr kit::GuestGlobal<uint32_t> kStaticPointer{0x82559AC0};
-  static constexpr uint32_t kHandleTableAddress = 0x8263F7B0;
   static constexpr kit::GuestGlobal<uint32_t> kDrawObjectListOwner{0x8265E300};
   // The class pool: a guard word (bit 0x1 once created) and the 28-byte pool object.
   static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x8263FDDC};
@@ -40,10 +39,6 @@ struct ManagedObject {
   static constexpr uint32_t kPoolObjectSize = 28;
   static constexpr uint32_t kPoolHeader = 8;  // the ChunkPool header inside the pool object
   static constexpr uint32_t kPoolElementsPerChunk = 8;
-  // The chunk-pool routines the class pool uses (the pool code lives with the heap).
-  static constexpr uint32_t kChunkPoolInitAddress = 0x82307D08;     // (pool object, per chunk)
-  static constexpr uint32_t kChunkPool48AllocAddress = ChunkPool48::Alloc_address;
-  static constexpr uint32_t kChunkPool48FreeAddress = ChunkPool48::Free_address;
 
   KIT_GUEST_METHOD(SetHandle, 0x82336348);            // (object, handle object or 0)
   KIT_GUEST_METHOD(SetHandleUncounted, 0x823363C8);   // (object, handle object) -> object

@@ -2,6 +2,7 @@
 
 #include "engine_objects/engine_object.h"
 #include "engine_objects/managed_object.h"
+#include "heap/chunk_pool.h"
 #include "heap/heap.h"
 #include "veskara_pch.h"
 
@@ -14,7 +15,7 @@ void PooledClassFunction(kit::PPCContext& ctx, uint8_t* base, const PooledClass&
   if (!(guard & 1)) {
     pooled.guard.Set(base, guard | 1);
     const uint32_t pool = kit::CallU32(ctx, base, Heap::Alloc_address, ManagedObject::kPoolObjectSize, 0u);
-    if (pool != 0) kit::Call(ctx, base, ManagedObject::kChunkPoolInitAddress, pool, pooled.elements_per_chunk);
+    if (pool != 0) kit::Call(ctx, base, RegisteredChunkPool::Init_address, pool, pooled.elements_per_chunk);
     pooled.pool.Set(base, pool);
   }
   const uint32_t pool = pooled.pool.Get(base);

@@ -91,8 +91,7 @@ void ForEachGroup(const uint8_t* base, uint32_t services, bool before, Call call
 
 // Pops every group, clears it and returns it to the pool.
 void ReleaseAllGroups(kit::PPCContext& ctx, uint8_t* base, uint32_t services) {
-  while (const uint32_t group = static_cast<uint32_t>(
-             kit::Call(ctx, base, IntrusiveList::PopFront_address, services + E::kActiveList))) {
+  while (const uint32_t group = kit::CallU32(ctx, base, IntrusiveList::PopFront_address, services + E::kActiveList)) {
     kit::Call(ctx, base, A::Clear_address, group);
     kit::Call(ctx, base, ChunkPool80::Free_address, services + E::kGroupPool, group);
   }
@@ -113,7 +112,7 @@ void LinkGroups(kit::PPCContext& ctx, uint8_t* base, uint32_t services, uint32_t
 // Puts a member record into a fresh group of its own.
 void GiveNewGroup(kit::PPCContext& ctx, uint8_t* base, uint32_t services, uint32_t record) {
   if (const uint32_t old = GroupOf(base, record)) kit::Call(ctx, base, A::RemoveMember_address, old, record);
-  const uint32_t group = static_cast<uint32_t>(kit::Call(ctx, base, E::NewGroup_address, services));
+  const uint32_t group = kit::CallU32(ctx, base, E::NewGroup_address, services);
   // Without a group the record stays out of every group until the next regrouping.
   if (group != 0) kit::Call(ctx, base, A::AddMember_address, group, record, 1u);
 }
@@ -229,7 +228,7 @@ KIT_GUEST_DEFINE_CONSTRUCTOR(EngineServices) {
   StoreU32(base, services + E::kMaxSteps, 2);
   StoreU32(base, services + E::kBatches, 0);
   StoreU32(base, services + E::kStepMode, 0);
-  const uint32_t ids = static_cast<uint32_t>(kit::Call(ctx, base, Heap::Realloc_address, 0u, 32u));
+  const uint32_t ids = kit::CallU32(ctx, base, Heap::Realloc_address, 0u, 32u);
   if (ids != 0) {
     StoreU32(base, services + E::kIds + PtrArray::kData, ids);
     StoreU32(base, services + E::kIds + PtrArray::kCapacity, 8);
@@ -282,8 +281,7 @@ KIT_GUEST_DEFINE(EngineServices::AddRecord) {
 
 KIT_GUEST_DEFINE(EngineServices::NewGroup) {
   const uint32_t services = ctx.r3.u32;
-  const uint32_t group =
-      static_cast<uint32_t>(kit::Call(ctx, base, ChunkPool80::Alloc_address, services + E::kGroupPool));
+  const uint32_t group = kit::CallU32(ctx, base, ChunkPool80::Alloc_address, services + E::kGroupPool);
   if (group != 0) {
     for (const uint32_t array : {A::kMembers, A::kSecond, A::kLinks}) SetEmptyArray(base, group + array, 4);
     StoreU32(base, group + A::kComposition, 0);
@@ -333,7 +331,7 @@ KIT_GUEST_DEFINE(EngineServices::AddGroupLink) { LinkGroups(ctx, base, ctx.r3.u3
 KIT_GUEST_DEFINE(EngineServices::CreateGroupLink) {
   const uint32_t services = ctx.r3.u32;
   const uint32_t kind = ctx.r4.u32;
-  const uint32_t link = static_cast<uint32_t>(kit::Call(ctx, base, GroupLink::Create_address, kind, 0u));
+  const uint32_t link = kit::CallU32(ctx, base, GroupLink::Create_address, kind, 0u);
   if (link != 0) Append(ctx, base, services + E::kLinks, link);
   ctx.r3.u64 = link;
 }
@@ -455,7 +453,7 @@ KIT_GUEST_DEFINE(EngineServices::SetStepMode) { StoreU32(base, ctx.r3.u32 + E::k
 
 KIT_GUEST_DEFINE(EngineServices::GetType) { ctx.r3.u64 = E::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(EngineServices::GetClassInfo) { ctx.r3.u64 = E::kClassInfoAddress; }
-KIT_GUEST_DEFINE(EngineServices::GetClassWord) { ctx.r3.u64 = LoadU32(base, E::kClassWordAddress); }
+KIT_GUEST_DEFINE(EngineServices::GetClassWord) { ctx.r3.u64 = E::kClassWord.Get(base); }
 KIT_GUEST_DEFINE(EngineServices::GetClassInfoWord) { ctx.r3.u64 = LoadU32(base, E::kClassInfoAddress); }
 
 KIT_GUEST_DEFINE(EngineServices::LinkAtPoints) {

@@ -36,7 +36,7 @@ struct EngineServices {
   static constexpr uint32_t kVtableAddress = 0x82010080;
   static constexpr uint32_t kTypeDescriptorAddress = 0x82010010;
   static constexpr uint32_t kClassInfoAddress = 0x82559C3C;
-  static constexpr uint32_t kClassWordAddress = 0x82642A54;
+  static constexpr kit::GuestGlobal<uint32_t> kClassWord{0x82642A54};
   static constexpr uint32_t kNameAddress = 0x82010128;
   static constexpr uint32_t kHalfAddress = 0x8200134C;       // f32: sleep countdown and period
   static constexpr uint32_t kStepAddress = 0x82059CB0;       // f32: step length, first call's time

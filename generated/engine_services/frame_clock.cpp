@@ -145,7 +145,7 @@ KIT_GUEST_DEFINE_DESTRUCTOR(FrameClock) {
 
 KIT_GUEST_DEFINE(FrameClock::GetType) { ctx.r3.u64 = F::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(FrameClock::GetClassInfo) { ctx.r3.u64 = F::kClassInfoAddress; }
-KIT_GUEST_DEFINE(FrameClock::GetClassWord) { ctx.r3.u64 = LoadU32(base, F::kClassWordAddress); }
+KIT_GUEST_DEFINE(FrameClock::GetClassWord) { ctx.r3.u64 = F::kClassWord.Get(base); }
 KIT_GUEST_DEFINE(FrameClock::GetClassInfoWord) { ctx.r3.u64 = LoadU32(base, F::kClassInfoAddress); }
 
 KIT_GUEST_DEFINE(Array::AppendFillWide) {

@@ -38,7 +38,7 @@ struct FrameClock {
   static constexpr uint32_t kVtableAddress = 0x82010158;
   static constexpr uint32_t kTypeDescriptorAddress = 0x82010148;
   static constexpr uint32_t kClassInfoAddress = 0x82559C8C;
-  static constexpr uint32_t kClassWordAddress = 0x82642B60;
+  static constexpr kit::GuestGlobal<uint32_t> kClassWord{0x82642B60};
   // Image constants.
   static constexpr uint32_t kRateConstantAddress = 0x82001ED0;   // f32 K
   static constexpr uint32_t kCarryResetAddress = 0x82059BB0;     // f64

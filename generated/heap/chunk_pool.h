@@ -25,6 +25,9 @@ struct RegisteredChunkPool {
   static constexpr uint32_t kLinks = 0;
   static constexpr uint32_t kPool = 8;
   static constexpr uint32_t kSize = 28;
+
+  // ChunkPool::Init: (pool object, elements per chunk) sets up the pool and registers it.
+  KIT_GUEST_METHOD(Init, 0x82307D08);
 };
 
 struct ChunkPool32 {
@@ -38,11 +41,13 @@ struct ChunkPool48 {
   KIT_GUEST_METHOD(Alloc, 0x823555B0);  // (pool) -> element or 0
   KIT_GUEST_METHOD(Free, 0x82368280);   // (pool, element)
 };
+
 struct ChunkPool144 {
   static constexpr uint32_t kElementSize = 144;
   KIT_GUEST_METHOD(Alloc, 0x823133F8);  // (pool) -> element or 0
   KIT_GUEST_METHOD(Free, 0x82313CA8);   // (pool, element)
 };
+
 struct ChunkPool64 {
   static constexpr uint32_t kElementSize = 64;
   KIT_GUEST_METHOD(Alloc, 0x82358A58);  // (pool) -> element or 0
@@ -55,10 +60,16 @@ struct ChunkPool80 {
   KIT_GUEST_METHOD(Free, 0x8235AFD8);   // (pool, element)
 };
 
+struct ChunkPool108 {
+  static constexpr uint32_t kElementSize = 108;
+  KIT_GUEST_METHOD(Alloc, 0x8231AB38);  // (pool) -> element or 0
+  KIT_GUEST_METHOD(Free, 0x82437060);   // (pool, element)
+};
+
 struct ChunkPool72 {
   static constexpr uint32_t kElementSize = 72;
   // The pool of the binding records of the class registrations.
-  static constexpr uint32_t kBindingPoolAddress = 0x8263FDE8;
+  static constexpr kit::GuestGlobal<uint32_t> kBindingPool{0x8263FDE8};
   KIT_GUEST_METHOD(Free, 0x8233B200);  // (pool, element)
 };
 

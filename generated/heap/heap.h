@@ -57,7 +57,6 @@ struct Heap {
   // The heap manager's defragment-request byte, also raised when an allocation found no room.
   static constexpr kit::GuestGlobal<uint8_t> kDefragmentRequest{0x8263FE8D};
   static constexpr uint32_t kAlignTableAddress = 0x82559B44;  // 8 x u16 in the image
-  static constexpr uint32_t kOwnTagRecordAddress = 0x82559B74;
 
   KIT_GUEST_METHOD(FindArena, 0x82335BE8);           // (pointer) -> arena or 0, no lock
   KIT_GUEST_METHOD(Alloc, 0x82335C38);               // (size, flags) -> pointer or 0

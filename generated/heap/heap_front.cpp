@@ -1,6 +1,8 @@
 // The heap's entry points: each takes the heap lock, picks the arena and hands the work to it.
 
+#include "engine_objects/class_info.h"
 #include "heap/heap_blocks.h"
+#include "heap/heap_manager.h"
 #include "kit/logging.h"
 #include "veskara_pch.h"
 
@@ -145,7 +147,8 @@ KIT_GUEST_DEFINE(Heap::SwapAllocTag) {
   StoreU32(base, heap + Heap::kAllocTag, tag);
 }
 
-KIT_GUEST_DEFINE(Heap::GetOwnTagWord) { ctx.r3.u64 = LoadU32(base, Heap::kOwnTagRecordAddress); }
+// The heap reports the first word of the heap manager's class record as its own tag.
+KIT_GUEST_DEFINE(Heap::GetOwnTagWord) { ctx.r3.u64 = LoadU32(base, HeapManager::kClassInfoAddress + ClassInfo::kManager); }
 
 KIT_GUEST_DEFINE(Heap::SetBlockPlacement) {
   const uint32_t pointer = ctx.r3.u32;

@@ -47,14 +47,6 @@ struct HeapSetUpRecord {
   static constexpr uint32_t kArenaNameAddresses[kArenaCount] = {0x8200FD5C, 0x8200FD54, 0x8200FD4C};
   // The engine pools, in the order set-up creates them; the last holds the binding records.
   static constexpr uint32_t kEnginePoolAddresses[3] = {0x8263F878, 0x8263FCC4, 0x8263FDE8};
-  static constexpr uint32_t kBindingPoolAddress = 0x8263FDE8;
-
-  // Routines of the rest of the game the set-up and shutdown call.
-  static constexpr uint32_t kCreateArenaAddress = HeapArena::Create_address;     // (arena, index, size, name)
-  static constexpr uint32_t kReleaseRegionAddress = HeapArena::Destroy_address;  // (arena)
-  static constexpr uint32_t kHandleSyncAddress = 0x82325880;        // (handle manager, 1)
-  static constexpr uint32_t kHandleManagerAddress = 0x8263F7B0;
-  static constexpr uint32_t kManagerDestructorAddress = 0x823275A8;  // (manager)
 };
 
 }  // namespace veskara::guest

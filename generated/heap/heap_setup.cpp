@@ -5,6 +5,8 @@
 #include "heap/heap_blocks.h"
 #include "heap/heap_manager.h"
 #include "lists/intrusive_list.h"
+#include "managers/handle_table.h"
+#include "managers/manager.h"
 #include "render_passes/owned_pair_table.h"
 #include "scene_draw/heap_sizes.h"
 #include "veskara_pch.h"
@@ -49,7 +51,7 @@ KIT_GUEST_DEFINE(Heap::SetUp) {
     for (uint32_t i = 0; i < Heap::kArenaSlots; ++i) StoreU32(base, Heap::kArenaTableAddress + 4 * i, 0);
     for (uint32_t i = 0; i < S::kArenaCount; ++i) {
       const uint32_t size = LoadU32(base, sizes + 4 * (i + 1));
-      kit::Call(ctx, base, S::kCreateArenaAddress, S::kArenaAddresses[i], i, size, S::kArenaNameAddresses[i]);
+      kit::Call(ctx, base, HeapArena::Create_address, S::kArenaAddresses[i], i, size, S::kArenaNameAddresses[i]);
     }
   }
   Heap::kCurrentArena.Set(base, LoadU32(base, Heap::kArenaTableAddress));
@@ -68,7 +70,7 @@ KIT_GUEST_DEFINE(Heap::SetUp) {
 
 KIT_GUEST_DEFINE(Heap::Shutdown) {
   HeapLock lock(ctx, base);
-  ReleaseEnginePool(ctx, base, S::kBindingPoolAddress);
+  ReleaseEnginePool(ctx, base, ChunkPool72::kBindingPool.address);
   const uint32_t pools = Heap::kRecordAddress + Heap::kPoolList;
   while (LoadU32(base, pools + IntrusiveList::kLast) != 0) {
     const uint32_t object = kit::CallU32(ctx, base, IntrusiveList::PopBack_address, pools);
@@ -84,7 +86,7 @@ KIT_GUEST_DEFINE(Heap::Shutdown) {
   ReleaseEnginePool(ctx, base, S::kEnginePoolAddresses[1]);
   ReleaseEnginePool(ctx, base, S::kEnginePoolAddresses[0]);
   ForEachArena(base, [&](uint32_t arena) { kit::Call(ctx, base, HeapArena::Reindex_address, arena); });
-  ForEachArena(base, [&](uint32_t arena) { kit::Call(ctx, base, S::kReleaseRegionAddress, arena); });
+  ForEachArena(base, [&](uint32_t arena) { kit::Call(ctx, base, HeapArena::Destroy_address, arena); });
 }
 
 KIT_GUEST_DEFINE(HeapManager::GetType) { ctx.r3.u64 = HeapManager::kTypeDescriptorAddress; }
@@ -109,7 +111,7 @@ KIT_GUEST_DEFINE(HeapManager::Destroy) {
   const uint32_t self = ctx.r3.u32;
   const uint32_t flags = ctx.r4.u32;
   StoreU32(base, self, HeapManager::kVtableAddress);
-  kit::Call(ctx, base, S::kManagerDestructorAddress, self);
+  kit::Call(ctx, base, Manager::Destruct_address, self);
   if (flags & 1) kit::Call(ctx, base, Heap::Free_address, self);
   ctx.r3.u64 = self;
 }
@@ -136,7 +138,7 @@ KIT_GUEST_DEFINE(HeapManager::Defragment) {
     InitializeCriticalSection(ctx, base, HeapManager::kDefragmentLockAddress);
   }
   CriticalSectionScope defragment_lock(ctx, base, HeapManager::kDefragmentLockAddress);
-  auto synchronise_handles = [&] { kit::Call(ctx, base, S::kHandleSyncAddress, S::kHandleManagerAddress, 1u); };
+  auto synchronise_handles = [&] { kit::Call(ctx, base, HandleTable::SubmitPending_address, HandleTable::kAddress, 1u); };
   auto on_every_arena = [&](uint32_t routine, auto... arguments) {
     bool any = false;
     HeapLock lock(ctx, base);

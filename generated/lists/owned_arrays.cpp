@@ -16,7 +16,7 @@ KIT_GUEST_DEFINE(PtrArray::DeleteAll) {
   for (uint32_t i = 0; i < LoadU32(base, table + PtrArray::kCount); ++i) {
     const uint32_t record = LoadU32(base, LoadU32(base, table + PtrArray::kData) + 4 * i);
     kit::CallVirtual(ctx, base, record, 0, 0u);
-    kit::Call(ctx, base, ChunkPool72::Free_address, LoadU32(base, ChunkPool72::kBindingPoolAddress), record);
+    kit::Call(ctx, base, ChunkPool72::Free_address, ChunkPool72::kBindingPool.Get(base), record);
   }
   kit::Call(ctx, base, Heap::Free_address, LoadU32(base, table + PtrArray::kData));
 }

@@ -1,4 +1,5 @@
 #include "managers/handle_table.h"
+#include "render_states/render_state_cache.h"
 
 #include "engine_objects/engine_object.h"
 #include "engine_objects/managed_object.h"
@@ -196,9 +197,9 @@ KIT_GUEST_DEFINE(HandleTable::RegisterBindings) {
   const uint32_t bindings = HandleTable::kCurrentBindingTable.Get(base);
   auto pair = [](uint32_t function) { return static_cast<uint64_t>(function) << 32; };
   kit::Call(ctx, base, BindingTable::AddByteRecord_address, bindings, HandleTable::kByte144NameAddress,
-            pair(HandleTable::kByte144GetterAddress), pair(HandleTable::kByte144SetterAddress), 0u, 0u, uint64_t{0});
+            pair(HandleTable::GetByte144_address), pair(HandleTable::SetByte144_address), 0u, 0u, uint64_t{0});
   kit::Call(ctx, base, BindingTable::AddByteRecord_address, bindings, HandleTable::kByte145NameAddress,
-            pair(HandleTable::GetByte145_address), pair(HandleTable::kByte145SetterAddress), 0u, 0u, uint64_t{0});
+            pair(HandleTable::GetByte145_address), pair(HandleTable::SetByte145_address), 0u, 0u, uint64_t{0});
 }
 
 KIT_GUEST_DEFINE_CONSTRUCTOR(PendingJob) {
@@ -237,7 +238,7 @@ KIT_GUEST_DEFINE(PendingJob::AddUseRelease) {
 
 KIT_GUEST_DEFINE(PendingJob::Run) {
   const uint32_t job = ctx.r3.u32;
-  kit::Call(ctx, base, RenderStateCache::UnbindAll_address, RenderStateCache::kDeviceWrapperPointer.Get(base));
+  kit::Call(ctx, base, RenderStateCache::UnbindAll_address, RenderStateCache::kInstancePointer.Get(base));
   for (uint32_t i = 0; i < kit::LoadU32(base, job + PendingJob::kArray + kArrayCount); ++i) {
     const uint32_t element = kit::LoadU32(base, kit::LoadU32(base, job + PendingJob::kArray + kArrayData) + 4 * i);
     const uint32_t object = element & ~HandleTable::kTagMask;

@@ -40,12 +40,12 @@ struct HandleTable {
   static constexpr kit::GuestGlobal<uint32_t> kClassStatic{0x8263F7AC};
   static constexpr uint32_t kByte144NameAddress = 0x8200EF34;
   static constexpr uint32_t kByte145NameAddress = 0x8200EF14;
-  static constexpr uint32_t kByte144GetterAddress = 0x82324BF0;
-  static constexpr uint32_t kByte144SetterAddress = 0x82324BF8;
-  static constexpr uint32_t kByte145SetterAddress = 0x82324C08;
   static constexpr kit::GuestGlobal<uint32_t> kCurrentBindingTable{0x8263FCC8};
 
+  KIT_GUEST_METHOD(GetByte144, 0x82324BF0);        // (table) -> byte +144
+  KIT_GUEST_METHOD(SetByte144, 0x82324BF8);        // (table, byte)
   KIT_GUEST_METHOD(GetByte145, 0x82324C00);        // (table) -> byte +145
+  KIT_GUEST_METHOD(SetByte145, 0x82324C08);        // (table, byte)
   KIT_GUEST_DESTRUCTOR(0x823257F8);          // (table)
   KIT_GUEST_METHOD(SubmitPending, 0x82325880);     // (table, flush byte)
   KIT_GUEST_CONSTRUCTOR(0x82325F48);         // (table)
@@ -121,10 +121,6 @@ struct DataLoad {
 };
 struct LoadedObject {
   KIT_GUEST_METHOD(CompleteLink, 0x8235A850);  // (object)
-};
-struct RenderStateCache {
-  static constexpr kit::GuestGlobal<uint32_t> kDeviceWrapperPointer{0x825BE2E8};
-  KIT_GUEST_METHOD(UnbindAll, 0x823F4D30);  // (render device wrapper)
 };
 struct BindingTable {
   // (table, name, getter pair, setter pair, flag word, value type, third accessor pair)

@@ -22,7 +22,6 @@ using R = RendererBase;
 using V = RenderView;
 using K = KeyedRefVector;
 
-uint32_t Load(const uint8_t* base, uint32_t a) { return kit::LoadU32(base, a); }
 
 void PushFence(kit::PPCContext& ctx, uint8_t* base, uint32_t renderer, uint32_t fence) {
   kit::Call(ctx, base, JobQueue::Push_address, renderer + R::kJobQueue, renderer + fence);
@@ -37,20 +36,20 @@ void RunQueries(kit::PPCContext& ctx, uint8_t* base) {
 
 // Calls a virtual slot of every view whose flags have the bit.
 void ForEachView(kit::PPCContext& ctx, uint8_t* base, uint32_t renderer, uint32_t flag, uint32_t slot) {
-  for (uint32_t view = Load(base, renderer + R::kFirstView); view != 0; view = Load(base, view + V::kNext)) {
-    if (Load(base, view + V::kFlags) & flag) kit::CallVirtual(ctx, base, view, slot);
+  for (uint32_t view = kit::LoadU32(base, renderer + R::kFirstView); view != 0; view = kit::LoadU32(base, view + V::kNext)) {
+    if (kit::LoadU32(base, view + V::kFlags) & flag) kit::CallVirtual(ctx, base, view, slot);
   }
 }
 
 bool InList(const uint8_t* base, uint32_t renderer, uint32_t view) {
-  for (uint32_t at = Load(base, renderer + R::kFirstView); at != 0; at = Load(base, at + V::kNext)) {
+  for (uint32_t at = kit::LoadU32(base, renderer + R::kFirstView); at != 0; at = kit::LoadU32(base, at + V::kNext)) {
     if (at == view) return true;
   }
   return false;
 }
 
 void LinkLast(uint8_t* base, uint32_t renderer, uint32_t view) {
-  const uint32_t last = Load(base, renderer + R::kLastView);
+  const uint32_t last = kit::LoadU32(base, renderer + R::kLastView);
   kit::StoreU32(base, view + V::kPrevious, last);
   kit::StoreU32(base, view + V::kNext, 0);
   kit::StoreU32(base, last ? last + V::kNext : renderer + R::kFirstView, view);
@@ -58,7 +57,7 @@ void LinkLast(uint8_t* base, uint32_t renderer, uint32_t view) {
 }
 
 void LinkFirst(uint8_t* base, uint32_t renderer, uint32_t view) {
-  const uint32_t first = Load(base, renderer + R::kFirstView);
+  const uint32_t first = kit::LoadU32(base, renderer + R::kFirstView);
   kit::StoreU32(base, view + V::kNext, first);
   kit::StoreU32(base, view + V::kPrevious, 0);
   kit::StoreU32(base, first ? first + V::kPrevious : renderer + R::kLastView, view);
@@ -66,8 +65,8 @@ void LinkFirst(uint8_t* base, uint32_t renderer, uint32_t view) {
 }
 
 void Unlink(uint8_t* base, uint32_t renderer, uint32_t view) {
-  const uint32_t next = Load(base, view + V::kNext);
-  const uint32_t previous = Load(base, view + V::kPrevious);
+  const uint32_t next = kit::LoadU32(base, view + V::kNext);
+  const uint32_t previous = kit::LoadU32(base, view + V::kPrevious);
   kit::StoreU32(base, previous ? previous + V::kNext : renderer + R::kFirstView, next);
   kit::StoreU32(base, next ? next + V::kPrevious : renderer + R::kLastView, previous);
   kit::StoreU32(base, view + V::kNext, 0);
@@ -75,7 +74,7 @@ void Unlink(uint8_t* base, uint32_t renderer, uint32_t view) {
 }
 
 void Notify(kit::PPCContext& ctx, uint8_t* base, uint32_t renderer, uint32_t code, uint32_t view) {
-  const uint32_t callback = Load(base, renderer + R::kChangeCallback);
+  const uint32_t callback = kit::LoadU32(base, renderer + R::kChangeCallback);
   if (callback != 0) kit::Call(ctx, base, callback, code, view);
 }
 
@@ -85,8 +84,8 @@ struct FlushOnce {
   bool done = false;
   void operator()(kit::PPCContext& ctx, uint8_t* base, uint32_t renderer) {
     if (done) return;
-    const uint32_t application = Load(base, Application::kInstancePointerAddress);
-    if (application != 0 && Load(base, application + Application::kStopWord) != 0) return;
+    const uint32_t application = Application::kInstancePointer.Get(base);
+    if (application != 0 && kit::LoadU32(base, application + Application::kStopWord) != 0) return;
     kit::Call(ctx, base, JobQueue::Flush_address, renderer + R::kJobQueue);
     done = true;
   }
@@ -94,8 +93,8 @@ struct FlushOnce {
 
 void Regroup(uint8_t* base, uint32_t renderer) {
   std::array<std::vector<uint32_t>, V::kLayers> layers;
-  for (uint32_t view = Load(base, renderer + R::kFirstView); view != 0; view = Load(base, view + V::kNext)) {
-    const uint32_t layer = Load(base, view + V::kLayer);
+  for (uint32_t view = kit::LoadU32(base, renderer + R::kFirstView); view != 0; view = kit::LoadU32(base, view + V::kNext)) {
+    const uint32_t layer = kit::LoadU32(base, view + V::kLayer);
     // A layer number out of range goes with the last layer rather than out of the list.
     layers[layer < V::kLayers ? layer : V::kLayers - 1].push_back(view);
   }
@@ -108,10 +107,10 @@ void Regroup(uint8_t* base, uint32_t renderer) {
 
 void AppendRef(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t element_size, uint32_t ref_offset,
                uint32_t resize, uint32_t source_slot, uint32_t key, bool keyed) {
-  const uint32_t count = Load(base, vector + K::kCount);
+  const uint32_t count = kit::LoadU32(base, vector + K::kCount);
   kit::Call(ctx, base, resize, vector, count + 1, K::kKeepStep);
-  if (Load(base, vector + K::kCount) != count + 1) return;  // no room: nothing is appended
-  const uint32_t element = Load(base, vector + K::kData) + count * element_size;
+  if (kit::LoadU32(base, vector + K::kCount) != count + 1) return;  // no room: nothing is appended
+  const uint32_t element = kit::LoadU32(base, vector + K::kData) + count * element_size;
   if (keyed) kit::StoreU32(base, element + K::kElementKey, key);
   kit::Call(ctx, base, RefPtr::CopyAssign_address, element + ref_offset, source_slot);
 }
@@ -135,7 +134,7 @@ KIT_GUEST_DEFINE(RendererBase::FrameStep) {
     kit::StoreU8(base, renderer + R::kEvery120thFrame, frame % 120 == 0 ? 1 : 0);
   }
   if (kit::LoadU8(base, renderer + R::kPaceFrames) != 0) {
-    const uint32_t fence_a = Load(base, renderer + R::kFenceA);
+    const uint32_t fence_a = kit::LoadU32(base, renderer + R::kFenceA);
     const bool a_done = fence_a != 0 && kit::CallVirtualBool(ctx, base, fence_a, SemaphoreJob::kSlotIsDone);
     if (kit::LoadU8(base, renderer + R::kSkipWhileBusy) != 0 || !a_done) {
       RunQueries(ctx, base);
@@ -149,8 +148,8 @@ KIT_GUEST_DEFINE(RendererBase::FrameStep) {
   kit::Call(ctx, base, HandleTable::SubmitPending_address, HandleTable::kAddress, 0u);
   kit::Call(ctx, base, R::ApplyViewChanges_address, renderer);
   PushFence(ctx, base, renderer, R::kFenceD);
-  for (uint32_t view = Load(base, renderer + R::kFirstView); view != 0; view = Load(base, view + V::kNext)) {
-    const uint32_t flags = Load(base, view + V::kFlags);
+  for (uint32_t view = kit::LoadU32(base, renderer + R::kFirstView); view != 0; view = kit::LoadU32(base, view + V::kNext)) {
+    const uint32_t flags = kit::LoadU32(base, view + V::kFlags);
     if (flags & V::kFlagFirstUpdate) kit::CallVirtual(ctx, base, view, V::kSlotFirstUpdate);
     if (flags & V::kFlagOpaque) kit::CallVirtual(ctx, base, view, V::kSlotUpdate);
   }
@@ -170,13 +169,13 @@ KIT_GUEST_DEFINE(RendererBase::FrameStep) {
 KIT_GUEST_DEFINE(RendererBase::ApplyViewChanges) {
   const uint32_t renderer = ctx.r3.u32;
   const uint32_t changes = renderer + R::kChanges;
-  if (Load(base, changes + K::kCount) != 0) {
+  if (kit::LoadU32(base, changes + K::kCount) != 0) {
     CriticalSectionScope lock(ctx, base, renderer + R::kViewLock);
     FlushOnce flush;
-    for (uint32_t i = 0; i < Load(base, changes + K::kCount); ++i) {
-      const uint32_t element = Load(base, changes + K::kData) + i * K::kElementSize;
-      const uint32_t operation = Load(base, element + K::kElementKey);
-      const uint32_t view = Load(base, element + K::kElementRef);
+    for (uint32_t i = 0; i < kit::LoadU32(base, changes + K::kCount); ++i) {
+      const uint32_t element = kit::LoadU32(base, changes + K::kData) + i * K::kElementSize;
+      const uint32_t operation = kit::LoadU32(base, element + K::kElementKey);
+      const uint32_t view = kit::LoadU32(base, element + K::kElementRef);
       switch (operation) {
         case R::kOpAdd:
           // A view already in the list is not linked twice.
@@ -195,20 +194,20 @@ KIT_GUEST_DEFINE(RendererBase::ApplyViewChanges) {
           break;
         case R::kOpRemoveAll:
           flush(ctx, base, renderer);
-          while (const uint32_t first = Load(base, renderer + R::kFirstView)) {
+          while (const uint32_t first = kit::LoadU32(base, renderer + R::kFirstView)) {
             Unlink(base, renderer, first);
             Notify(ctx, base, renderer, R::kCodeRemoved, first);
             ReleaseRef(ctx, base, first);
           }
           break;
         case R::kOpToBack:
-          if (view == 0 || !InList(base, renderer, view) || Load(base, renderer + R::kLastView) == view) break;
+          if (view == 0 || !InList(base, renderer, view) || kit::LoadU32(base, renderer + R::kLastView) == view) break;
           Unlink(base, renderer, view);
           LinkLast(base, renderer, view);
           Notify(ctx, base, renderer, R::kCodeMoved, view);
           break;
         case R::kOpToFront:
-          if (view == 0 || !InList(base, renderer, view) || Load(base, renderer + R::kFirstView) == view) break;
+          if (view == 0 || !InList(base, renderer, view) || kit::LoadU32(base, renderer + R::kFirstView) == view) break;
           Unlink(base, renderer, view);
           LinkFirst(base, renderer, view);
           Notify(ctx, base, renderer, R::kCodeMoved, view);
@@ -224,9 +223,9 @@ KIT_GUEST_DEFINE(RendererBase::ApplyViewChanges) {
     kit::StoreU8(base, renderer + R::kRegroupPending, 0);
     Regroup(base, renderer);
   }
-  uint32_t draw = Load(base, renderer + R::kLastView);
-  while (draw != 0 && !(Load(base, draw + V::kFlags) & V::kFlagOpaque) && Load(base, draw + V::kPrevious) != 0) {
-    draw = Load(base, draw + V::kPrevious);
+  uint32_t draw = kit::LoadU32(base, renderer + R::kLastView);
+  while (draw != 0 && !(kit::LoadU32(base, draw + V::kFlags) & V::kFlagOpaque) && kit::LoadU32(base, draw + V::kPrevious) != 0) {
+    draw = kit::LoadU32(base, draw + V::kPrevious);
   }
   kit::StoreU32(base, renderer + R::kFirstDrawView, draw);
   kit::StoreU8(base, renderer + R::kListChanged, 1);
@@ -252,7 +251,7 @@ KIT_GUEST_DEFINE(RendererBase::GetKeyedRenderTarget) {
   const uint32_t key = ctx.r5.u32;
   const uint32_t words[4] = {ctx.r6.u32, ctx.r7.u32, ctx.r8.u32, ctx.r9.u32};
   kit::Call(ctx, base, R::FindByKey_address, out, renderer, key);
-  if (Load(base, out) != 0) return;
+  if (kit::LoadU32(base, out) != 0) return;
   const uint32_t job = kit::CallU32(ctx, base, Heap::Alloc_address, RenderTargetSpec::kSize, 0u);
   // Without memory for the job no target is made; the caller gets 0.
   if (job == 0) return;
@@ -273,7 +272,7 @@ KIT_GUEST_DEFINE(RendererBase::GetKeyedRenderTarget) {
     CriticalSectionScope lock(ctx, base, renderer + R::kTargetLock);
     AppendRef(ctx, base, renderer + R::kTargets, K::kElementSize, K::kElementRef, K::Resize_address,
               job + RenderTargetSpec::kTarget, key, true);
-    const uint32_t target = Load(base, job + RenderTargetSpec::kTarget);
+    const uint32_t target = kit::LoadU32(base, job + RenderTargetSpec::kTarget);
     if (target != 0) AddRef(base, target);
     kit::StoreU32(base, out, target);
   }
@@ -285,9 +284,9 @@ KIT_GUEST_DEFINE(RendererBase::ReleaseKeyedRenderTarget) {
   const uint32_t key = ctx.r4.u32;
   CriticalSectionScope lock(ctx, base, renderer + R::kTargetLock);
   const uint32_t targets = renderer + R::kTargets;
-  for (uint32_t i = 0; i < Load(base, targets + K::kCount); ++i) {
-    const uint32_t element = Load(base, targets + K::kData) + i * K::kElementSize;
-    if (Load(base, element + K::kElementKey) != key) continue;
+  for (uint32_t i = 0; i < kit::LoadU32(base, targets + K::kCount); ++i) {
+    const uint32_t element = kit::LoadU32(base, targets + K::kData) + i * K::kElementSize;
+    if (kit::LoadU32(base, element + K::kElementKey) != key) continue;
     kit::StoreU32(base, renderer + R::kReleasedFrames, 0);
     AppendRef(ctx, base, renderer + R::kReleasedTargets, RefPtrVector::kElementSize, 0, RefPtrVector::Resize_address,
               element + K::kElementRef, 0, false);
@@ -298,8 +297,8 @@ KIT_GUEST_DEFINE(RendererBase::ReleaseKeyedRenderTarget) {
 
 KIT_GUEST_DEFINE(RendererBase::AgeReleasedTargets) {
   const uint32_t renderer = ctx.r3.u32;
-  if (Load(base, renderer + R::kReleasedTargets + RefPtrVector::kCount) == 0) return;
-  const uint32_t frames = Load(base, renderer + R::kReleasedFrames) + 1;
+  if (kit::LoadU32(base, renderer + R::kReleasedTargets + RefPtrVector::kCount) == 0) return;
+  const uint32_t frames = kit::LoadU32(base, renderer + R::kReleasedFrames) + 1;
   kit::StoreU32(base, renderer + R::kReleasedFrames, frames);
   if (frames > R::kReleaseAge) kit::Call(ctx, base, RefPtrVector::Clear_address, renderer + R::kReleasedTargets, 0u);
 }

@@ -24,7 +24,6 @@ namespace {
 using R = RendererBase;
 using V = RenderView;
 
-uint32_t Load(const uint8_t* base, uint32_t a) { return kit::LoadU32(base, a); }
 
 void InitVector(uint8_t* base, uint32_t vector, uint32_t vtable, uint32_t step) {
   kit::StoreU32(base, vector, vtable);
@@ -61,7 +60,7 @@ void WriteRef(uint8_t* base, uint32_t slot, uint32_t object) {
 }
 
 bool Shown(const uint8_t* base, uint32_t view) {
-  return kit::LoadU8(base, view + V::kHidden) == 0 && Load(base, view + V::kNoOverlapTest) == 0;
+  return kit::LoadU8(base, view + V::kHidden) == 0 && kit::LoadU32(base, view + V::kNoOverlapTest) == 0;
 }
 
 bool Overlap(const uint8_t* base, uint32_t v, uint32_t w) {
@@ -95,7 +94,7 @@ KIT_GUEST_DEFINE_CONSTRUCTOR(RendererBase) {
   InitializeCriticalSection(ctx, base, renderer + R::kTargetLock);
   kit::StoreU32(base, renderer + Manager::kOrdering, static_cast<uint32_t>(R::kOrdering));
   kit::Call(ctx, base, EngineObject::SetName_address, renderer, EngineObject::kNoHash, R::kNameAddress, 0u);
-  kit::StoreU32(base, renderer + Manager::kFlags, Load(base, renderer + Manager::kFlags) & ~0x8u);
+  kit::StoreU32(base, renderer + Manager::kFlags, kit::LoadU32(base, renderer + Manager::kFlags) & ~0x8u);
   for (uint32_t b = 0; b < 4; ++b) kit::StoreU8(base, renderer + R::kBytes724 + b, 0);
   kit::StoreU32(base, renderer + R::kWidth, 320);
   kit::StoreU32(base, renderer + R::kHeight, 240);
@@ -141,12 +140,12 @@ KIT_GUEST_DEFINE(RendererBase::Delete) { RunDeletingDestructor(ctx, base, Render
 KIT_GUEST_DEFINE(RendererBase::GetType) { ctx.r3.u64 = R::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(RendererBase::GetClassRecord) { ctx.r3.u64 = R::kClassRecordAddress; }
 KIT_GUEST_DEFINE(RendererBase::GetClassWord) { ctx.r3.u64 = R::kClassWord.Get(base); }
-KIT_GUEST_DEFINE(RendererBase::GetClassRecordHead) { ctx.r3.u64 = Load(base, R::kClassRecordAddress); }
+KIT_GUEST_DEFINE(RendererBase::GetClassRecordHead) { ctx.r3.u64 = kit::LoadU32(base, R::kClassRecordAddress); }
 KIT_GUEST_DEFINE(RendererBase::Nothing) {}
 
 KIT_GUEST_DEFINE(RendererBase::ReleaseRenderTargets) {
   const uint32_t renderer = ctx.r3.u32;
-  if (Load(base, renderer + R::kReleasedTargets + RefPtrVector::kCount) != 0) {
+  if (kit::LoadU32(base, renderer + R::kReleasedTargets + RefPtrVector::kCount) != 0) {
     kit::Call(ctx, base, RefPtrVector::Clear_address, renderer + R::kReleasedTargets, 1u);
   }
   kit::Call(ctx, base, KeyedRefVector::Clear_address, renderer + R::kTargets, 1u);
@@ -163,11 +162,11 @@ KIT_GUEST_DEFINE(RendererBase::UpdateViewStates) {
   const uint32_t renderer = ctx.r3.u32;
   // The changed flag read is the static instance's, as the game reads it.
   if (kit::LoadU8(base, R::kAddress + R::kViewsChanged) == 0) return;
-  for (uint32_t view = Load(base, renderer + R::kFirstDrawView); view != 0;) {
-    const uint32_t next = Load(base, view + V::kPrevious);
+  for (uint32_t view = kit::LoadU32(base, renderer + R::kFirstDrawView); view != 0;) {
+    const uint32_t next = kit::LoadU32(base, view + V::kPrevious);
     const bool content = kit::CallU32(ctx, base, ViewHasContent_address, view) != 0;
-    const uint32_t first = Load(base, renderer + R::kFirstDrawView);
-    const uint32_t flags = first ? Load(base, first + V::kFlags) : 0;
+    const uint32_t first = kit::LoadU32(base, renderer + R::kFirstDrawView);
+    const uint32_t flags = first ? kit::LoadU32(base, first + V::kFlags) : 0;
     if ((content && (flags & V::kFlagOpaque)) || (flags & V::kFlagAlwaysShown)) {
       kit::StoreU8(base, view + V::kHidden, 0);
     } else {
@@ -176,16 +175,16 @@ KIT_GUEST_DEFINE(RendererBase::UpdateViewStates) {
     }
     view = next;
   }
-  for (uint32_t view = Load(base, renderer + R::kFirstView); view != 0; view = Load(base, view + V::kNext)) {
+  for (uint32_t view = kit::LoadU32(base, renderer + R::kFirstView); view != 0; view = kit::LoadU32(base, view + V::kNext)) {
     if (!Shown(base, view)) continue;
     bool covered = false;
-    for (uint32_t other = Load(base, renderer + R::kFirstView); other != view && other != 0;
-         other = Load(base, other + V::kNext)) {
-      if (Shown(base, other) && Overlap(base, view, other) && (Load(base, other + V::kCoverWord) >> 24) != 0xFF) {
+    for (uint32_t other = kit::LoadU32(base, renderer + R::kFirstView); other != view && other != 0;
+         other = kit::LoadU32(base, other + V::kNext)) {
+      if (Shown(base, other) && Overlap(base, view, other) && (kit::LoadU32(base, other + V::kCoverWord) >> 24) != 0xFF) {
         covered = true;
       }
     }
-    const uint32_t flags = Load(base, view + V::kFlags);
+    const uint32_t flags = kit::LoadU32(base, view + V::kFlags);
     kit::StoreU32(base, view + V::kFlags, covered ? flags | V::kFlagCovered : flags & ~V::kFlagCovered);
   }
   kit::StoreU8(base, renderer + R::kViewsChanged, 0);
@@ -197,12 +196,12 @@ KIT_GUEST_DEFINE(RendererBase::FindByKey) {
   const uint32_t key = ctx.r5.u32;
   CriticalSectionScope lock(ctx, base, renderer + R::kTargetLock);
   const uint32_t vector = renderer + R::kTargets;
-  const uint32_t count = Load(base, vector + KeyedRefVector::kCount);
-  const uint32_t data = Load(base, vector + KeyedRefVector::kData);
+  const uint32_t count = kit::LoadU32(base, vector + KeyedRefVector::kCount);
+  const uint32_t data = kit::LoadU32(base, vector + KeyedRefVector::kData);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t element = data + i * KeyedRefVector::kElementSize;
-    if (Load(base, element + KeyedRefVector::kElementKey) == key) {
-      WriteRef(base, out, Load(base, element + KeyedRefVector::kElementRef));
+    if (kit::LoadU32(base, element + KeyedRefVector::kElementKey) == key) {
+      WriteRef(base, out, kit::LoadU32(base, element + KeyedRefVector::kElementRef));
       return;
     }
   }
@@ -213,19 +212,19 @@ KIT_GUEST_DEFINE(RendererBase::FindViewByName) {
   const uint32_t out = ctx.r3.u32;
   const uint32_t renderer = ctx.r4.u32;
   const uint32_t name = ctx.r5.u32;
-  for (uint32_t view = Load(base, renderer + R::kFirstView); view != 0; view = Load(base, view + V::kNext)) {
-    if (SameName(base, Load(base, view + V::kName), name)) {
+  for (uint32_t view = kit::LoadU32(base, renderer + R::kFirstView); view != 0; view = kit::LoadU32(base, view + V::kNext)) {
+    if (SameName(base, kit::LoadU32(base, view + V::kName), name)) {
       WriteRef(base, out, view);
       return;
     }
   }
   const uint32_t changes = renderer + R::kChanges;
-  const uint32_t data = Load(base, changes + KeyedRefVector::kData);
-  for (uint32_t i = 0; i < Load(base, changes + KeyedRefVector::kCount); ++i) {
+  const uint32_t data = kit::LoadU32(base, changes + KeyedRefVector::kData);
+  for (uint32_t i = 0; i < kit::LoadU32(base, changes + KeyedRefVector::kCount); ++i) {
     const uint32_t element = data + i * KeyedRefVector::kElementSize;
-    const uint32_t object = Load(base, element + KeyedRefVector::kElementRef);
-    if (Load(base, element + KeyedRefVector::kElementKey) != R::kOpAdd || object == 0) continue;
-    if (SameName(base, Load(base, object + V::kName), name)) {
+    const uint32_t object = kit::LoadU32(base, element + KeyedRefVector::kElementRef);
+    if (kit::LoadU32(base, element + KeyedRefVector::kElementKey) != R::kOpAdd || object == 0) continue;
+    if (SameName(base, kit::LoadU32(base, object + V::kName), name)) {
       WriteRef(base, out, object);
       return;
     }
@@ -237,9 +236,9 @@ KIT_GUEST_DEFINE(RendererBase::SetCurrentView) {
   const uint32_t renderer = ctx.r3.u32;
   const uint32_t slot = ctx.r4.u32;
   kit::Call(ctx, base, RefPtr::CopyAssign_address, renderer + R::kCurrentView, slot);
-  const uint32_t view = Load(base, renderer + R::kCurrentView);
+  const uint32_t view = kit::LoadU32(base, renderer + R::kCurrentView);
   const uint32_t vector = renderer + R::kCurrentVector;
-  const uint32_t source = view ? Load(base, view + V::kVectorSource) : 0;
+  const uint32_t source = view ? kit::LoadU32(base, view + V::kVectorSource) : 0;
   if (source != 0) {
     std::memmove(kit::HostAddress(base, vector), kit::HostAddress(base, source + V::kSourceVector), 16);
   } else if (view == 0) {

@@ -134,7 +134,7 @@ void SetDefaultSettings(kit::PPCContext&, uint8_t* base, uint32_t renderer) {
 }
 
 KIT_GUEST_DEFINE(RendererSettings::RegisterMembers) {
-  const uint32_t table = kit::LoadU32(base, HandleTable::kCurrentBindingTableAddress);
+  const uint32_t table = HandleTable::kCurrentBindingTable.Get(base);
   for (const RendererSetting& s : kRendererSettings) {
     const uint32_t adder = s.type == T::kByte   ? BindingTable::AddByteRecord_address
                            : s.type == T::kWord ? BindingRecordAdders::AddWordRecord_address

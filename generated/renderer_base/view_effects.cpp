@@ -201,7 +201,7 @@ KIT_GUEST_DEFINE(ViewEffectSettings::RegisterMembers) {
       {BindingRecordAdders::AddSharedFloatRecord_address, 0x8200D490, S::GetThird_address, S::SetThird_address, 0x8205829C},
       {BindingRecordAdders::AddSharedFloatRecord_address, 0x82055DB0, S::GetFirst_address, S::SetFirst_address, 0x8200D478},
   };
-  const uint32_t table = kit::LoadU32(base, HandleTable::kCurrentBindingTableAddress);
+  const uint32_t table = HandleTable::kCurrentBindingTable.Get(base);
   for (const Record& r : kRecords) {
     // Accessors go as plain guest function addresses; kind word 1.
     kit::Call(ctx, base, r.adder, table, r.name, r.getter, r.setter, 1u, r.second, 0u);

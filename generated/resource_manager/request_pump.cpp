@@ -2,6 +2,7 @@
 // offset, at most 32 reads in flight, the pump that starts and collects them, and the waits.
 #include <algorithm>
 
+#include "app_loop/application.h"
 #include "async_requests/async_requests.h"
 #include "engine_objects/class_info.h"
 #include "engine_objects/engine_object.h"
@@ -270,7 +271,7 @@ KIT_GUEST_DEFINE(ResourceManager::Update) {
 
 KIT_GUEST_DEFINE(ResourceManager::PreparePackages) {
   const uint32_t manager = ctx.r3.u32;
-  const uint32_t application = kit::LoadU32(base, Application::kInstancePointerAddress);
+  const uint32_t application = Application::kInstancePointer.Get(base);
   const uint8_t answer =
       application ? static_cast<uint8_t>(kit::CallVirtual(ctx, base, application, R::kApplicationSlotPrepare)) : 0;
   if (answer != 0) kit::Call(ctx, base, EmptyCallback_address);
@@ -288,7 +289,7 @@ KIT_GUEST_DEFINE(ResourceManager::Shutdown) {
   const uint32_t count = kit::LoadU32(base, manager + R::kPackageCount);
   const uint32_t data = kit::LoadU32(base, manager + R::kPackageData);
   for (uint32_t i = 0; i < count; ++i) ReleaseSlot(ctx, base, data + 4 * i);
-  kit::Call(ctx, base, HandleTable::SubmitPending_address, R::kHandleManagerAddress, 1u);
+  kit::Call(ctx, base, HandleTable::SubmitPending_address, HandleTable::kAddress, 1u);
   kit::Call(ctx, base, Manager::ReleaseAll_address, manager);
 }
 
@@ -310,7 +311,7 @@ KIT_GUEST_DEFINE(ResourceManager::FindOrLoad) {
   kit::StoreU32(base, out, 0);
   const uint32_t entry = kit::CallU32(ctx, base, R::FindEntryById_address, manager, id);
   if (entry == 0) return;
-  const uint32_t record = ((id >> 24) & 0x3F) == 1 ? R::kCategory1ClassInfoAddress : R::kOtherClassInfoAddress;
+  const uint32_t record = ((id >> 24) & 0x3F) == 1 ? R::kCategory1ClassInfoAddress : DataBlockObject::kClassInfoAddress;
   const uint32_t creator = kit::LoadU32(base, record + ClassInfo::kClassFunction);
   const uint32_t object = creator ? kit::CallU32(ctx, base, creator, 0u) : 0;
   // A class that makes no object leaves the id unloaded: the caller gets 0 and may ask again.

@@ -102,10 +102,8 @@ struct ResourceManager {
   static constexpr kit::GuestGlobal<uint32_t> kClassStatic{0x825BE324};
   static constexpr uint32_t kCategory2DListAddress = 0x825BE810;  // KeyedRefVector
   static constexpr uint32_t kApplicationSlotPrepare = 7;
-  static constexpr uint32_t kHandleManagerAddress = 0x8263F7B0;
   // The class records that create resources: category 1, and every other category.
   static constexpr uint32_t kCategory1ClassInfoAddress = 0x82559800;
-  static constexpr uint32_t kOtherClassInfoAddress = 0x8255E2C8;
 
   KIT_GUEST_CONSTRUCTOR(0x82318248);  // (manager)
   KIT_GUEST_DESTRUCTOR(0x82318328);   // the deleting form (manager, flags)

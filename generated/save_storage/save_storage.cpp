@@ -369,7 +369,7 @@ KIT_GUEST_DEFINE(SaveStorage::NumberFromContentName) {
 
 KIT_GUEST_DEFINE(SaveStorage::GetType) { ctx.r3.u64 = S::kTypeDescriptorAddress; }
 KIT_GUEST_DEFINE(SaveStorage::GetClassInfo) { ctx.r3.u64 = S::kClassInfoAddress; }
-KIT_GUEST_DEFINE(SaveStorage::GetClassWord) { ctx.r3.u64 = LoadU32(base, S::kClassWordAddress); }
+KIT_GUEST_DEFINE(SaveStorage::GetClassWord) { ctx.r3.u64 = S::kClassWord.Get(base); }
 KIT_GUEST_DEFINE(SaveStorage::GetClassInfoWord) { ctx.r3.u64 = LoadU32(base, S::kClassInfoAddress); }
 
 KIT_GUEST_DEFINE_DESTRUCTOR(StorageListener) {

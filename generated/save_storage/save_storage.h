@@ -46,7 +46,7 @@ struct SaveStorage {
   static constexpr uint32_t kListenerBaseVtableAddress = 0x8200FF54;
   static constexpr uint32_t kTypeDescriptorAddress = 0x82010D68;
   static constexpr uint32_t kClassInfoAddress = 0x82559E40;
-  static constexpr uint32_t kClassWordAddress = 0x82643CB8;
+  static constexpr kit::GuestGlobal<uint32_t> kClassWord{0x82643CB8};
   static constexpr uint32_t kNamePointerAddress = 0x82559E3C;
   static constexpr uint32_t kProviderAddress = 0x8201AE58;
   static constexpr uint32_t kListenerListAddress = 0x82643194;

@@ -8,7 +8,7 @@ namespace veskara::guest {
 KIT_GUEST_DEFINE(HandleTableIterator::Init) {
   const uint32_t iterator = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
-  const uint32_t table = kit::LoadU32(base, EngineObject::kHandleTableBaseAddress);
+  const uint32_t table = EngineObject::kHandleTableBase.Get(base);
   const uint32_t index = kit::LoadU32(base, object + EngineObject::kHandle) & EngineObject::kHandleIndexMask;
   uint32_t current = table;
   uint32_t end = table;

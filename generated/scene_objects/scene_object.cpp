@@ -5,6 +5,7 @@
 #include "engine_objects/managed_object.h"
 #include "engine_objects/pooled_class.h"
 #include "engine_objects/ref_counting.h"
+#include "heap/chunk_pool.h"
 #include "heap/heap.h"
 #include "scene_objects/scene_support.h"
 #include "veskara_pch.h"
@@ -91,7 +92,7 @@ KIT_GUEST_DEFINE(SceneObject::CreateOnHeap) {
 
 KIT_GUEST_DEFINE(SceneObject::PoolCreateOrDestroy) {
   static constexpr PooledClass kPool{S::kPoolGuard, S::kPool, S::kPoolElementsPerChunk,
-                                     S::kChunkPool108AllocAddress, S::kChunkPool108FreeAddress};
+                                     ChunkPool108::Alloc_address, ChunkPool108::Free_address};
   PooledClassFunction(ctx, base, kPool, &ConstructInPlace);
 }
 

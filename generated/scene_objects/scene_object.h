@@ -90,8 +90,6 @@ struct SceneObject {
   static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x8263FDE4};
   static constexpr kit::GuestGlobal<uint32_t> kPool{0x8263FDE0};
   static constexpr uint32_t kPoolElementsPerChunk = 8;
-  static constexpr uint32_t kChunkPool108AllocAddress = 0x8231AB38;
-  static constexpr uint32_t kChunkPool108FreeAddress = 0x82437060;
 
   KIT_GUEST_CONSTRUCTOR(0x8233A540);                  // (object)
   KIT_GUEST_DESTRUCTOR(0x82336FF8);                   // (object)

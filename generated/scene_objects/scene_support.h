@@ -25,7 +25,7 @@ inline uint32_t Flags(const uint8_t* base, uint32_t object) {
 inline uint32_t HandleEntry(const uint8_t* base, uint32_t object) {
   const uint32_t index = Word(base, object, SceneObject::kHandle) & EngineObject::kHandleIndexMask;
   if (index == 0) return 0;
-  return kit::LoadU32(base, EngineObject::kHandleTableBaseAddress) + EngineObject::kHandleEntrySize * index;
+  return EngineObject::kHandleTableBase.Get(base) + EngineObject::kHandleEntrySize * index;
 }
 
 // Writes the state word and its mirror.

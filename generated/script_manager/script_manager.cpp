@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app_loop/application.h"
 #include "engine_objects/class_accessors.h"
 #include "engine_objects/class_info.h"
 #include "engine_objects/engine_object.h"
@@ -140,15 +141,15 @@ KIT_GUEST_DEFINE(ScriptManager::Initialise) {
   lua(&Lua::OpenBase);
   lua(&Lua::OpenString);
   lua(&Lua::OpenMath);
-  kit::Call(ctx, base, SM::kOpenFirstLibraryAddress, state);
-  kit::Call(ctx, base, SM::kOpenSecondLibraryAddress, state);
+  kit::Call(ctx, base, OpenFirstScriptLibrary_address, state);
+  kit::Call(ctx, base, OpenSecondScriptLibrary_address, state);
   kit::Call(ctx, base, SM::RegisterGlobalFunctions_address, manager);
   ctx.r3.u64 = 1;
 }
 
 KIT_GUEST_DEFINE(ScriptManager::RegisterManagers) {
   const uint32_t script_manager = ctx.r3.u32;
-  const uint32_t application = SM::kApplicationPointer.Get(base);
+  const uint32_t application = Application::kInstancePointer.Get(base);
   const uint32_t list = LoadU32(base, application + SM::kApplicationManagerList);
   const uint32_t registered_count = LoadU32(base, BL::kMethodsAddress + BL::kCount);
 
@@ -186,7 +187,7 @@ KIT_GUEST_DEFINE(ScriptManager::RegisterManagers) {
     kit::Call(ctx, base, String::ToLower_address, name);
     const uint32_t text = LoadU32(base, name);
     kit::Call(ctx, base, SM::RegisterManager_address, script_manager, manager,
-              text != 0 ? text : SM::kEmptyTextAddress);
+              text != 0 ? text : String::kEmptyTextAddress);
   }
   MainState(ctx, base, script_manager)(&Lua::Gc, Lua::kGcCollect, 0);
   kit::Call(ctx, base, String::Release_address, name);
@@ -452,7 +453,7 @@ KIT_GUEST_DEFINE(ScriptManager::SetGlobalString) {
   const uint32_t text = LoadU32(base, ctx.r5.u32);
   const LuaOn lua = MainState(ctx, base, ctx.r3.u32);
   lua(&Lua::PushString, name);
-  lua(&Lua::PushString, text != 0 ? text : SM::kEmptyTextAddress);
+  lua(&Lua::PushString, text != 0 ? text : String::kEmptyTextAddress);
   lua(&Lua::RawSet, Lua::kGlobalsIndex);
 }
 

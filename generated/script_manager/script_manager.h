@@ -12,6 +12,10 @@
 
 namespace veskara::guest {
 
+// The game's two script library openers, each registering one named table of functions: (state).
+KIT_GUEST_FUNCTION(OpenFirstScriptLibrary, 0x82417B10);
+KIT_GUEST_FUNCTION(OpenSecondScriptLibrary, 0x82416AF8);
+
 struct ScriptManager {
   static constexpr uint32_t kState = 128;        // lua_State, 0 when closed
   static constexpr uint32_t kCallContext = 132;  // current-call context word of the call glue
@@ -28,13 +32,8 @@ struct ScriptManager {
   // class table holds its method table, and the empty text.
   static constexpr uint32_t kClosurePrefixAddress = 0x8200FEF4;
   static constexpr uint32_t kMethodTableKeyAddress = 0x8200FF0C;
-  static constexpr uint32_t kEmptyTextAddress = 0x820323A0;
   // The application (its manager list at +112; a manager's list link at +20, next at +24).
-  static constexpr kit::GuestGlobal<uint32_t> kApplicationPointer{0x825BDB34};
   static constexpr uint32_t kApplicationManagerList = 112;
-  // The game's two library openers, each registering one named table of functions.
-  static constexpr uint32_t kOpenFirstLibraryAddress = 0x82417B10;
-  static constexpr uint32_t kOpenSecondLibraryAddress = 0x82416AF8;
 
   // Virtual slots of managers and objects this code calls.
   static constexpr uint32_t kSlotGetType = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "async_requests/scheduled_unit.h"
+#include "managers/handle_table.h"
 #include "units/unit_object.h"
 #include "veskara_pch.h"
 
@@ -193,9 +194,8 @@ uint64_t Member(uint32_t function) { return uint64_t(function) << 32; }
 }  // namespace
 
 KIT_GUEST_DEFINE(UnitObject::RegisterProperties) {
-  constexpr uint32_t kCurrentBindingTableAddress = 0x8263FCC8;
   for (const PropertyRow& row : kProperties) {
-    kit::Call(ctx, base, row.instance, LoadU32(base, kCurrentBindingTableAddress), row.name, Member(row.getter),
+    kit::Call(ctx, base, row.instance, HandleTable::kCurrentBindingTable.Get(base), row.name, Member(row.getter),
               Member(row.setter), row.word, row.descriptor, Member(row.third));
   }
 }

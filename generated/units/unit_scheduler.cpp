@@ -146,7 +146,7 @@ KIT_GUEST_DEFINE(UnitScheduler::Update) {
     bool waiting = false;
     ForEachEntry(base, scheduler, [&](uint32_t entry) {
       if (State(base, entry) == U::kFinished) return;
-      const uint32_t result = static_cast<uint32_t>(kit::Call(ctx, base, ScheduledUnit::Pass_address, Unit(base, entry), 1u));
+      const uint32_t result = kit::CallU32(ctx, base, ScheduledUnit::Pass_address, Unit(base, entry), 1u);
       if (result == U::kPassFinished) {
         SetState(base, entry, U::kFinished);
       } else if (result == U::kPassWait) {
@@ -161,7 +161,7 @@ KIT_GUEST_DEFINE(UnitScheduler::Update) {
       const uint32_t entry = EntryAt(base, scheduler, i);
       const uint32_t state = State(base, entry);
       if (state == U::kWaiting || state == U::kFinished) continue;
-      const uint32_t result = static_cast<uint32_t>(kit::Call(ctx, base, ScheduledUnit::Pass_address, Unit(base, entry), 2u));
+      const uint32_t result = kit::CallU32(ctx, base, ScheduledUnit::Pass_address, Unit(base, entry), 2u);
       if (result == U::kPassFinished) {
         SetState(base, EntryAt(base, scheduler, i), U::kFinished);
       } else {

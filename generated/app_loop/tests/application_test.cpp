@@ -87,7 +87,7 @@ class ApplicationTest : public testing::EngineTest {
       }
     });
     Fake(ShapeQuery::InitDispatchTable_address, "ShapeQuery::InitDispatchTable");
-    Fake(ScriptManager::RegisterManagers_address, "ScriptManager::RegisterManagers");
+    Fake(0x823403C8, "ScriptManager::RegisterManagers");
     Fake(FrameMemory::Step_address, "FrameMemory::Step");
     Fake(EngineServices::UpdateFrame_address, "EngineServices::UpdateFrame");
     Fake(EventDispatcher::Update_address, "EventDispatcher::Update");
@@ -98,7 +98,7 @@ class ApplicationTest : public testing::EngineTest {
       c.r3.u64 = ++sequence_steps < sequence_end ? 1 : 0;
     });
     Fake(FrameSequence::Finish_address, "FrameSequence::Finish");
-    Fake(RenderDevice::UnbindAll_address, "RenderDevice::UnbindAll");
+    Fake(0x823F4D30, "RenderStateCache::UnbindAll");
   }
 
   uint32_t NewManager(const std::string& label, int32_t ordering) {
@@ -220,7 +220,7 @@ TEST_F(ApplicationTest, EachFrameRunsTheEngineInItsOrder) {
                     "ShapeQuery::InitDispatchTable", "ScriptManager::RegisterManagers", "Start", "StartLoop"};
   for (int i = 0; i < 2; ++i) expected.insert(expected.end(), frame.begin(), frame.end());
   const Names after = {"JobQueue::Flush", "Stop", "Shutdown", "Heap::Alloc", "Job::Job", "JobQueue::Push",
-                       "JobQueue::Flush", "RenderDevice::UnbindAll", "stop hook M", "job deleted",
+                       "JobQueue::Flush", "RenderStateCache::UnbindAll", "stop hook M", "job deleted",
                        "deactivate M", "delete M", "Exit"};
   expected.insert(expected.end(), after.begin(), after.end());
   EXPECT_EQ(Events(), expected);

@@ -192,7 +192,7 @@ TEST_F(EngineObjectTest, EventsAndManagerHandBacksReachTheirTargets) {
   Run(UnsubscribeEvent_address, object, 0xFFFFFFFFu);
   EXPECT_EQ(CallNames(), (Names{"Subscribe", "Unsubscribe"}));
   for (const auto& call : call_log()) {
-    EXPECT_EQ(call.r3, EngineObject::kEventDispatcherAddress);
+    EXPECT_EQ(call.r3, 0x8265EFF0u);
     EXPECT_EQ(call.r4, object);
   }
   EXPECT_EQ(call_log()[1].r5, 0xFFFFFFFFu);

@@ -70,7 +70,7 @@ TEST_F(ManagedObjectTest, SetHandleCountsTheNewHandleAndFreesTheOld) {
   const uint32_t second = NewObject();
   Run(ManagedObject::SetHandle_address, object, second);
   EXPECT_EQ(CallNames(), (Names{"HandleTable::Free"}));
-  EXPECT_EQ(call_log()[0].r3, ManagedObject::kHandleTableAddress);
+  EXPECT_EQ(call_log()[0].r3, 0x8263F7B0u);
   EXPECT_EQ(call_log()[0].r4, first);
   EXPECT_EQ(ReadU32(first + 20), object);  // left as it was
   EXPECT_EQ(ReadU32(object + 32), second);
@@ -181,8 +181,8 @@ TEST_F(ManagedObjectTest, ClassFunctionsBuildOnTheHeapOrInTheirPool) {
   EXPECT_EQ(ReadU32(made), ManagedObject::kVtableAddress);
   EXPECT_EQ(BlockSize(made), 48u);
   std::vector<uint32_t> free_elements;
-  Fake(ManagedObject::kChunkPoolInitAddress, "ChunkPool::Init");
-  Fake(ManagedObject::kChunkPool48AllocAddress, "ChunkPool48::Alloc", [this, &free_elements](kit::PPCContext& c, uint8_t*) {
+  Fake(0x82307D08, "ChunkPool::Init");
+  Fake(0x823555B0, "ChunkPool48::Alloc", [this, &free_elements](kit::PPCContext& c, uint8_t*) {
     if (free_elements.empty()) {
       c.r3.u64 = Allocate(48);
     } else {
@@ -190,7 +190,7 @@ TEST_F(ManagedObjectTest, ClassFunctionsBuildOnTheHeapOrInTheirPool) {
       free_elements.pop_back();
     }
   });
-  Fake(ManagedObject::kChunkPool48FreeAddress, "ChunkPool48::Free", [&free_elements](kit::PPCContext& c, uint8_t*) {
+  Fake(0x82368280, "ChunkPool48::Free", [&free_elements](kit::PPCContext& c, uint8_t*) {
     free_elements.push_back(c.r4.u32);
   });
   ClearCallLog();

@@ -25,14 +25,14 @@ class SetUpTest : public HeapTest {
       kit::StoreU32(b, c.r3.u32 + 12, 0x8000);
     });
     // The arena creation obtains a region and sets the arena up over it.
-    Fake(S::kCreateArenaAddress, "HeapArena::Create", [this](kit::PPCContext& c, uint8_t* b) {
+    Fake(0x82413EE8, "HeapArena::Create", [this](kit::PPCContext& c, uint8_t* b) {
       const uint32_t arena = c.r3.u32;
       const uint32_t index = c.r4.u32;
       const uint32_t size = c.r5.u32;
       const uint32_t name = c.r6.u32;
       kit::Call(c, b, HeapArena::Init_address, arena, Allocate(size), size, index, name);
     });
-    Fake(S::kReleaseRegionAddress, "HeapArena::ReleaseRegion");
+    Fake(0x82413FD0, "HeapArena::ReleaseRegion");
     Fake(OwnedPairTable::Destroy_address, "OwnedPairTable::Destroy");
     for (const uint32_t name : S::kArenaNameAddresses) WriteCString(name, "Arena");
   }
@@ -116,7 +116,7 @@ class ManagerTest : public SetUpTest {
   void SetUp() override {
     Run(Heap::SetUp_address);
     manager_ = Allocate(160);
-    Fake(S::kHandleSyncAddress, "HandleTable::Synchronise");
+    Fake(0x82325880, "HandleTable::SubmitPending");
     Fake(kAfter, "after");
     Fake(kHandler, "handler");
   }
@@ -147,7 +147,7 @@ TEST_F(ManagerTest, ClassIdentityAndInitialisation) {
 }
 
 TEST_F(ManagerTest, DestroyRunsTheManagerDestructorAndFreesOnRequest) {
-  Fake(S::kManagerDestructorAddress, "Manager::~Manager");
+  Fake(0x823275A8, "Manager::~Manager");
   const uint32_t heap_manager = Alloc(160);
   Run(HeapManager::Destroy_address, heap_manager, 1u);
   EXPECT_EQ(ReadU32(heap_manager), HeapManager::kVtableAddress);
@@ -171,7 +171,7 @@ TEST_F(ManagerTest, ModeZeroKeepsTheRequestAndDoesNotDefragment) {
   Run(HeapManager::RequestDefragment_address, manager_);
   Run(HeapManager::Update_address, manager_);
   EXPECT_EQ(kit::LoadU8(base, manager_ + HeapManager::kDefragmentRequest), 1);
-  EXPECT_EQ(CallCount("HandleTable::Synchronise"), 0u);
+  EXPECT_EQ(CallCount("HandleTable::SubmitPending"), 0u);
 }
 
 TEST_F(ManagerTest, CancelledDefragmentationMovesNothingAndClearsTheRequest) {
@@ -183,7 +183,7 @@ TEST_F(ManagerTest, CancelledDefragmentationMovesNothingAndClearsTheRequest) {
   Run(HeapManager::Update_address, manager_);
   EXPECT_EQ(ReadU32(slot_), p);
   EXPECT_EQ(kit::LoadU8(base, manager_ + HeapManager::kDefragmentRequest), 0);
-  EXPECT_EQ(CallCount("HandleTable::Synchronise"), 0u);
+  EXPECT_EQ(CallCount("HandleTable::SubmitPending"), 0u);
   EXPECT_EQ(CallCount("after"), 0u);
 }
 
@@ -201,13 +201,13 @@ TEST_F(ManagerTest, DefragmentationCompactsAndTellsTheCallbacks) {
   EXPECT_EQ(ReadU32(recorded), 0u);  // table 0 purged
   std::vector<std::string> callbacks;
   for (const auto& call : call_log()) {
-    if (call.name == "before" || call.name == "after" || call.name == "HandleTable::Synchronise") {
+    if (call.name == "before" || call.name == "after" || call.name == "HandleTable::SubmitPending") {
       callbacks.push_back(call.name);
-      EXPECT_EQ(call.r3, call.name == "HandleTable::Synchronise" ? uint64_t{S::kHandleManagerAddress} : 77u);
+      EXPECT_EQ(call.r3, call.name == "HandleTable::SubmitPending" ? uint64_t{0x8263F7B0} : 77u);
     }
   }
-  EXPECT_EQ(callbacks, (std::vector<std::string>{"before", "HandleTable::Synchronise", "after",
-                                                 "HandleTable::Synchronise"}));
+  EXPECT_EQ(callbacks, (std::vector<std::string>{"before", "HandleTable::SubmitPending", "after",
+                                                 "HandleTable::SubmitPending"}));
   for (const uint32_t arena : S::kArenaAddresses) ExpectConsistent(arena);
 }
 

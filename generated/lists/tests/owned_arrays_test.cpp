@@ -59,7 +59,7 @@ TEST_F(OwnedArrayTest, DeleteAllDestroysEachRecordIntoThePool) {
   WriteVtable(kVtable, {kDestructor});
   Fake(kDestructor, "BindingRecord::~BindingRecord");
   const uint32_t pool = Allocate(ChunkPool::kSize);
-  WriteU32(ChunkPool72::kBindingPoolAddress, pool);
+  WriteU32(0x8263FDE8, pool);
   const uint32_t data = Allocate(8);
   const uint32_t a = Allocate(72);
   const uint32_t b = Allocate(72);

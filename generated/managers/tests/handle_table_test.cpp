@@ -145,7 +145,7 @@ TEST_F(HandleTableTest, AppendCopiesRepeatsOneWord) {
 }
 
 TEST_F(HandleTableTest, TheJobRunsEveryTagInOrderAfterUnbinding) {
-  Fake(RenderStateCache::UnbindAll_address, "UnbindAll");
+  Fake(0x823F4D30, "RenderStateCache::UnbindAll");
   Fake(DataLoad::Complete_address, "DataLoad::Complete");
   Fake(LoadedObject::CompleteLink_address, "CompleteLink");
   Fake(ManagedObject::ReleaseUse_address, "ReleaseUse");
@@ -161,7 +161,7 @@ TEST_F(HandleTableTest, TheJobRunsEveryTagInOrderAfterUnbinding) {
   Run(PtrArrayOps::AppendCopies_address, job + PendingJob::kArray, word, 1u);
   ClearCallLog();
   Run(PendingJob::Run_address, job);
-  EXPECT_EQ(CallNames(), (Names{"UnbindAll", "Release", "ReleaseUse", "CompleteLink", "DataLoad::Complete"}));
+  EXPECT_EQ(CallNames(), (Names{"RenderStateCache::UnbindAll", "Release", "ReleaseUse", "CompleteLink", "DataLoad::Complete"}));
   EXPECT_EQ(call_log()[0].r3, 0x4000u);
   EXPECT_EQ(call_log()[1].r3, handle);
   EXPECT_EQ(call_log()[2].r3, used);
