@@ -1,6 +1,9 @@
 #include "gamepads.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "run_log.h"
 
 namespace launcher {
 
@@ -24,28 +27,61 @@ SDL_JoystickID IdOf(SDL_GameController* pad) {
 }  // namespace
 
 void OpenGamepads() {
-  CloseGamepads();
-  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return CloseGamepads();
+  // Controllers still connected keep their handles; new ones are opened; the rest are closed.
+  std::vector<SDL_GameController*> kept;
   for (int i = 0; i < SDL_NumJoysticks(); ++i) {
     if (!SDL_IsGameController(i)) continue;
-    if (SDL_GameController* pad = SDL_GameControllerOpen(i)) g_pads.push_back(pad);
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+    auto it = std::find_if(g_pads.begin(), g_pads.end(), [&](SDL_GameController* p) { return IdOf(p) == id; });
+    if (it != g_pads.end()) {
+      kept.push_back(*it);
+      g_pads.erase(it);
+    } else if (SDL_GameController* pad = SDL_GameControllerOpen(i)) {
+      kept.push_back(pad);
+    } else {
+      LogLine("a controller did not open: %s", SDL_GetError());
+    }
   }
+  for (SDL_GameController* gone : g_pads) SDL_GameControllerClose(gone);
+  g_pads = std::move(kept);
+  const bool activeOpen =
+      std::any_of(g_pads.begin(), g_pads.end(), [](SDL_GameController* p) { return IdOf(p) == g_active; });
+  if (!activeOpen) g_active = g_pads.empty() ? -1 : IdOf(g_pads.front());
 }
 
 void CloseGamepads() {
   for (SDL_GameController* pad : g_pads) SDL_GameControllerClose(pad);
   g_pads.clear();
+  g_active = -1;
 }
 
 std::string DescribeGamepads() {
-  if (g_pads.empty()) return "none";
   std::string text;
-  for (SDL_GameController* pad : g_pads) {
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
     if (!text.empty()) text += ", ";
-    const char* name = SDL_GameControllerName(pad);
-    text += name ? name : "?";
+    const char* name = SDL_JoystickNameForIndex(i);
+    text += std::to_string(i + 1) + ". " + (name ? name : "?") + " (";
+    if (!SDL_IsGameController(i)) {
+      text += "no gamepad mapping";
+    } else {
+      const SDL_GameControllerType type = SDL_GameControllerTypeForIndex(i);
+      text += type == SDL_CONTROLLER_TYPE_UNKNOWN ? "?" : GamepadTypeName(type);
+    }
+    const SDL_JoystickType kind = SDL_JoystickGetDeviceType(i);
+    text += kind == SDL_JOYSTICK_TYPE_GAMECONTROLLER ? ", gamepad"
+            : kind == SDL_JOYSTICK_TYPE_GUITAR       ? ", guitar"
+            : kind == SDL_JOYSTICK_TYPE_DRUM_KIT     ? ", drum kit"
+                                                     : ", other";
+    char ids[64];
+    std::snprintf(ids, sizeof ids, ", %04X:%04X, ", SDL_JoystickGetDeviceVendor(i), SDL_JoystickGetDeviceProduct(i));
+    text += ids;
+    char guid[33] = {};
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(i), guid, sizeof guid);
+    text += guid;
+    text += ")";
   }
-  return text;
+  return text.empty() ? "none" : text;
 }
 
 std::vector<std::string> HeldGamepadButtons() {
@@ -85,12 +121,11 @@ bool ControllerInputHeld() {
   return false;
 }
 
-void SetActiveGamepad(SDL_JoystickID id) { g_active = id; }
-
-bool IsActiveGamepad(SDL_JoystickID id) {
-  if (g_active < 0 && !g_pads.empty()) return IdOf(g_pads.front()) == id;
-  return g_active == id;
+void SetActiveGamepad(SDL_JoystickID id) {
+  if (std::any_of(g_pads.begin(), g_pads.end(), [&](SDL_GameController* p) { return IdOf(p) == id; })) g_active = id;
 }
+
+bool IsActiveGamepad(SDL_JoystickID id) { return id >= 0 && g_active == id; }
 
 SDL_GameControllerType GamepadType(SDL_JoystickID id) {
   for (SDL_GameController* pad : g_pads)

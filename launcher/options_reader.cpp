@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <tuple>
 
+#include "gamepad_remap.h"
 #include "options_file.h"
+#include "run_log.h"
 #include "ui_texts.h"
 
 namespace launcher {
@@ -184,6 +187,15 @@ Options ApplyOptions(const KeyMap& map, int32_t dpi) {
                                                           : kKeyBindingDefaults[i].value;
   o.gamepad_remap = Unescape(TextOf(map, "gamepad_remap"));
   o.gamepad_device_remap = Unescape(TextOf(map, "gamepad_device_remap"));
+  // A remap value that does not follow its format is refused as a whole: applied in part it would
+  // give the player other buttons than the ones written.
+  for (auto [key, value, devices] : {std::tuple{"gamepad_remap", &o.gamepad_remap, false},
+                                     std::tuple{"gamepad_device_remap", &o.gamepad_device_remap, true}}) {
+    const std::string problem = RemapValueProblem(*value, devices);
+    if (problem.empty()) continue;
+    LogLine("options: %s refused, it has %s", key, problem.c_str());
+    value->clear();
+  }
   // 27-33. Launcher.
   o.any_frame_rate = ReadBool(map, "launcher_any_frame_rate", false);
   o.launcher_language = ReadInt(map, "launcher_language", 0);

@@ -42,6 +42,14 @@ class RecordMaker {
     return text;
   }
 
+  // A remap value that follows its format (others are refused on reading), its key random text.
+  std::string RemapText() {
+    std::string key = Text();
+    std::erase_if(key, [](char c) { return c == ';' || c == ':'; });
+    if (key.find_first_not_of(" \t\n\v\f\r") == std::string::npos) key += "id";
+    return key + ":a=east|paddle1,x=";
+  }
+
   // A record within every field's range (`extreme`: with values far outside them as well).
   Options Make(const std::filesystem::path& folder, bool extreme) {
     Options o = LoadOptionsWith(folder, TwoMonitors(), true);
@@ -73,8 +81,8 @@ class RecordMaker {
     o.mnk_mouse = Bool();
     o.mnk_sensitivity = static_cast<float>(Int(1, 1000) / 100.0);
     for (std::string& binding : o.keybinds) binding = Text();
-    o.gamepad_remap = Text();
-    o.gamepad_device_remap = Text();
+    o.gamepad_remap = RemapText();
+    o.gamepad_device_remap = RemapText();
     const int32_t languages[] = {0, 1, 3, 4, 5, 6};
     o.launcher_language = Pick(languages);
     o.launcher_check_updates = Bool();

@@ -57,8 +57,8 @@ Options Customised(const std::filesystem::path& folder) {
   o.mnk_sensitivity = 2.5f;
   o.keybinds[0] = "Shift+W,Up";
   o.keybinds[23] = "";
-  o.gamepad_remap = "a:b,b:a";
-  o.gamepad_device_remap = "pad \"1\"\\x";
+  o.gamepad_remap = "*:a=east,b=south";
+  o.gamepad_device_remap = "pad \"1\"\\x:a=west";
   o.launcher_language = 3;
   o.launcher_check_updates = false;
   o.launcher_last_update_check = 1765000000;
