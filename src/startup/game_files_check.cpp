@@ -1,12 +1,12 @@
 #include "startup/game_files_check.h"
 
-#include <array>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
+#include <zlib.h>
 
 #include "kit/filesystem.h"
 #include "kit/logging.h"
@@ -15,26 +15,12 @@
 namespace veskara {
 namespace {
 
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
-  }
-  return table;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
-
 constexpr const char* kCaption = "Veskara";
 
 }  // namespace
 
 uint32_t Crc32(std::span<const uint8_t> data) {
-  if (data.empty()) return 0;
-  uint32_t crc = 0xFFFFFFFFu;
-  for (uint8_t byte : data) crc = kCrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+  return static_cast<uint32_t>(crc32_z(0, data.data(), data.size()));
 }
 
 uint32_t ExpectedXexCrc32() { return VESKARA_EXPECTED_XEX_CRC32; }
