@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include "kit/kernel/critical_section.h"
 #include "kit/ppc/guest.h"
 #include "kit/testing/guest_test.h"
+#include "kit/testing/log_capture.h"
 
 namespace {
 
@@ -149,6 +151,60 @@ TEST_F(KernelCriticalSection, LeaveByAThreadThatDoesNotHoldItChangesNothing) {
   EXPECT_EQ(Owner(), ctx.r13.u32);
   Leave();
   EXPECT_EQ(LockCount(), -1);
+}
+
+TEST_F(KernelCriticalSection, InitialisingAHeldSectionFreesItForItsWaiter) {
+  Enter();
+  std::atomic<bool> other_inside{false};
+  std::thread other([&] {
+    kit::kernel::EnterCriticalSection(base, record);
+    other_inside = true;
+    kit::kernel::LeaveCriticalSection(base, record);
+  });
+  WaitForLockCount(1);  // the other thread waits
+  kit::testing::LogCapture capture("kernel");
+  kit::CallHost(ctx, base, &kit::kernel::RtlInitializeCriticalSection, record);
+  other.join();
+  EXPECT_TRUE(other_inside);
+  EXPECT_TRUE(capture.Contains(fmt::format("Critical section {:08X} initialised while held", record)));
+  EXPECT_EQ(LockCount(), -1);
+  EXPECT_EQ(Owner(), 0u);
+  // The thread that held it before no longer does.
+  Leave();
+  EXPECT_TRUE(capture.Contains(fmt::format("Critical section {:08X} left by a thread that does not hold it", record)));
+  EXPECT_EQ(LockCount(), -1);
+}
+
+TEST_F(KernelCriticalSection, TheRecordAloneSaysWhetherTheSectionIsFree) {
+  // A record other code marked as held (another thread's identity, one entry) is not entered.
+  WriteU32(record + 16, 0);
+  WriteU32(record + 20, 1);
+  WriteU32(record + 24, 0x7FFF0000);
+  EXPECT_EQ(kit::CallHost(ctx, base, &kit::kernel::RtlTryEnterCriticalSection, record), 0u);
+  EXPECT_EQ(LockCount(), 0);
+  // Written back as free, it is entered at once.
+  WriteU32(record + 16, 0xFFFFFFFF);
+  WriteU32(record + 20, 0);
+  WriteU32(record + 24, 0);
+  EXPECT_EQ(kit::CallHost(ctx, base, &kit::kernel::RtlTryEnterCriticalSection, record), 1u);
+  EXPECT_EQ(Owner(), ctx.r13.u32);
+  Leave();
+}
+
+TEST_F(KernelCriticalSection, ARecordNobodyInitialisedIsFreeAtItsFirstEnter) {
+  for (const uint32_t fill : {0x00000000u, 0xCDCDCDCDu}) {
+    const uint32_t fresh = Allocate(CriticalSectionRecord::kSize);
+    for (uint32_t offset = 0; offset < 28; offset += 4) WriteU32(fresh + offset, fill);
+    kit::kernel::EnterCriticalSection(base, fresh);
+    EXPECT_EQ(ReadU32(fresh), 0x01000400u) << std::hex << fill;
+    EXPECT_EQ(ReadU32(fresh + 16), 0u) << std::hex << fill;
+    EXPECT_EQ(ReadU32(fresh + 20), 1u) << std::hex << fill;
+    EXPECT_EQ(ReadU32(fresh + 24), ctx.r13.u32) << std::hex << fill;
+    kit::kernel::LeaveCriticalSection(base, fresh);
+    EXPECT_EQ(ReadU32(fresh + 16), 0xFFFFFFFFu) << std::hex << fill;
+    EXPECT_TRUE(kit::kernel::TryEnterCriticalSection(base, fresh)) << std::hex << fill;
+    kit::kernel::LeaveCriticalSection(base, fresh);
+  }
 }
 
 TEST_F(KernelCriticalSection, SectionsAreKeyedByRecordAddress) {

@@ -40,8 +40,13 @@ class InterruptsDisabledScope {
   InterruptsDisabledScope& operator=(const InterruptsDisabledScope&) = delete;
 };
 
-// The register file of the guest thread running on this host thread, or null.
-PPCContext* CurrentContext();
+namespace detail {
+extern thread_local constinit PPCContext* current_context;
+}  // namespace detail
+
+// The register file of the guest thread running on this host thread, or null. Inline: the
+// kernel's hot paths ask for it on every call.
+inline PPCContext* CurrentContext() { return detail::current_context; }
 void SetCurrentContext(PPCContext* ctx);
 
 }  // namespace kit::thread

@@ -1,17 +1,16 @@
 #include "kit/kernel/critical_section.h"
 
-#include <array>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
 #include "kernel_log.h"
 #include "kit/kernel/thread_identity.h"
 #include "kit/memory.h"
+#include "kit/ppc/guest.h"
 
 namespace kit::kernel {
 namespace {
@@ -20,30 +19,85 @@ namespace {
 // not signalled, with an empty wait list (its head linked to itself).
 constexpr uint8_t kSynchronizationEventType = 1;
 constexpr uint8_t kHeaderSizeInWords = 4;
+constexpr uint32_t kSignalState = 4;
 constexpr uint32_t kWaitListHead = 8;
 
-// The host side of one record.
-struct Section {
+// The lock state lives in the record itself: the lock count says whether the section is free
+// (-1) and how many entries and waiters there are, the recursion count and owner say who holds
+// it. Entering a free section and leaving it are one atomic operation on the lock count each;
+// only a thread that has to wait, and the leave that hands the section on to it, use the host
+// side below.
+//
+// The fields are aligned big-endian guest words. A word that reads as -1 or 0 does so in either
+// byte order, which the fast paths use.
+constexpr uint32_t kFree = 0xFFFFFFFFu;
+constexpr uint32_t kTakenOnce = 0;
+
+uint32_t* Word(uint8_t* base, uint32_t address) {
+  return reinterpret_cast<uint32_t*>(memory::HostAddress(base, address));
+}
+int32_t LoadField(uint8_t* base, uint32_t record, uint32_t field) {
+  return static_cast<int32_t>(__builtin_bswap32(__atomic_load_n(Word(base, record + field), __ATOMIC_RELAXED)));
+}
+void StoreField(uint8_t* base, uint32_t record, uint32_t field, uint32_t value) {
+  __atomic_store_n(Word(base, record + field), __builtin_bswap32(value), __ATOMIC_RELAXED);
+}
+bool SwapLockCount(uint8_t* base, uint32_t record, uint32_t expected, uint32_t desired) {
+  return __atomic_compare_exchange_n(Word(base, record + CriticalSectionRecord::kLockCount), &expected,
+                                     desired, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED);
+}
+// Adds to the lock count; returns the new count.
+int32_t AddToLockCount(uint8_t* base, uint32_t record, int32_t delta) {
+  return static_cast<int32_t>(AtomicFetchAdd32(base, record + CriticalSectionRecord::kLockCount, delta)) + delta;
+}
+
+bool HeldBy(uint8_t* base, uint32_t record, uint32_t self) {
+  return LoadField(base, record, CriticalSectionRecord::kRecursionCount) > 0 &&
+         static_cast<uint32_t>(LoadField(base, record, CriticalSectionRecord::kOwningThread)) == self;
+}
+
+void TakeOwnership(uint8_t* base, uint32_t record, uint32_t self) {
+  StoreField(base, record, CriticalSectionRecord::kOwningThread, self);
+  StoreField(base, record, CriticalSectionRecord::kRecursionCount, 1);
+}
+
+// Takes a free section with one atomic step.
+bool TakeIfFree(uint8_t* base, uint32_t record, uint32_t self) {
+  if (!SwapLockCount(base, record, kFree, kTakenOnce)) return false;
+  TakeOwnership(base, record, self);
+  return true;
+}
+
+// One more entry by the owner.
+void EnterAgain(uint8_t* base, uint32_t record) {
+  AddToLockCount(base, record, 1);
+  StoreField(base, record, CriticalSectionRecord::kRecursionCount,
+             LoadField(base, record, CriticalSectionRecord::kRecursionCount) + 1);
+}
+
+// The host side of a contended record: the threads waiting for it and the hand-overs that
+// were made to them.
+struct Waiters {
   std::mutex mutex;
-  std::condition_variable released;
-  std::thread::id owner;
-  uint32_t owner_identity = 0;  // what the record shows as the owning thread
-  int32_t recursion = 0;
-  int32_t waiters = 0;
+  std::condition_variable wake;
+  int32_t waiting = 0;
+  int32_t handovers = 0;      // leaves that found a waiter and passed the section on
+  uint32_t generation = 0;    // raised when the record is initialised while threads wait
 };
 
-class SectionTable {
+class WaitersTable {
  public:
-  Section& Get(uint8_t* base, uint32_t record) {
-    const Key key{base, record};
-    {
-      std::shared_lock lock(mutex_);
-      if (auto it = sections_.find(key); it != sections_.end()) return *it->second;
-    }
+  Waiters& Get(uint8_t* base, uint32_t record) {
+    if (Waiters* w = Find(base, record)) return *w;
     std::unique_lock lock(mutex_);
-    auto& slot = sections_[key];
-    if (!slot) slot = std::make_unique<Section>();
+    auto& slot = waiters_[{base, record}];
+    if (!slot) slot = std::make_unique<Waiters>();
     return *slot;
+  }
+  Waiters* Find(uint8_t* base, uint32_t record) {
+    std::shared_lock lock(mutex_);
+    auto it = waiters_.find({base, record});
+    return it == waiters_.end() ? nullptr : it->second.get();
   }
 
  private:
@@ -55,121 +109,155 @@ class SectionTable {
     }
   };
   std::shared_mutex mutex_;
-  std::unordered_map<Key, std::unique_ptr<Section>, KeyHash> sections_;
+  // Entries are never removed, so references stay good.
+  std::unordered_map<Key, std::unique_ptr<Waiters>, KeyHash> waiters_;
 };
 
-SectionTable& Table() {
-  static auto* table = new SectionTable();  // lives until exit: exit-time code may lock
+WaitersTable& Table() {
+  static auto* table = new WaitersTable();  // lives until exit: exit-time code may lock
   return *table;
 }
 
-// The sections this thread used last, so that the hot path of entering and leaving skips the
-// table's lock and hash. Sections are never removed from the table, so the pointers stay good.
-Section& FindSection(uint8_t* base, uint32_t record) {
-  struct Entry {
-    uint8_t* base;
-    uint32_t record;
-    Section* section;
-  };
-  thread_local std::array<Entry, 64> recent{};
-  Entry& entry = recent[(record >> 3) & 63];
-  if (entry.section == nullptr || entry.base != base || entry.record != record) {
-    entry = {base, record, &Table().Get(base, record)};
-  }
-  return *entry.section;
-}
-
-// Writes the record's counters from the host state (called with the section's mutex held).
-void Publish(uint8_t* base, uint32_t record, const Section& s) {
-  memory::Store<int32_t>(base, record + CriticalSectionRecord::kLockCount,
-                         s.recursion + s.waiters - 1);
-  memory::Store<int32_t>(base, record + CriticalSectionRecord::kRecursionCount, s.recursion);
-  memory::Store<uint32_t>(base, record + CriticalSectionRecord::kOwningThread,
-                          s.recursion > 0 ? s.owner_identity : 0);
-}
-
-void TakeOwnership(uint8_t* base, uint32_t record, Section& s) {
-  s.owner = std::this_thread::get_id();
-  s.owner_identity = CurrentThreadIdentity();
-  s.recursion = 1;
-  Publish(base, record, s);
-}
-
-}  // namespace
-
-void InitializeCriticalSection(uint8_t* base, uint32_t record) {
-  Section& s = FindSection(base, record);
-  std::lock_guard lock(s.mutex);
+// Writes the record of a free section: the header of a fresh event and the counters.
+void WriteFreeRecord(uint8_t* base, uint32_t record) {
   const uint32_t h = record + CriticalSectionRecord::kHeader;
   memory::Store<uint8_t>(base, h + 0, kSynchronizationEventType);
   memory::Store<uint8_t>(base, h + 1, 0);
   memory::Store<uint8_t>(base, h + 2, kHeaderSizeInWords);
   memory::Store<uint8_t>(base, h + 3, 0);
-  memory::Store<int32_t>(base, h + 4, 0);  // signal state
+  memory::Store<int32_t>(base, h + kSignalState, 0);
   memory::Store<uint32_t>(base, h + kWaitListHead, h + kWaitListHead);
   memory::Store<uint32_t>(base, h + kWaitListHead + 4, h + kWaitListHead);
-  if (s.recursion > 0) {
-    // As on the console, initialising makes the section free; waiting threads compete for it.
-    KIT_LOG(KernelLog(), spdlog::level::warn, "Critical section {:08X} initialised while held",
-            record);
-    s.owner = {};
-    s.owner_identity = 0;
-    s.recursion = 0;
-    s.released.notify_all();
-  }
-  Publish(base, record, s);
+  StoreField(base, record, CriticalSectionRecord::kOwningThread, 0);
+  StoreField(base, record, CriticalSectionRecord::kRecursionCount, 0);
+  __atomic_store_n(Word(base, record + CriticalSectionRecord::kLockCount), kFree, __ATOMIC_RELEASE);
 }
 
-void EnterCriticalSection(uint8_t* base, uint32_t record) {
-  Section& s = FindSection(base, record);
-  std::unique_lock lock(s.mutex);
-  const auto self = std::this_thread::get_id();
-  if (s.recursion > 0 && s.owner == self) {
-    ++s.recursion;
-    Publish(base, record, s);
-    return;
-  }
-  if (s.recursion > 0) {
-    ++s.waiters;
-    Publish(base, record, s);
-    s.released.wait(lock, [&] { return s.recursion == 0; });
-    --s.waiters;
-  }
-  TakeOwnership(base, record, s);
+// An initialised record carries the header written above, whatever its counters say.
+bool IsInitialised(uint8_t* base, uint32_t record) {
+  const uint32_t h = record + CriticalSectionRecord::kHeader;
+  return memory::Load<uint8_t>(base, h + 0) == kSynchronizationEventType &&
+         memory::Load<uint8_t>(base, h + 2) == kHeaderSizeInWords &&
+         memory::Load<uint32_t>(base, h + kWaitListHead) == h + kWaitListHead;
 }
 
-bool TryEnterCriticalSection(uint8_t* base, uint32_t record) {
-  Section& s = FindSection(base, record);
-  std::lock_guard lock(s.mutex);
-  if (s.recursion > 0 && s.owner != std::this_thread::get_id()) return false;
-  if (s.recursion > 0) {
-    ++s.recursion;
-    Publish(base, record, s);
+// A record nobody initialised (zeroed or left over memory) counts as a free section and is
+// initialised by the first thread that enters it, once.
+void InitialiseOnFirstUse(uint8_t* base, uint32_t record) {
+  Waiters& w = Table().Get(base, record);
+  std::lock_guard lock(w.mutex);
+  if (!IsInitialised(base, record)) WriteFreeRecord(base, record);
+}
+
+// Enters a section another thread holds: counts this thread in and waits until a leave hands
+// the section over. False when the record was initialised meanwhile and the enter starts over.
+bool WaitForHandover(uint8_t* base, uint32_t record, uint32_t self) {
+  Waiters& w = Table().Get(base, record);
+  std::unique_lock lock(w.mutex);
+  if (AddToLockCount(base, record, 1) == 0) {  // left meanwhile: nobody else counted in
+    TakeOwnership(base, record, self);
     return true;
   }
-  TakeOwnership(base, record, s);
+  const uint32_t generation = w.generation;
+  ++w.waiting;
+  w.wake.wait(lock, [&] { return w.handovers > 0 || w.generation != generation; });
+  --w.waiting;
+  if (w.generation != generation) return false;
+  --w.handovers;
+  TakeOwnership(base, record, self);
   return true;
 }
 
-void LeaveCriticalSection(uint8_t* base, uint32_t record) {
-  Section& s = FindSection(base, record);
-  std::unique_lock lock(s.mutex);
-  if (s.recursion == 0 || s.owner != std::this_thread::get_id()) {
-    KIT_LOG(KernelLog(), spdlog::level::err,
-            "Critical section {:08X} left by a thread that does not hold it", record);
-    return;
+
+// Enter when the section was not free: one more entry by the owner, the first use of a record
+// nobody initialised, or a wait for the thread that holds it.
+[[gnu::noinline]] void EnterTakenOrNew(uint8_t* base, uint32_t record, uint32_t self) {
+  for (;;) {
+    if (HeldBy(base, record, self)) {
+      EnterAgain(base, record);
+      return;
+    }
+    if (!IsInitialised(base, record)) {
+      InitialiseOnFirstUse(base, record);
+    } else if (WaitForHandover(base, record, self)) {
+      return;
+    }
+    if (TakeIfFree(base, record, self)) return;
   }
-  if (--s.recursion > 0) {
-    Publish(base, record, s);
-    return;
-  }
-  s.owner = {};
-  s.owner_identity = 0;
-  Publish(base, record, s);
-  const bool wake = s.waiters > 0;
-  lock.unlock();
-  if (wake) s.released.notify_one();
 }
+
+// The last leave found another thread counted in: hand the section over to one waiter.
+[[gnu::noinline]] void HandOver(uint8_t* base, uint32_t record) {
+  Waiters& w = Table().Get(base, record);
+  std::lock_guard lock(w.mutex);
+  if (AddToLockCount(base, record, -1) < 0) return;  // initialised meanwhile: nobody to hand to
+  ++w.handovers;
+  w.wake.notify_one();
+}
+
+// Leave of an entry that is not the owner's last, or by a thread that does not hold the section.
+[[gnu::noinline]] void LeaveRecursedOrNotHeld(uint8_t* base, uint32_t record, uint32_t self) {
+  if (!HeldBy(base, record, self)) {
+    KIT_LOG(KernelLog(), spdlog::level::err, "Critical section {:08X} left by a thread that does not hold it",
+            record);
+    return;
+  }
+  StoreField(base, record, CriticalSectionRecord::kRecursionCount,
+             LoadField(base, record, CriticalSectionRecord::kRecursionCount) - 1);
+  AddToLockCount(base, record, -1);
+}
+
+// The paths of a free section, inlined into the exports.
+[[gnu::always_inline]] inline void Enter(uint8_t* base, uint32_t record) {
+  const uint32_t self = CurrentThreadIdentity();
+  if (TakeIfFree(base, record, self)) [[likely]] return;
+  EnterTakenOrNew(base, record, self);
+}
+
+[[gnu::always_inline]] inline void Leave(uint8_t* base, uint32_t record) {
+  const uint32_t self = CurrentThreadIdentity();
+  if (static_cast<uint32_t>(LoadField(base, record, CriticalSectionRecord::kOwningThread)) == self &&
+      LoadField(base, record, CriticalSectionRecord::kRecursionCount) == 1) [[likely]] {
+    StoreField(base, record, CriticalSectionRecord::kRecursionCount, 0);
+    StoreField(base, record, CriticalSectionRecord::kOwningThread, 0);
+    if (SwapLockCount(base, record, kTakenOnce, kFree)) [[likely]] return;
+    HandOver(base, record);
+    return;
+  }
+  LeaveRecursedOrNotHeld(base, record, self);
+}
+
+}  // namespace
+
+void InitializeCriticalSection(uint8_t* base, uint32_t record) {
+  Waiters* w = Table().Find(base, record);
+  std::unique_lock<std::mutex> lock;
+  if (w) lock = std::unique_lock(w->mutex);
+  if (w && w->waiting > 0) {
+    // As on the console, initialising makes the section free; waiting threads compete for it.
+    KIT_LOG(KernelLog(), spdlog::level::warn, "Critical section {:08X} initialised while held", record);
+    ++w->generation;
+    w->handovers = 0;
+    w->wake.notify_all();
+  }
+  WriteFreeRecord(base, record);
+}
+
+void EnterCriticalSection(uint8_t* base, uint32_t record) { Enter(base, record); }
+
+bool TryEnterCriticalSection(uint8_t* base, uint32_t record) {
+  const uint32_t self = CurrentThreadIdentity();
+  if (TakeIfFree(base, record, self)) return true;
+  if (HeldBy(base, record, self)) {
+    EnterAgain(base, record);
+    return true;
+  }
+  if (IsInitialised(base, record)) return false;
+  InitialiseOnFirstUse(base, record);
+  return TakeIfFree(base, record, self);
+}
+
+void LeaveCriticalSection(uint8_t* base, uint32_t record) { Leave(base, record); }
 
 void RtlInitializeCriticalSection(PPCContext& ctx, uint8_t* base) {
   InitializeCriticalSection(base, ctx.r3.u32);
@@ -181,7 +269,7 @@ void RtlInitializeCriticalSectionAndSpinCount(PPCContext& ctx, uint8_t* base) {
 }
 
 void RtlEnterCriticalSection(PPCContext& ctx, uint8_t* base) {
-  EnterCriticalSection(base, ctx.r3.u32);
+  Enter(base, ctx.r3.u32);
 }
 
 void RtlTryEnterCriticalSection(PPCContext& ctx, uint8_t* base) {
@@ -189,7 +277,7 @@ void RtlTryEnterCriticalSection(PPCContext& ctx, uint8_t* base) {
 }
 
 void RtlLeaveCriticalSection(PPCContext& ctx, uint8_t* base) {
-  LeaveCriticalSection(base, ctx.r3.u32);
+  Leave(base, ctx.r3.u32);
 }
 
 }  // namespace kit::kernel

@@ -1,9 +1,12 @@
 #include "kit/thread.h"
 
 namespace kit::thread {
+namespace detail {
+thread_local constinit PPCContext* current_context = nullptr;
+}  // namespace detail
+
 namespace {
 uint32_t g_interrupt_disable_depth = 0;  // guarded by global_critical_region::mutex()
-thread_local PPCContext* t_current_context = nullptr;
 }  // namespace
 
 std::recursive_mutex& global_critical_region::mutex() {
@@ -41,7 +44,6 @@ void WriteMsr(uint64_t value) {
   }
 }
 
-PPCContext* CurrentContext() { return t_current_context; }
-void SetCurrentContext(PPCContext* ctx) { t_current_context = ctx; }
+void SetCurrentContext(PPCContext* ctx) { detail::current_context = ctx; }
 
 }  // namespace kit::thread
