@@ -116,8 +116,45 @@ VkCommandBuffer DeviceContext::CommandBufferOutsideRendering() {
 
 void DeviceContext::EndRendering() {
   if (!rendering_) return;
-  vk_.vkCmdEndRendering(current_.buffer);
+  if (device_.dynamic_rendering()) {
+    vk_.vkCmdEndRendering(current_.buffer);
+  } else {
+    vk_.vkCmdEndRenderPass(current_.buffer);
+  }
   rendering_ = false;
+}
+
+bool DeviceContext::BeginRenderPass(uint32_t width, uint32_t height) {
+  RenderPassKey key;
+  std::vector<VkImageView> views;
+  key.color_count = render_target_count_;
+  for (uint32_t i = 0; i < render_target_count_; ++i) {
+    if (render_targets_[i] == nullptr) continue;
+    const TextureView& view = *render_targets_[i];
+    key.colors[i] = GetFormatInfo(view.desc().format != TextureFormat::kUnknown ? view.desc().format
+                                                                                : view.texture()->desc().format)
+                        .vk_format;
+    key.samples = view.texture()->desc().sample_count;
+    views.push_back(view.vk_view());
+  }
+  if (depth_stencil_ != nullptr) {
+    const FormatInfo& format = GetFormatInfo(depth_stencil_->texture()->desc().format);
+    key.depth = format.vk_format;
+    key.depth_has_stencil = format.has_stencil;
+    key.depth_read_only = depth_stencil_->desc().view_type == TextureViewType::kReadOnlyDepthStencil;
+    key.samples = depth_stencil_->texture()->desc().sample_count;
+    views.push_back(depth_stencil_->vk_view());
+  }
+  VkRenderPass pass = device_.render_passes().GetRenderPass(key);
+  VkFramebuffer framebuffer =
+      pass != VK_NULL_HANDLE ? device_.render_passes().GetFramebuffer(pass, views, width, height) : VK_NULL_HANDLE;
+  if (framebuffer == VK_NULL_HANDLE) return false;
+  auto begin = MakeVk<VkRenderPassBeginInfo>(VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO);
+  begin.renderPass = pass;
+  begin.framebuffer = framebuffer;
+  begin.renderArea = {{0, 0}, {width, height}};
+  vk_.vkCmdBeginRenderPass(current_.buffer, &begin, VK_SUBPASS_CONTENTS_INLINE);
+  return true;
 }
 
 bool DeviceContext::BeginRendering() {
@@ -161,7 +198,11 @@ bool DeviceContext::BeginRendering() {
   info.renderArea = {{0, 0}, {width, height}};
   info.layerCount = 1;
   render_extent_ = {width, height};
-  vk_.vkCmdBeginRendering(cmd, &info);
+  if (device_.dynamic_rendering()) {
+    vk_.vkCmdBeginRendering(cmd, &info);
+  } else if (!BeginRenderPass(width, height)) {
+    return false;
+  }
   rendering_ = true;
   return true;
 }

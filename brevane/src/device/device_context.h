@@ -1,7 +1,8 @@
 #pragma once
 // The immediate context: records state changes, draws, dispatches, copies, clears and queries
-// into command buffers and submits them at Flush. Render targets are drawn with dynamic rendering,
-// begun at the first draw or clear and ended by anything that cannot run inside it. Resource
+// into command buffers and submits them at Flush. Render targets are drawn with dynamic rendering
+// (or, on devices without it, render pass objects), begun at the first draw or clear and ended by
+// anything that cannot run inside it. Resource
 // states are tracked per buffer and texture and barriers computed from them.
 
 #include <array>
@@ -147,6 +148,8 @@ class DeviceContext {
   VkCommandBuffer Cmd();
   void EndRendering();
   bool BeginRendering();
+  // Without dynamic rendering: a render pass and framebuffer for the bound targets.
+  bool BeginRenderPass(uint32_t width, uint32_t height);
   bool PrepareGraphics();
   bool BindDescriptors(VkPipelineBindPoint bind_point);
   DynamicAllocation AllocateUpload(uint64_t size, uint64_t alignment);

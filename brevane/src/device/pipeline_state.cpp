@@ -312,16 +312,14 @@ bool PipelineState::InitializeGraphics(const GraphicsPipelineDesc& desc) {
     BREVANE_GFX_ERROR(fmt::format("{}: needs a vertex shader, at most a pixel shader and 8 targets", name_));
     return false;
   }
-  if (!device_.dynamic_rendering()) {
-    BREVANE_GFX_ERROR(fmt::format("{}: graphics pipelines need dynamic rendering, which the device lacks", name_));
-    return false;
-  }
   std::vector<const Shader*> shaders{desc.vs.get()};
   if (desc.ps != nullptr) shaders.push_back(desc.ps.get());
   if (!BuildLayout(desc.signatures, desc.layout, desc.flags, shaders)) return false;
   graphics_desc_ = std::make_unique<GraphicsPipelineDesc>(desc);
   cache_ = desc.cache != nullptr ? desc.cache->vk_cache() : VK_NULL_HANDLE;
-  bool link = HasAny(desc.flags, PipelineFlags::kLinkFromLibrary) && device_.graphics_pipeline_library();
+  // Parts name their targets' formats only: linking needs dynamic rendering.
+  bool link = HasAny(desc.flags, PipelineFlags::kLinkFromLibrary) && device_.graphics_pipeline_library() &&
+              device_.dynamic_rendering();
   status_.store(PipelineStatus::kCompiling);
   bool async = HasAny(desc.flags, PipelineFlags::kAsynchronous) &&
                device_.features().async_shader_compilation == FeatureState::kEnabled;
@@ -393,6 +391,19 @@ bool PipelineState::CompileWhole(VkPipeline* out) {
     create.pColorBlendState = &state.blend;
     create.pDynamicState = &state.dynamic;
     create.layout = layout_;
+    if (!device_.dynamic_rendering()) {
+      // A render pass with the same formats and sample count is compatible with every one the
+      // context begins for these targets.
+      RenderPassKey key;
+      key.color_count = desc.num_render_targets;
+      std::copy(state.color_formats.begin(), state.color_formats.end(), key.colors.begin());
+      key.depth = state.rendering.depthAttachmentFormat;
+      key.depth_has_stencil = state.rendering.stencilAttachmentFormat != VK_FORMAT_UNDEFINED;
+      key.samples = std::max<uint32_t>(1, desc.sample_count);
+      create.pNext = nullptr;
+      create.renderPass = device_.render_passes().GetRenderPass(key);
+      create.subpass = 0;
+    }
     ok = BREVANE_VK_CHECK(&device_, device_.vk().vkCreateGraphicsPipelines(device_.vk_device(), cache_, 1, &create,
                                                                            nullptr, out));
   }

@@ -74,6 +74,7 @@ bool RenderDevice::Initialize(const EngineCreateInfo& info) {
     return false;
   }
   memory_ = std::make_unique<MemoryAllocator>(physical_device_, device_, vk_, this);
+  render_passes_ = std::make_unique<RenderPassCache>(*this);
   VkSemaphoreTypeCreateInfo timeline = MakeVk<VkSemaphoreTypeCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO);
   timeline.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
   timeline.initialValue = 0;
@@ -370,6 +371,7 @@ RenderDevice::~RenderDevice() {
       if (pool.pool != VK_NULL_HANDLE) vk_.vkDestroyQueryPool(device_, pool.pool, nullptr);
     }
     for (VkDescriptorPool pool : descriptor_pools_) vk_.vkDestroyDescriptorPool(device_, pool, nullptr);
+    render_passes_.reset();
     if (queue_fence_ != VK_NULL_HANDLE) vk_.vkDestroySemaphore(device_, queue_fence_, nullptr);
     memory_.reset();
     vk_.vkDestroyDevice(device_, nullptr);

@@ -18,6 +18,7 @@
 
 #include "device/graphics_types.h"
 #include "device/memory_allocator.h"
+#include "device/render_pass_cache.h"
 #include "device/vulkan_api.h"
 
 namespace brevane::gfx {
@@ -165,6 +166,8 @@ class RenderDevice {
   void ReleaseStaleResources(bool force = false);
 
   MemoryAllocator& memory() { return *memory_; }
+  // Render passes and framebuffers, for drawing without dynamic rendering.
+  RenderPassCache& render_passes() { return *render_passes_; }
   MemoryStatistics MemoryStats() const { return memory_->Statistics(); }
 
   // Runs a job on the pipeline-compilation threads.
@@ -226,6 +229,7 @@ class RenderDevice {
   uint64_t dynamic_heap_page_size_ = 0;
 
   std::unique_ptr<MemoryAllocator> memory_;
+  std::unique_ptr<RenderPassCache> render_passes_;
   std::unique_ptr<DeviceContext> context_;
 
   std::mutex queue_mutex_;

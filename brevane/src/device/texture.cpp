@@ -33,6 +33,7 @@ BindFlags BindFlagFor(TextureViewType type) {
 TextureView::~TextureView() {
   RenderDevice& device = texture_->device();
   VkImageView view = view_;
+  device.render_passes().ForgetView(view);
   RenderDevice* device_ptr = &device;
   device.ReleaseWhenUnused([device_ptr, view] {
     device_ptr->vk().vkDestroyImageView(device_ptr->vk_device(), view, nullptr);

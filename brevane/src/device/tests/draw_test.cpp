@@ -237,5 +237,90 @@ TEST_F(DrawTest, DrawWithoutAReadyPipelineRecordsNothing) {
   EXPECT_FALSE(context().DispatchCompute({}));
 }
 
+// A device drawing with render pass objects instead of dynamic rendering.
+class RenderPassDrawTest : public DrawTest {
+ protected:
+  EngineCreateInfo CreateInfo() override {
+    EngineCreateInfo info = TestEngineInfo();
+    info.features.dynamic_rendering = FeatureState::kDisabled;
+    return info;
+  }
+};
+
+TEST_F(RenderPassDrawTest, TriangleMatchesTheSameGoldenImage) {
+  ASSERT_FALSE(device().dynamic_rendering());
+  UploadVertices(kTriangle);
+  auto pipeline = device().CreateGraphicsPipelineState(PipelineDesc("Triangle", PipelineFlags::kNone));
+  ASSERT_NE(pipeline, nullptr);
+  EXPECT_TRUE(MatchesGolden(DrawWith(*pipeline, 3), kSize, kSize, "triangle_64.png", 2));
+  // A second target of its own size gets a framebuffer of its own.
+  target_ = MakeTarget(kSize, kSize);
+  EXPECT_TRUE(MatchesGolden(DrawWith(*pipeline, 3), kSize, kSize, "triangle_64.png", 2));
+}
+
+TEST_F(DrawTest, DurationAndTimestampQueriesGiveTicksAndTheirFrequency) {
+  UploadVertices(kTriangle);
+  auto pipeline = device().CreateGraphicsPipelineState(PipelineDesc("Timed", PipelineFlags::kNone));
+  auto duration = device().CreateQuery(QueryType::kDuration, "Frame time");
+  auto timestamp = device().CreateQuery(QueryType::kTimestamp, "After the frame");
+  ASSERT_NE(duration, nullptr);
+  ASSERT_NE(timestamp, nullptr);
+  context().BeginQuery(duration.get());
+  DrawWith(*pipeline, 3);
+  context().EndQuery(duration.get());
+  context().EndQuery(timestamp.get());
+  context().WaitForIdle();
+  QueryResult time, stamp;
+  ASSERT_TRUE(duration->GetData(&time));
+  ASSERT_TRUE(timestamp->GetData(&stamp));
+  EXPECT_GT(time.frequency, 0u);
+  EXPECT_GT(stamp.timestamp, 0u);
+  EXPECT_EQ(stamp.frequency, time.frequency);
+}
+
+TEST_F(DrawTest, IndexedDrawAndTextureCopyPlaceTheRectangle) {
+  // Four corners of pixels 8..24 by 16..24, drawn as two indexed triangles.
+  auto ndc = [](float pixel) { return pixel / 32.0f - 1.0f; };
+  UploadVertices({{ndc(8), ndc(16), 1, 0, 0}, {ndc(24), ndc(16), 1, 0, 0}, {ndc(8), ndc(24), 1, 0, 0},
+                  {ndc(24), ndc(24), 1, 0, 0}});
+  const uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
+  BufferDesc index_desc;
+  index_desc.name = "Indices";
+  index_desc.size = sizeof(indices);
+  index_desc.bind_flags = BindFlags::kIndexBuffer;
+  auto index_buffer = device().CreateBuffer(index_desc, indices);
+  auto pipeline = device().CreateGraphicsPipelineState(PipelineDesc("Indexed", PipelineFlags::kNone));
+  auto binding = pipeline->CreateShaderResourceBinding(true);
+  binding->GetVariableByName(ShaderType::kVertex, "Transform")->Set(constants_.get());
+  TextureView* rtv = target_->GetDefaultView(TextureViewType::kRenderTarget);
+  context().SetRenderTargets(1, &rtv, nullptr, TransitionMode::kTransition);
+  const float black[4] = {0, 0, 0, 1};
+  context().ClearRenderTarget(rtv, black, TransitionMode::kTransition);
+  WriteTransform(0, 0, 1, 1);
+  context().SetPipelineState(pipeline.get());
+  context().CommitShaderResources(binding.get(), TransitionMode::kTransition);
+  Buffer* buffers[] = {vertices_.get()};
+  context().SetVertexBuffers(0, 1, buffers, nullptr, TransitionMode::kTransition);
+  context().SetIndexBuffer(index_buffer.get(), 0, TransitionMode::kTransition);
+  DrawIndexedAttribs draw;
+  draw.num_indices = 6;
+  draw.index_type = ValueType::kUint16;
+  ASSERT_TRUE(context().DrawIndexed(draw));
+  // The rectangle's top-left quarter, copied to the origin of a small texture.
+  auto copy = MakeTarget(16, 16);
+  context().ClearRenderTarget(copy->GetDefaultView(TextureViewType::kRenderTarget), black, TransitionMode::kTransition);
+  Box box{8, 24, 16, 24, 0, 1};
+  CopyTextureAttribs attribs;
+  attribs.src = target_.get();
+  attribs.src_box = &box;
+  attribs.dst = copy.get();
+  context().CopyTexture(attribs);
+  std::vector<uint8_t> image = ReadBack(*copy);
+  auto red = [&](uint32_t x, uint32_t y) { return image[(y * 16 + x) * 4]; };
+  EXPECT_EQ(red(0, 0), 255);
+  EXPECT_EQ(red(15, 7), 255);
+  EXPECT_EQ(red(0, 8), 0);  // below the copied rows
+}
+
 }  // namespace
 }  // namespace brevane::gfx::testing

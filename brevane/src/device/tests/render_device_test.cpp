@@ -49,6 +49,32 @@ TEST_F(RenderDeviceTest, ObjectsShareMemoryBlocks) {
   EXPECT_GE(after.used_bytes - before.used_bytes, 64u * 4096u);
 }
 
+TEST_F(RenderDeviceTest, FailedCallsAreReportedAndALostDeviceStaysLost) {
+  struct Case {
+    VkResult result;
+    const char* text;
+    bool lost;
+  };
+  const Case cases[] = {
+      {VK_ERROR_OUT_OF_DEVICE_MEMORY, "out of device memory: vkAllocateMemory returned VK_ERROR_OUT_OF_DEVICE_MEMORY",
+       false},
+      {VK_ERROR_OUT_OF_HOST_MEMORY, "out of host memory: vkAllocateMemory returned VK_ERROR_OUT_OF_HOST_MEMORY", false},
+      {VK_ERROR_FORMAT_NOT_SUPPORTED, "vkAllocateMemory failed: VK_ERROR_FORMAT_NOT_SUPPORTED (-11)", false},
+      {VK_ERROR_DEVICE_LOST, "the Vulkan device is lost (vkAllocateMemory returned VK_ERROR_DEVICE_LOST)", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(CheckResult(c.result, "vkAllocateMemory", &device(), "test", __FILE__, __LINE__));
+    std::vector<std::string> messages = TakeMessages();
+    ASSERT_EQ(messages.size(), 1u) << c.text;
+    EXPECT_EQ(messages[0], c.text);
+    EXPECT_EQ(device().lost(), c.lost) << c.text;
+  }
+  for (VkResult success : {VK_SUCCESS, VK_NOT_READY, VK_SUBOPTIMAL_KHR}) {
+    EXPECT_TRUE(CheckResult(success, "vkAllocateMemory", &device(), "test", __FILE__, __LINE__));
+  }
+  EXPECT_TRUE(TakeMessages().empty());
+}
+
 TEST(RenderDeviceCreation, MissingAdapterGivesNoDeviceAndAMessage) {
   UseSoftwareDevice();
   TakeMessages();
