@@ -18,7 +18,7 @@
 
 namespace kit::cvar {
 
-enum class ValueType : uint8_t { kBool = 0, kInt32 = 1, kText = 6 };
+enum class ValueType : uint8_t { kBool = 0, kInt32 = 1, kDouble = 5, kText = 6 };
 
 // When a change takes effect: kStartup flags are read once at start-up (the settings overlay
 // says so); kLive flags are read while the program runs.

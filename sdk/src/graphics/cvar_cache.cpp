@@ -42,6 +42,10 @@ const cvar::FlagRegistrar cache_min_indices_flag(cvar::Int32Flag(
     "Smallest index count whose conversion is cached for the frame; negative turns the cache off",
     primitive_processor_cache_min_indices));
 
+bool half_pixel_offset = true;
+const cvar::FlagRegistrar half_pixel_offset_flag(cvar::BoolFlag(
+    "half_pixel_offset", "GPU", "Apply the console's half-pixel offset to viewports", half_pixel_offset));
+
 template <typename T, typename Read>
 const T& Refresh(CachedSetting<T>& cache, Read read) {
   const uint32_t current = generation.load(std::memory_order_acquire);

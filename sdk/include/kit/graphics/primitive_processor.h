@@ -22,20 +22,10 @@
 
 #include "kit/graphics/index_conversion.h"
 #include "kit/graphics/shared_memory.h"
+#include "kit/graphics/xenos_registers.h"
 
 namespace kit::graphics {
 
-// Console GPU register numbers the processor reads.
-namespace reg {
-inline constexpr uint32_t kVgtDmaBase = 0x21FA;
-inline constexpr uint32_t kVgtDmaSize = 0x21FB;
-inline constexpr uint32_t kVgtDrawInitiator = 0x21FC;
-inline constexpr uint32_t kVgtMultiPrimIbResetIndx = 0x2104;
-inline constexpr uint32_t kPaSuScModeCntl = 0x2205;
-inline constexpr uint32_t kVgtOutputPathCntl = 0x2284;
-inline constexpr uint32_t kVgtHosCntl = 0x2285;
-inline constexpr uint32_t kRegisterCount = 0x5003;
-}  // namespace reg
 
 enum class PrimitiveType : uint32_t {
   kNone = 0,
