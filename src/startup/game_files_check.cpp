@@ -49,7 +49,14 @@ bool CheckGameFiles(const std::filesystem::path& game_data_root, uint32_t expect
     return false;
   }
   const uint32_t crc = Crc32(data);
-  // An empty file is never the supported build, whatever the setting says.
+  // A build that does not know the supported version's checksum cannot tell: it says so and starts.
+  if (expected_crc32 == 0) {
+    KIT_LOG_CORE(spdlog::level::warn,
+                 "[startup] {}: CRC32 {:08X}; the version was not checked (this build has no expected checksum)",
+                 xex_text, crc);
+    return true;
+  }
+  // An empty file is never the supported build.
   if (!data.empty() && crc == expected_crc32) {
     KIT_LOG_CORE(spdlog::level::info, "[startup] {}: CRC32 {:08X} (expected version)", xex_text, crc);
     return true;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kit/logging.h"
 #include "startup/game_files_check.h"
 #include "test_support.h"
 
@@ -64,12 +65,22 @@ TEST(GameFilesCheck, ExpectedBuildOtherBuildAndEmptyFile) {
   }
 }
 
-TEST(GameFilesCheck, EmptyFileNeverCountsAsExpectedEvenWhenTheSettingIsZero) {
-  const auto root = ScratchFolder("assets");
-  WriteText(root / "default.xex", "");
-  AnsweringMessageBoxes boxes(MessageBoxAnswer::kNo);
-  EXPECT_FALSE(veskara::CheckGameFiles(root, 0));
-  EXPECT_EQ(boxes.shown.size(), 1u);
+TEST(GameFilesCheck, WithoutAnExpectedChecksumTheVersionIsNotCheckedAndNothingIsAsked) {
+  auto sink = std::make_shared<kit::LogCaptureSink>();
+  sink->set_pattern("%v");
+  kit::AddSink(sink);
+  for (const std::string content : {"12345678", ""}) {
+    const auto root = ScratchFolder("assets");
+    WriteText(root / "default.xex", content);
+    AnsweringMessageBoxes boxes(MessageBoxAnswer::kNo);
+    EXPECT_TRUE(veskara::CheckGameFiles(root, 0)) << content;
+    EXPECT_TRUE(boxes.shown.empty()) << content;
+    std::lock_guard lock(sink->lines_mutex);
+    ASSERT_GT(sink->line_count, 0u);
+    EXPECT_EQ(sink->lines[(sink->next_index + sink->lines.size() - 1) % sink->lines.size()].text,
+              "[startup] " + (root / "default.xex").string() + ": CRC32 " + (content.empty() ? "00000000" : "9AE0DAAF") +
+                  "; the version was not checked (this build has no expected checksum)");
+  }
 }
 
 }  // namespace
