@@ -141,6 +141,8 @@ void GraphicsHost::Present() {
 
 TextureHandle GraphicsHost::CreateTexture(const uint8_t* rgba, int width, int height) {
   if (width <= 0 || height <= 0 || !g_host.context || !rgba) return nullptr;
+  while (glGetError() != GL_NO_ERROR) {
+  }  // errors of earlier calls are not this upload's
   GLuint texture = 0;
   glGenTextures(1, &texture);
   if (!texture) return nullptr;
@@ -149,6 +151,13 @@ TextureHandle GraphicsHost::CreateTexture(const uint8_t* rgba, int width, int he
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  // A failed upload (larger than the driver allows, out of memory) is no texture: callers then
+  // show their placeholder.
+  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+    glDeleteTextures(1, &texture);
+    LogLine("OpenGL: a %dx%d texture could not be made (error 0x%04X)", width, height, error);
+    return nullptr;
+  }
   return reinterpret_cast<TextureHandle>(static_cast<uintptr_t>(texture));
 }
 
