@@ -5,6 +5,7 @@
 #include "kit/memory.h"
 #include "kit/memory_regions.h"
 #include "kit/ppc/guest.h"
+#include "kit/thread.h"
 
 namespace {
 
@@ -55,14 +56,37 @@ TEST(GuestMemory, NewSpaceIsZeroAndCurrent) {
   EXPECT_EQ(kit::LoadU64(space.base(), 0x82000000), 0u);
 }
 
-TEST(GuestMemoryDeathTest, NullGuestPointerFaults) {
+TEST(GuestMemoryDeathTest, AFaultInGuestMemoryEndsTheProgramNamingTheAddress) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
         GuestSpace space;
         kit::StoreU32(space.base(), 0x0000000C, 1);
       },
-      "");
+      "Guest memory fault: write to guest address 0000000C, which is not mapped, in ");
+  EXPECT_DEATH(
+      {
+        GuestSpace space;
+        kit::PPCContext context{};
+        context.lr = 0x82001234;
+        context.r1.u64 = 0x7FFF0000;
+        kit::thread::SetCurrentContext(&context);
+        volatile uint32_t value = kit::LoadU32(space.base(), 0x0000FFFC);
+        (void)value;
+      },
+      "Guest memory fault: read of guest address 0000FFFC, which is not mapped, in .*guest thread [0-9A-F]{8}, "
+      "link register 82001234, stack 7FFF0000");
+}
+
+TEST(GuestMemoryDeathTest, FaultsOutsideGuestMemoryStayOrdinaryCrashes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        GuestSpace space;
+        volatile int* nowhere = reinterpret_cast<volatile int*>(uintptr_t{16});  // no guest address
+        *nowhere = 1;
+      },
+      "SEGV");
 }
 
 TEST(GuestRangeAllocator, AllocatesAlignedZeroedBlocksAndReusesFreedRanges) {

@@ -1,6 +1,8 @@
 #include "kit/memory.h"
 #include "kit/memory_regions.h"
 
+#include "guest_fault.h"
+
 #include <sys/mman.h>
 
 #include <atomic>
@@ -32,6 +34,7 @@ GuestSpace::GuestSpace() {
                              std::strerror(errno));
   }
   ResetSystemRegion();  // the runtime's own region starts empty in a new space
+  InstallGuestFaultHandler();
   g_current_base.store(base_);
 }
 
