@@ -7,6 +7,7 @@
 
 #include "../../sdk/tests/xex_builder.h"
 #include "../tests_present/program_runner.h"
+#include "startup/game_files_check.h"
 #include "test_support.h"
 
 namespace {
@@ -67,6 +68,15 @@ TEST_F(Program, UnreadableConfigurationIsLeftAloneAndReported) {
 
 TEST_F(Program, AnotherBuildStartsOnlyWhenThePlayerSaysYes) {
   WriteXex({'n', 'o', 't', ' ', 'a', ' ', 'x', 'e', 'x'});
+  if (veskara::ExpectedXexCrc32() == 0) {
+    // This build does not know the supported version's checksum: nothing is asked.
+    const ProgramRun started = Start({}, "no");
+    EXPECT_EQ(started.exit_code, 1);  // it goes on, and then the image cannot be loaded
+    EXPECT_FALSE(Contains(started.output, "Start anyway?"));
+    EXPECT_TRUE(Contains(started.log, "the version was not checked")) << started.log;
+    EXPECT_TRUE(Contains(started.log, "Failed to load XEX (game:\\default.xex): C000007B")) << started.log;
+    return;
+  }
   const ProgramRun declined = Start({}, "no");
   EXPECT_EQ(declined.exit_code, 1);
   EXPECT_TRUE(Contains(declined.output, "Start anyway?"));
