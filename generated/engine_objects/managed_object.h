@@ -36,8 +36,6 @@ struct ManagedObject {
   // The class pool: a guard word (bit 0x1 once created) and the 28-byte pool object.
   static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x8263FDDC};
   static constexpr kit::GuestGlobal<uint32_t> kPool{0x8263FDD8};
-  static constexpr uint32_t kPoolObjectSize = 28;
-  static constexpr uint32_t kPoolHeader = 8;  // the ChunkPool header inside the pool object
   static constexpr uint32_t kPoolElementsPerChunk = 8;
 
   KIT_GUEST_METHOD(SetHandle, 0x82336348);            // (object, handle object or 0)

@@ -13,22 +13,26 @@ void PooledClassFunction(kit::PPCContext& ctx, uint8_t* base, const PooledClass&
   const uint32_t argument = ctx.r3.u32;
   const uint32_t guard = pooled.guard.Get(base);
   if (!(guard & 1)) {
-    pooled.guard.Set(base, guard | 1);
-    const uint32_t pool = kit::CallU32(ctx, base, Heap::Alloc_address, ManagedObject::kPoolObjectSize, 0u);
-    if (pool != 0) kit::Call(ctx, base, RegisteredChunkPool::Init_address, pool, pooled.elements_per_chunk);
-    pooled.pool.Set(base, pool);
+    const uint32_t pool = kit::CallU32(ctx, base, Heap::Alloc_address, RegisteredChunkPool::kSize, 0u);
+    // Marked created only with a pool, so that a failed creation is tried again and no later
+    // call takes guest address 8 for a pool.
+    if (pool != 0) {
+      kit::Call(ctx, base, RegisteredChunkPool::Init_address, pool, pooled.elements_per_chunk);
+      pooled.pool.Set(base, pool);
+      pooled.guard.Set(base, guard | 1);
+    }
   }
   const uint32_t pool = pooled.pool.Get(base);
   if (argument != 0) {
     kit::CallVirtual(ctx, base, argument, EngineObject::kSlotDestroy, 0u);
     // Without a pool there is nowhere to return the element to.
-    if (pool != 0) kit::Call(ctx, base, pooled.free_address, pool + ManagedObject::kPoolHeader, argument);
+    if (pool != 0) kit::Call(ctx, base, pooled.free_address, pool + RegisteredChunkPool::kPool, argument);
     ctx.r3.u64 = 0;
     return;
   }
   uint32_t object = 0;
   if (pool != 0) {
-    object = kit::CallU32(ctx, base, pooled.alloc_address, pool + ManagedObject::kPoolHeader);
+    object = kit::CallU32(ctx, base, pooled.alloc_address, pool + RegisteredChunkPool::kPool);
     if (object != 0) construct(ctx, base, object);
   }
   ctx.r3.u64 = object;

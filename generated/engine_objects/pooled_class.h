@@ -19,7 +19,8 @@ struct PooledClass {
 
 // r3: 0 or an object. Creates (running `construct` on the new element) or destroys (virtual
 // slot 1 with 0, then the element back to the pool); r3 the new object or 0. A pool that could
-// not be created makes no object and takes none back.
+// not be created is not marked created (the next call tries again), makes no object and takes
+// none back.
 void PooledClassFunction(kit::PPCContext& ctx, uint8_t* base, const PooledClass& pooled,
                          void (*construct)(kit::PPCContext& ctx, uint8_t* base, uint32_t object));
 

@@ -21,6 +21,18 @@ KIT_GUEST_DEFINE(PtrArray::DeleteAll) {
   kit::Call(ctx, base, Heap::Free_address, LoadU32(base, table + PtrArray::kData));
 }
 
+bool ResizeArrayStorage(kit::PPCContext& ctx, uint8_t* base, uint32_t array, uint64_t capacity,
+                        uint32_t element_size) {
+  const uint64_t bytes = capacity * element_size;
+  if (bytes > 0xFFFFFFF0u) return false;
+  const uint32_t data = kit::CallU32(ctx, base, Heap::Realloc_address, LoadU32(base, array + PtrArray::kData),
+                                     static_cast<uint32_t>(bytes));
+  if (data == 0 && bytes != 0) return false;
+  StoreU32(base, array + PtrArray::kData, data);
+  StoreU32(base, array + PtrArray::kCapacity, static_cast<uint32_t>(capacity));
+  return true;
+}
+
 KIT_GUEST_DEFINE(Array::ReserveWide) {
   const uint32_t array = ctx.r3.u32;
   const uint32_t wanted = ctx.r4.u32;
@@ -30,15 +42,7 @@ KIT_GUEST_DEFINE(Array::ReserveWide) {
     // A zero step could never reach the wanted capacity: take it directly.
     capacity = step != 0 ? capacity + (wanted - capacity + step - 1) / step * step : wanted;
   }
-  const uint64_t bytes = capacity * Array::kWideElementSize;
-  const uint32_t data = bytes > 0xFFFFFFFFu
-                            ? 0
-                            : kit::CallU32(ctx, base, Heap::Realloc_address,
-                                                              LoadU32(base, array + PtrArray::kData),
-                                                              static_cast<uint32_t>(bytes));
-  if (data == 0 && bytes != 0) return;  // no room: the array keeps its data and capacity
-  StoreU32(base, array + PtrArray::kData, data);
-  StoreU32(base, array + PtrArray::kCapacity, static_cast<uint32_t>(capacity));
+  ResizeArrayStorage(ctx, base, array, capacity, Array::kWideElementSize);  // no room: unchanged
 }
 
 }  // namespace veskara::guest

@@ -8,7 +8,8 @@
 
 namespace veskara::guest {
 
-// Four-word array header shared by the pointer arrays and the wide arrays.
+// The four-word header of every growable array of the game {capacity, growth step, count,
+// storage}: the pointer arrays, the wide arrays, the string arrays and the entry arrays.
 struct PtrArray {
   static constexpr uint32_t kCapacity = 0;
   static constexpr uint32_t kGrowthStep = 4;
@@ -21,6 +22,13 @@ struct PtrArray {
   KIT_GUEST_METHOD(EraseRange, 0x822D0E10);  // (array, index, count)
   KIT_GUEST_METHOD(Remove, 0x821422B8);      // (array, element): the first equal element
 };
+
+// Moves a growable array's storage to `capacity` elements of `element_size` bytes with
+// Heap::Realloc and stores the new storage and capacity. Every array grows through here, so the
+// allocation is checked once: a size beyond the guest space or a failed reallocation leaves the
+// array as it was and answers false. The count is the caller's.
+bool ResizeArrayStorage(kit::PPCContext& ctx, uint8_t* base, uint32_t array, uint64_t capacity,
+                        uint32_t element_size);
 
 struct Array {
   static constexpr uint32_t kWideElementSize = 8;

@@ -1,23 +1,18 @@
 #include "managers/handle_table.h"
-#include "render_states/render_state_cache.h"
 
 #include "engine_objects/engine_object.h"
 #include "engine_objects/managed_object.h"
 #include "engine_objects/ref_counting.h"
-#include "heap/heap.h"
 #include "engine_sync/critical_section.h"
+#include "heap/heap.h"
 #include "kit/kernel/thread_identity.h"
+#include "lists/owned_arrays.h"
 #include "managers/manager.h"
+#include "render_states/render_state_cache.h"
 #include "veskara_pch.h"
 
 namespace veskara::guest {
 namespace {
-
-
-constexpr uint32_t kArrayCapacity = 0;
-constexpr uint32_t kArrayStep = 4;
-constexpr uint32_t kArrayCount = 8;
-constexpr uint32_t kArrayData = 12;
 
 bool OnWorker(kit::PPCContext& ctx, uint8_t* base) {
   return kit::Call(ctx, base, JobQueue::IsWorkerThread_address, JobQueue::kMainQueueAddress) != 0;
@@ -206,17 +201,17 @@ KIT_GUEST_DEFINE_CONSTRUCTOR(PendingJob) {
   const uint32_t job = ctx.r3.u32;
   kit::Call(ctx, base, Job::Construct_address, job);
   kit::StoreU32(base, job, PendingJob::kVtableAddress);
-  kit::StoreU32(base, job + PendingJob::kArray + kArrayCapacity, 0);
-  kit::StoreU32(base, job + PendingJob::kArray + kArrayStep, PendingJob::kGrowthStep);
-  kit::StoreU32(base, job + PendingJob::kArray + kArrayCount, 0);
-  kit::StoreU32(base, job + PendingJob::kArray + kArrayData, 0);
+  kit::StoreU32(base, job + PendingJob::kArray + PtrArray::kCapacity, 0);
+  kit::StoreU32(base, job + PendingJob::kArray + PtrArray::kGrowthStep, PendingJob::kGrowthStep);
+  kit::StoreU32(base, job + PendingJob::kArray + PtrArray::kCount, 0);
+  kit::StoreU32(base, job + PendingJob::kArray + PtrArray::kData, 0);
   ctx.r3.u64 = job;
 }
 
 KIT_GUEST_DEFINE(PendingJob::Destroy) {
   const uint32_t job = ctx.r3.u32;
   const uint32_t flag = ctx.r4.u32;
-  kit::Call(ctx, base, Heap::Free_address, kit::LoadU32(base, job + PendingJob::kArray + kArrayData));
+  kit::Call(ctx, base, Heap::Free_address, kit::LoadU32(base, job + PendingJob::kArray + PtrArray::kData));
   kit::StoreU32(base, job, RefCounted::kVtableAddress);
   if (flag & 1) kit::Call(ctx, base, Heap::Free_address, job);
   ctx.r3.u64 = job;
@@ -226,7 +221,7 @@ KIT_GUEST_DEFINE(PendingJob::AddUseRelease) {
   const uint32_t job = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
   AddRef(base, object);
-  const int32_t index = static_cast<int32_t>(kit::LoadU32(base, job + PendingJob::kArray + kArrayCount));
+  const int32_t index = static_cast<int32_t>(kit::LoadU32(base, job + PendingJob::kArray + PtrArray::kCount));
   if (!AppendTagged(ctx, base, job, object | HandleTable::kTagReleaseUse)) {
     // Not queued: the reference taken for the queue goes back at once.
     ReleaseRef(ctx, base, object);
@@ -239,8 +234,8 @@ KIT_GUEST_DEFINE(PendingJob::AddUseRelease) {
 KIT_GUEST_DEFINE(PendingJob::Run) {
   const uint32_t job = ctx.r3.u32;
   kit::Call(ctx, base, RenderStateCache::UnbindAll_address, RenderStateCache::kInstancePointer.Get(base));
-  for (uint32_t i = 0; i < kit::LoadU32(base, job + PendingJob::kArray + kArrayCount); ++i) {
-    const uint32_t element = kit::LoadU32(base, kit::LoadU32(base, job + PendingJob::kArray + kArrayData) + 4 * i);
+  for (uint32_t i = 0; i < kit::LoadU32(base, job + PendingJob::kArray + PtrArray::kCount); ++i) {
+    const uint32_t element = kit::LoadU32(base, kit::LoadU32(base, job + PendingJob::kArray + PtrArray::kData) + 4 * i);
     const uint32_t object = element & ~HandleTable::kTagMask;
     switch (element & HandleTable::kTagMask) {
       case HandleTable::kTagCompleteLoad:
@@ -264,18 +259,18 @@ static void AppendCopiesImpl(kit::PPCContext& ctx, uint8_t* base) {
   const uint32_t array = ctx.r3.u32;
   const uint32_t word = kit::LoadU32(base, ctx.r4.u32);
   const uint32_t n = ctx.r5.u32;
-  const uint32_t count = kit::LoadU32(base, array + kArrayCount);
-  if (kit::LoadU32(base, array + kArrayCapacity) < count + n) {
+  const uint32_t count = kit::LoadU32(base, array + PtrArray::kCount);
+  if (kit::LoadU32(base, array + PtrArray::kCapacity) < count + n) {
     kit::Call(ctx, base, PtrArrayOps::Grow_address, array, count + n);
   }
   // An array that could not grow takes nothing; writing past its storage would corrupt the heap.
-  if (kit::LoadU32(base, array + kArrayCapacity) < count + n) {
+  if (kit::LoadU32(base, array + PtrArray::kCapacity) < count + n) {
     ctx.r3.s64 = -1;
     return;
   }
-  const uint32_t data = kit::LoadU32(base, array + kArrayData);
+  const uint32_t data = kit::LoadU32(base, array + PtrArray::kData);
   for (uint32_t i = 0; i < n; ++i) kit::StoreU32(base, data + 4 * (count + i), word);
-  kit::StoreU32(base, array + kArrayCount, count + n);
+  kit::StoreU32(base, array + PtrArray::kCount, count + n);
   ctx.r3.u64 = count;
 }
 void PtrArrayOps::AppendCopies(kit::PPCContext& ctx, uint8_t* base) { AppendCopiesImpl(ctx, base); }
@@ -284,19 +279,16 @@ KIT_GUEST_BIND(PtrArrayOps::AppendCopies_address, &PtrArrayOps::AppendCopies, "P
 static void GrowImpl(kit::PPCContext& ctx, uint8_t* base) {
   const uint32_t array = ctx.r3.u32;
   const uint32_t needed = ctx.r4.u32;
-  const uint32_t capacity = kit::LoadU32(base, array + kArrayCapacity);
+  const uint32_t capacity = kit::LoadU32(base, array + PtrArray::kCapacity);
   if (capacity >= needed) return;
-  const int32_t step = kit::LoadS32(base, array + kArrayStep);
+  const int32_t step = kit::LoadS32(base, array + PtrArray::kGrowthStep);
   uint32_t grown = capacity;
   if (step <= 0) {
     grown = needed;  // a step that never grows would loop for ever
   } else {
     while (grown < needed) grown += static_cast<uint32_t>(step);
   }
-  const uint32_t data = kit::CallU32(ctx, base, Heap::Realloc_address, kit::LoadU32(base, array + kArrayData), grown * 4);
-  if (data == 0) return;  // the old storage stays as it was
-  kit::StoreU32(base, array + kArrayData, data);
-  kit::StoreU32(base, array + kArrayCapacity, grown);
+  ResizeArrayStorage(ctx, base, array, grown, 4);  // no room: the old storage stays as it was
 }
 void PtrArrayOps::Grow(kit::PPCContext& ctx, uint8_t* base) { GrowImpl(ctx, base); }
 KIT_GUEST_BIND(PtrArrayOps::Grow_address, &PtrArrayOps::Grow, "PtrArray::Grow");

@@ -9,6 +9,7 @@
 #include "engine_objects/ref_counting.h"
 #include "heap/heap.h"
 #include "kit/logging.h"
+#include "lists/owned_arrays.h"
 #include "managers/manager.h"
 #include "resource_manager/package_index.h"
 #include "resource_manager/resource_manager.h"
@@ -254,16 +255,12 @@ KIT_GUEST_DEFINE_DESTRUCTOR(Package) {
 }
 
 KIT_GUEST_DEFINE(PackageEntryArray::Reserve) {
-  const uint32_t array = ctx.r3.u32;  // {capacity, step, count, data}
+  const uint32_t array = ctx.r3.u32;
   const uint32_t count = ctx.r4.u32;
-  uint32_t capacity = kit::LoadU32(base, array);
-  const uint32_t step = std::max<uint32_t>(kit::LoadU32(base, array + 4), 1);
+  uint64_t capacity = kit::LoadU32(base, array + PtrArray::kCapacity);
+  const uint32_t step = std::max<uint32_t>(kit::LoadU32(base, array + PtrArray::kGrowthStep), 1);
   while (capacity < count) capacity += step;
-  if (uint64_t(capacity) * E::kEntrySize > 0xFFFFFFF0u) return;
-  const uint32_t data = kit::CallU32(ctx, base, Heap::Realloc_address, kit::LoadU32(base, array + 12), capacity * E::kEntrySize);
-  if (data == 0) return;
-  kit::StoreU32(base, array, capacity);
-  kit::StoreU32(base, array + 12, data);
+  ResizeArrayStorage(ctx, base, array, capacity, E::kEntrySize);  // no room: unchanged
 }
 
 KIT_GUEST_DEFINE(ComparePackageEntriesById) {

@@ -216,6 +216,22 @@ TEST_F(ManagedObjectTest, ClassFunctionsBuildOnTheHeapOrInTheirPool) {
   EXPECT_EQ(Run(ManagedObject::CreateOnHeap_address, 0u), 0u);
 }
 
+TEST_F(ManagedObjectTest, APoolWhoseCreationFailedIsNotMarkedAndIsTriedAgain) {
+  Fake(0x82307D08, "ChunkPool::Init");
+  FakeReturning(0x823555B0, "ChunkPool48::Alloc", 0x40008000);
+  fail_allocations_ = true;
+  EXPECT_EQ(Run(0x8233AA90, 0u), 0u);
+  EXPECT_EQ(ReadU32(0x8263FDDCu) & 1, 0u) << "no pool, so not created";
+  EXPECT_EQ(ReadU32(0x8263FDD8u), 0u);
+  EXPECT_EQ(CallCount("ChunkPool::Init"), 0u);
+  EXPECT_EQ(CallCount("ChunkPool48::Alloc"), 0u);
+  fail_allocations_ = false;
+  EXPECT_NE(Run(0x8233AA90, 0u), 0u);
+  EXPECT_EQ(ReadU32(0x8263FDDCu) & 1, 1u);
+  EXPECT_NE(ReadU32(0x8263FDD8u), 0u);
+  EXPECT_EQ(CallCount("ChunkPool::Init"), 1u);
+}
+
 TEST_F(ManagedObjectTest, IdentityOperationsReadTheImage) {
   WriteU32(0x82559AC0u, 0x4242);
   EXPECT_EQ(Run(ManagedObject::GetType_address), ManagedObject::kTypeDescriptorAddress);

@@ -53,6 +53,42 @@ TEST_F(OwnedArrayTest, ReserveWideWithoutRoomKeepsTheArray) {
   EXPECT_EQ(ReadU32(array_ + PtrArray::kData), 0x40001000u);
 }
 
+// Every array grows its storage through one checked routine: with room it takes the new
+// storage and capacity; without room, or for a size beyond the guest space, nothing changes.
+TEST_F(OwnedArrayTest, ArraysGrowThroughOneCheckedReallocation) {
+  struct Case {
+    const char* name;
+    uint32_t entry;
+    uint32_t element_size;
+    uint32_t step;
+    uint32_t needed;
+    uint32_t expected;  // capacity after the growth
+  };
+  const Case cases[] = {
+      {"PtrArray::Grow", 0x820A7DE8, 4, 4, 9, 12},
+      {"PtrArray::Grow, zero step", 0x820A7DE8, 4, 0, 9, 9},
+      {"Array::ReserveWide", 0x82343850, 8, 4, 9, 12},
+      {"PackageEntryArray::Reserve", 0x82316F18, 60, 4, 9, 12},
+  };
+  for (const Case& c : cases) {
+    for (const bool fails : {false, true}) {
+      WriteWords(array_, {4, c.step, 2, 0x40001000});
+      requested_.clear();
+      realloc_fails_ = fails;
+      Run(c.entry, array_, c.needed);
+      EXPECT_EQ(requested_, std::vector<uint32_t>{c.element_size * c.expected}) << c.name;
+      EXPECT_EQ(ReadU32(array_), fails ? 4u : c.expected) << c.name << (fails ? " without room" : "");
+      EXPECT_EQ(ReadU32(array_ + 12) == 0x40001000u, fails) << c.name;
+      EXPECT_EQ(ReadU32(array_ + 8), 2u) << c.name;
+    }
+    WriteWords(array_, {4, 0x40000000, 2, 0x40001000});
+    requested_.clear();
+    Run(c.entry, array_, 0x40000000u);
+    EXPECT_TRUE(requested_.empty()) << c.name << ": a size beyond the guest space is not asked for";
+    EXPECT_EQ(ReadU32(array_), 4u) << c.name;
+  }
+}
+
 TEST_F(OwnedArrayTest, DeleteAllDestroysEachRecordIntoThePool) {
   constexpr uint32_t kVtable = 0x82010000;
   constexpr uint32_t kDestructor = 0x82500000;
