@@ -47,7 +47,11 @@ struct ChunkPool144 {
   KIT_GUEST_METHOD(Alloc, 0x823133F8);  // (pool) -> element or 0
   KIT_GUEST_METHOD(Free, 0x82313CA8);   // (pool, element)
 };
-
+struct ChunkPool608 {
+  static constexpr uint32_t kElementSize = 608;
+  KIT_GUEST_METHOD(Alloc, 0x8230AEF8);  // (pool) -> element or 0
+  KIT_GUEST_METHOD(Free, 0x823557B8);   // (pool, element)
+};
 struct ChunkPool64 {
   static constexpr uint32_t kElementSize = 64;
   KIT_GUEST_METHOD(Alloc, 0x82358A58);  // (pool) -> element or 0

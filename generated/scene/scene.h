@@ -15,6 +15,8 @@ struct Scene {
   // (scene, object slot): queues a removal that detaches and deactivates. Callers elsewhere
   // that call it an add or a show through it hide the object.
   KIT_GUEST_METHOD(QueueDeactivate, 0x8232CE18);
+  // (scene, reference slot of the child, reference slot of the parent) -> 1 when queued
+  KIT_GUEST_METHOD(QueueLink, 0x8232C790);
 };
 
 }  // namespace veskara::guest

@@ -1,0 +1,15 @@
+#pragma once
+// What other code uses of the sound manager.
+#include <cstdint>
+
+#include "kit/ppc/guest.h"
+
+namespace veskara::guest {
+
+struct SoundManager {
+  static constexpr uint32_t kAddress = 0x825BE4AC;
+  static constexpr uint32_t kSoundFlagged = 58;  // byte of a sound
+  KIT_GUEST_METHOD(FindSound, 0x8231B140);  // (out slot, manager, id)
+};
+
+}  // namespace veskara::guest
