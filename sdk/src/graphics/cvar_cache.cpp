@@ -46,6 +46,41 @@ bool half_pixel_offset = true;
 const cvar::FlagRegistrar half_pixel_offset_flag(cvar::BoolFlag(
     "half_pixel_offset", "GPU", "Apply the console's half-pixel offset to viewports", half_pixel_offset));
 
+// The texture cache's limits and the draw resolution scale.
+int32_t texture_cache_memory_limit_render_to_texture = 24;
+int32_t texture_cache_memory_limit_soft = 384;
+int32_t texture_cache_memory_limit_hard = 768;
+int32_t texture_cache_memory_limit_soft_lifetime = 30;
+int32_t draw_resolution_scale_x = 1;
+int32_t draw_resolution_scale_y = 1;
+int32_t resolution_scale = 1;
+bool pre_mask_resolve_l2_block = true;
+const cvar::FlagRegistrar texture_rtt_limit_flag(cvar::Int32Flag(
+    "texture_cache_memory_limit_render_to_texture", "GPU",
+    "MB added to the texture memory limits for each extra pixel of the draw resolution scale",
+    texture_cache_memory_limit_render_to_texture));
+const cvar::FlagRegistrar texture_soft_limit_flag(cvar::Int32Flag(
+    "texture_cache_memory_limit_soft", "GPU",
+    "MB of textures above which those unused for the soft lifetime are freed", texture_cache_memory_limit_soft));
+const cvar::FlagRegistrar texture_hard_limit_flag(cvar::Int32Flag(
+    "texture_cache_memory_limit_hard", "GPU", "MB of textures above which unused ones are freed at once",
+    texture_cache_memory_limit_hard));
+const cvar::FlagRegistrar texture_soft_lifetime_flag(cvar::Int32Flag(
+    "texture_cache_memory_limit_soft_lifetime", "GPU",
+    "Seconds a texture stays unused before the soft limit frees it", texture_cache_memory_limit_soft_lifetime));
+const cvar::FlagRegistrar draw_scale_x_flag(cvar::Int32Flag(
+    "draw_resolution_scale_x", "GPU", "Horizontal draw resolution scale, 1 to 7 (read at startup)",
+    draw_resolution_scale_x));
+const cvar::FlagRegistrar draw_scale_y_flag(cvar::Int32Flag(
+    "draw_resolution_scale_y", "GPU", "Vertical draw resolution scale, 1 to 7 (read at startup)",
+    draw_resolution_scale_y));
+const cvar::FlagRegistrar resolution_scale_flag(cvar::Int32Flag(
+    "resolution_scale", "GPU", "Draw resolution scale of both axes that have none of their own (read at startup)",
+    resolution_scale));
+const cvar::FlagRegistrar pre_mask_flag(cvar::BoolFlag(
+    "pre_mask_resolve_l2_block", "GPU",
+    "A CPU write clears scaled-resolve marks only in the 128 KB blocks it touches", pre_mask_resolve_l2_block));
+
 template <typename T, typename Read>
 const T& Refresh(CachedSetting<T>& cache, Read read) {
   const uint32_t current = generation.load(std::memory_order_acquire);
