@@ -219,6 +219,9 @@ void App::DrawFrame(float width, float height) {
   const ImVec2 bodyMin(origin.x, origin.y + std::floor(72 * scale + 0.5f));
   const ImVec2 bodyMax(origin.x + width, origin.y + height - std::floor(52 * scale + 0.5f));
   const int32_t pageBefore = page;
+  // A page that asks for the hand-over while it draws (the controls page's Right on a device) is
+  // served in the next frame, when its new section exists.
+  const bool focusWanted = focusIntoPage;
   firstFocusId = 0;
   backFocusId = 0;
   ui::BeginFocusFrame();
@@ -243,7 +246,7 @@ void App::DrawFrame(float width, float height) {
   PageKeys();
   // Focus into the page, once its first item exists: after a change of page, at the start and
   // back from the game.
-  if (focusIntoPage && page == pageBefore) {
+  if (focusWanted && focusIntoPage && page == pageBefore) {
     if (firstFocusId != 0) {
       const bool show = lastInputController || SDL_NumJoysticks() > 0;
       ui::RequestFocus(firstFocusId, show);

@@ -202,6 +202,13 @@ class UiHarness {
     SDL_JoystickSetVirtualButton(pad_, button, SDL_RELEASED);
     Frames(3);
   }
+  // A short press: down for one frame, then two frames for the move to land.
+  void PadTap(SDL_GameControllerButton button) {
+    SDL_JoystickSetVirtualButton(pad_, button, SDL_PRESSED);
+    Frame();
+    SDL_JoystickSetVirtualButton(pad_, button, SDL_RELEASED);
+    Frames(2);
+  }
   void PadAxis(SDL_GameControllerAxis axis, int16_t value) {
     SDL_JoystickSetVirtualAxis(pad_, axis, value);
     Frames(2);

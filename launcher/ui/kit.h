@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graphics_host.h"
 #include "ui_scale.h"
@@ -94,6 +95,10 @@ Interaction InteractId(ImGuiID id, ImVec2 min, ImVec2 max, bool enabled = true);
 Interaction Interact(const char* label, ImVec2 min, ImVec2 max, bool enabled = true);
 bool PressedWithoutMouse();
 bool AnyGamepadButtonDown();
+
+// The enabled controls that keyboard and controller navigation can reach, as registered so far in
+// the current frame.
+const std::vector<ImGuiID>& NavigableItems();
 
 void RequestFocus(ImGuiID id, bool showCursor);
 bool FocusRequested();

@@ -25,6 +25,12 @@ FocusRequest g_focus;
 
 uint32_t g_padHeld = 0, g_padBefore = 0;
 
+struct FrameItems {
+  int frame = -1;
+  std::vector<ImGuiID> ids;
+};
+FrameItems g_items;
+
 }  // namespace
 
 // --- Gamepad buttons ---------------------------------------------------------------------------
@@ -150,7 +156,12 @@ Interaction InteractId(ImGuiID id, ImVec2 min, ImVec2 max, bool enabled) {
     ImGui::ItemAdd(rect, 0);
     return result;
   }
-  if (g_focus.recording && g_focus.first == 0 && !(g.CurrentItemFlags & ImGuiItemFlags_NoNav)) g_focus.first = id;
+  const bool navigable = !(g.CurrentItemFlags & ImGuiItemFlags_NoNav);
+  if (g_focus.recording && g_focus.first == 0 && navigable) g_focus.first = id;
+  if (navigable) {
+    if (g_items.frame != g.FrameCount) g_items = FrameItems{g.FrameCount, {}};
+    g_items.ids.push_back(id);
+  }
   const bool visible = ImGui::ItemAdd(rect, id);
   if (g_focus.pending == id && (g.ActiveId == 0 || g.ActiveId == id)) {
     g_focus.pending = 0;
@@ -177,6 +188,11 @@ Interaction Interact(const char* label, ImVec2 min, ImVec2 max, bool enabled) {
 }
 
 bool PressedWithoutMouse() { return !ImGui::IsMouseClicked(0) && !ImGui::IsMouseReleased(0); }
+
+const std::vector<ImGuiID>& NavigableItems() {
+  static const std::vector<ImGuiID> none;
+  return g_items.frame == ImGui::GetFrameCount() ? g_items.ids : none;
+}
 
 void RequestFocus(ImGuiID id, bool showCursor) {
   g_focus.pending = id;
