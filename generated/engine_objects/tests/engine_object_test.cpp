@@ -5,6 +5,7 @@
 
 #include "engine_objects/class_info.h"
 #include "engine_objects/engine_object.h"
+#include "engine_objects/ref_counting.h"
 #include "engine_objects/managed_object.h"
 #include "managers/manager.h"
 #include "strings/tests/engine_test.h"
@@ -105,6 +106,28 @@ TEST_F(EngineObjectTest, CopyConstructionDropsRegistrationAndCopiesAnOwnedName) 
   EXPECT_EQ(ReadU32(copy + 16), 0x1234u);
   EXPECT_NE(ReadU32(copy + 12), ReadU32(source + 12));
   EXPECT_EQ(ReadCString(ReadU32(copy + 12)), "src");
+}
+
+// A release below 1 goes to the release slot of the object's family, with the new count.
+TEST_F(EngineObjectTest, AReleaseDispatchesToTheReleaseSlotItIsGiven) {
+  struct Case { uint32_t slot; int32_t count; const char* called; };
+  const Case cases[] = {{2, 1, "slot 2"}, {0, 1, "slot 0"}, {1, 1, "slot 1"}, {2, 2, nullptr}};
+  for (const Case& c : cases) {
+    ClearCallLog();
+    FakeSlot(0, "slot 0");
+    FakeSlot(1, "slot 1");
+    FakeSlot(2, "slot 2");
+    const uint32_t object = NewObject();
+    WriteU32(object + 4, static_cast<uint32_t>(c.count));
+    const int32_t left = c.slot == 2 ? ReleaseRef(ctx, base, object) : ReleaseRef(ctx, base, object, c.slot);
+    EXPECT_EQ(left, c.count - 1);
+    if (c.called) {
+      EXPECT_EQ(CallNames(), Names{c.called});
+      EXPECT_EQ(call_log()[0].r4, 0u) << "the new count";
+    } else {
+      EXPECT_TRUE(call_log().empty());
+    }
+  }
 }
 
 TEST_F(EngineObjectTest, TheLastReleaseGoesThroughTheClassOrSlot1) {
