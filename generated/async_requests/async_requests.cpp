@@ -117,9 +117,7 @@ KIT_GUEST_DEFINE(LoadRecord::GetFileSize) {
 }
 
 KIT_GUEST_DEFINE(AllocArenaBlockRounded) {
-  const uint32_t size = ctx.r3.u32;
-  const uint32_t index = ctx.r4.u32;
-  const uint32_t flags = ctx.r5.u32;
+  const auto [size, index, flags] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   const uint32_t arena = index < Heap::kArenaSlots ? kit::LoadU32(base, Heap::kArenaTableAddress + 4 * index) : 0;
   if (arena == 0 || size > 0xFFFFF800u) {
     ctx.r3.u64 = 0;
@@ -173,12 +171,8 @@ KIT_GUEST_DEFINE(DataBlockObject::ReleaseData) {
 }
 
 KIT_GUEST_DEFINE(DataBlockObject::PrepareLoad) {
-  const uint32_t object = ctx.r3.u32;
-  const uint32_t name = ctx.r4.u32;
-  const uint32_t count = ctx.r5.u32;
-  const uint32_t offset = ctx.r6.u32;
-  const uint32_t block = ctx.r7.u32;
-  const uint32_t callback = ctx.r8.u32;
+  const auto [object, name, count, offset, block, callback] =
+      kit::Args<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   kit::StoreU32(base, object + DataBlockObject::kData, 0);
   kit::StoreU8(base, object + DataBlockObject::kRequestFlags, 0);
   kit::StoreU8(base, object + DataBlockObject::kStatus, 0);

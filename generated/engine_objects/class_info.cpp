@@ -27,9 +27,7 @@ void ReportMismatch(kit::PPCContext& ctx, uint8_t* base, uint32_t info, uint32_t
 }  // namespace
 
 KIT_GUEST_DEFINE(ClassInfo::CreateInstance) {
-  const uint32_t maker = ctx.r3.u32;
-  const uint32_t base_info = ctx.r4.u32;
-  const uint32_t requested = ctx.r5.u32;
+  const auto [maker, base_info, requested] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   uint32_t chosen = 0;
   if (requested != 0) {
     if (DerivesFrom(base, requested, base_info)) {

@@ -70,9 +70,7 @@ KIT_GUEST_DEFINE_DESTRUCTOR(EngineObject) {
 }
 
 KIT_GUEST_DEFINE(EngineObject::SetName) {
-  const uint32_t object = ctx.r3.u32;
-  const uint32_t hash = ctx.r4.u32;
-  const uint32_t text = ctx.r5.u32;
+  const auto [object, hash, text] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   const bool copy = ctx.r6.u8 != 0;
   kit::StoreU32(base, object + EngineObject::kHash, hash);
   const uint32_t current = kit::LoadU32(base, object + EngineObject::kName);
@@ -169,9 +167,7 @@ KIT_GUEST_DEFINE(ViewEntryForwardShifted) {
 
 
 KIT_GUEST_DEFINE(CreateLinkedObject) {
-  const uint32_t out = ctx.r3.u32;
-  const uint32_t owner = ctx.r4.u32;
-  const uint32_t record = ctx.r5.u32;
+  const auto [out, owner, record] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   constexpr uint32_t kCreatorFunction = 4;
   constexpr uint32_t kOwnerSlot = 8;
   constexpr uint32_t kLinkedFlags = 12;

@@ -124,9 +124,7 @@ KIT_GUEST_DEFINE(FreeList::Insert) {
 }
 
 KIT_GUEST_DEFINE(FreeList::FindLowestFit) {
-  const uint32_t list = ctx.r3.u32;
-  const uint32_t units = ctx.r4.u32;
-  const uint32_t limit = ctx.r5.u32;
+  const auto [list, units, limit] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   uint32_t found = 0;
   WalkInOrder(base, list, [&](uint32_t node) {
     if (LoadU32(base, node + N::kKey) >= limit) return true;
@@ -141,9 +139,7 @@ KIT_GUEST_DEFINE(FreeList::FindLowestFit) {
 }
 
 KIT_GUEST_DEFINE(FreeList::FindHighestFit) {
-  const uint32_t list = ctx.r3.u32;
-  const uint32_t units = ctx.r4.u32;
-  const uint32_t limit = ctx.r5.u32;
+  const auto [list, units, limit] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   uint32_t found = 0;
   for (uint32_t i = LoadU32(base, list + FreeList::kIndexCount); i-- > 0;) {
     const uint32_t entry = Entry(base, list, i);

@@ -31,11 +31,8 @@ uint32_t InsertFree(kit::PPCContext& ctx, uint8_t* base, uint32_t arena, uint32_
 }  // namespace
 
 KIT_GUEST_DEFINE(HeapArena::Init) {
-  const uint32_t arena = ctx.r3.u32;
-  const uint32_t start = ctx.r4.u32;
-  const uint32_t size = ctx.r5.u32;
-  const uint32_t index = ctx.r6.u32;
-  const uint32_t name = ctx.r7.u32;
+  const auto [arena, start, size, index, name] =
+      kit::Args<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   if (index >= Heap::kArenaSlots || size < HeapArena::kRegionOverhead + 2 * Heap::kUnit) {
     kit::Fatal("Heap: an arena needs an index below 4 and a region of at least 145 bytes");
   }
@@ -140,9 +137,7 @@ KIT_GUEST_DEFINE(HeapArena::SearchHighest) {
 }
 
 KIT_GUEST_DEFINE(HeapArena::SearchFallback) {
-  const uint32_t arena = ctx.r3.u32;
-  const uint32_t size = ctx.r4.u32;
-  const uint32_t flags = ctx.r5.u32;
+  const auto [arena, size, flags] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   uint32_t found = 0;
   if ((flags & HeapAllocFlags::kNoReclaim) == 0) {
     found = kit::CallU32(ctx, base, HeapArena::SearchLowest_address, arena, size);
@@ -221,9 +216,7 @@ KIT_GUEST_DEFINE(HeapArena::AlignBlockEnd) {
 }
 
 KIT_GUEST_DEFINE(HeapArena::FindBlock) {
-  const uint32_t arena = ctx.r3.u32;
-  const uint32_t size = ctx.r4.u32;
-  const uint32_t flags = ctx.r5.u32;
+  const auto [arena, size, flags] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   MaintainIfNeeded(ctx, base, arena);
   uint32_t pad = 0;
   uint32_t wanted = size;
@@ -359,9 +352,7 @@ KIT_GUEST_DEFINE(HeapArena::FreeLocked) {
 }
 
 KIT_GUEST_DEFINE(HeapArena::Realloc) {
-  const uint32_t arena = ctx.r3.u32;
-  const uint32_t pointer = ctx.r4.u32;
-  const uint32_t size = ctx.r5.u32;
+  const auto [arena, pointer, size] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   if (pointer == 0) {
     kit::Call(ctx, base, HeapArena::Alloc_address, arena, size, 0u);
     return;

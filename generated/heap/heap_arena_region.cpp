@@ -24,10 +24,7 @@ constexpr uint32_t kWriteCombinedAlignment = 32;
 }  // namespace
 
 KIT_GUEST_DEFINE(HeapArena::Create) {
-  const uint32_t arena = ctx.r3.u32;
-  const uint32_t kind = ctx.r4.u32;
-  const uint32_t size = ctx.r5.u32;
-  const uint32_t name = ctx.r6.u32;
+  const auto [arena, kind, size, name] = kit::Args<uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   uint32_t region = 0;
   uint32_t kind_text = HeapArena::kKindTextAddresses[0];
   if (kind == HeapArena::kPhysicalLargePagesKind) {

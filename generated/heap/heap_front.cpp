@@ -72,11 +72,8 @@ KIT_GUEST_DEFINE(Heap::SplitAt) {
 }
 
 KIT_GUEST_DEFINE(Heap::AllocExpiring) {
-  const uint32_t size = ctx.r3.u32;
-  const uint32_t countdown = ctx.r4.u32;
-  const uint32_t follow_up = ctx.r5.u32;
-  const uint32_t slot = ctx.r6.u32;
-  const uint32_t flags = ctx.r7.u32;
+  const auto [size, countdown, follow_up, slot, flags] =
+      kit::Args<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   HeapLock lock(ctx, base);
   kit::Call(ctx, base, HeapArena::AllocWithRecord_address, CurrentArena(base), size, countdown, follow_up, slot,
             flags);
@@ -101,9 +98,7 @@ KIT_GUEST_DEFINE(Heap::GetBlockSize) {
 }
 
 KIT_GUEST_DEFINE(Heap::SetBlockExpiry) {
-  const uint32_t pointer = ctx.r3.u32;
-  const uint32_t countdown = ctx.r4.u32;
-  const uint32_t follow_up = ctx.r5.u32;
+  const auto [pointer, countdown, follow_up] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   HeapLock lock(ctx, base);
   const uint32_t arena = ArenaOf(ctx, base, pointer);
   if (arena != 0) {

@@ -64,10 +64,7 @@ KIT_GUEST_DEFINE(HeapArena::MoveHeader) {
 }
 
 KIT_GUEST_DEFINE(HeapArena::AllocMovable) {
-  const uint32_t arena = ctx.r3.u32;
-  const uint32_t size = ctx.r4.u32;
-  const uint32_t slot = ctx.r5.u32;
-  const uint32_t flags = ctx.r6.u32;
+  const auto [arena, size, slot, flags] = kit::Args<uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   HeapLock lock(ctx, base);
   const uint32_t block = kit::CallU32(ctx, base, HeapArena::FindBlock_address, arena, size, flags);
   if (block == 0) {
@@ -97,9 +94,7 @@ KIT_GUEST_DEFINE(HeapArena::SlidePosition) {
 }
 
 KIT_GUEST_DEFINE(HeapArena::MoveBlockUp) {
-  const uint32_t arena = ctx.r3.u32;
-  const uint32_t block = ctx.r4.u32;
-  const uint32_t mode = ctx.r5.u32;
+  const auto [arena, block, mode] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   const uint32_t size = BlockSize(base, block);
   const uint32_t pointer = block + Heap::kUnit;
   if (mode == 2) {
@@ -144,9 +139,7 @@ KIT_GUEST_DEFINE(HeapArena::MoveBlockUp) {
 }
 
 KIT_GUEST_DEFINE(HeapArena::MoveBlockDown) {
-  const uint32_t arena = ctx.r3.u32;
-  const uint32_t block = ctx.r4.u32;
-  const uint32_t mode = ctx.r5.u32;
+  const auto [arena, block, mode] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   const uint32_t size = BlockSize(base, block);
   const uint32_t pointer = block + Heap::kUnit;
   if (mode == 2) {

@@ -141,9 +141,7 @@ KIT_GUEST_DEFINE(RecordTable::Remove) {
 }
 
 KIT_GUEST_DEFINE(HeapArena::AttachRecord) {
-  const uint32_t arena = ctx.r3.u32;
-  const uint32_t block = ctx.r4.u32;
-  const uint32_t table_index = ctx.r5.u32;
+  const auto [arena, block, table_index] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   const uint16_t countdown = static_cast<uint16_t>(ctx.r6.u32);
   const uint16_t follow_up = static_cast<uint16_t>(ctx.r7.u32);
   uint32_t record = 0;
@@ -260,12 +258,8 @@ KIT_GUEST_DEFINE(HeapArena::DestroyRecordTables) {
 }
 
 KIT_GUEST_DEFINE(HeapArena::AllocWithRecord) {
-  const uint32_t arena = ctx.r3.u32;
-  const uint32_t size = ctx.r4.u32;
-  const uint32_t countdown = ctx.r5.u32;
-  const uint32_t follow_up = ctx.r6.u32;
-  const uint32_t slot = ctx.r7.u32;
-  const uint32_t flags = ctx.r8.u32;
+  const auto [arena, size, countdown, follow_up, slot, flags] =
+      kit::Args<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   const uint32_t block = kit::CallU32(ctx, base, HeapArena::FindBlock_address, arena, size, flags);
   if (block == 0) {
     ctx.r3.u64 = 0;

@@ -188,10 +188,7 @@ KIT_GUEST_DEFINE(KeyInputDevice::AddListener) {
 }
 
 KIT_GUEST_DEFINE(KeyInputDevice::NotifyListeners) {
-  const uint32_t device = ctx.r3.u32;
-  const uint32_t code = ctx.r4.u32;
-  const uint32_t state = ctx.r5.u32;
-  const uint32_t third = ctx.r6.u32;
+  const auto [device, code, state, third] = kit::Args<uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   for (uint32_t node = LoadU32(base, device + K::kListeners); node != 0;
        node = LoadU32(base, node + K::kListenerNext)) {
     const uint32_t first = kit::LoadU16(base, node + K::kListenerFirst);

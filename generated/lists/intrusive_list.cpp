@@ -99,9 +99,7 @@ KIT_GUEST_DEFINE(IntrusiveList::PushBack) { LinkBack(base, ctx.r3.u32, ctx.r4.u3
 KIT_GUEST_DEFINE(IntrusiveList::InsertBefore) { LinkBefore(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
 
 KIT_GUEST_DEFINE(IntrusiveList::InsertAfter) {
-  const uint32_t list = ctx.r3.u32;
-  const uint32_t position = ctx.r4.u32;
-  const uint32_t node = ctx.r5.u32;
+  const auto [list, position, node] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   const uint32_t next = Next(base, position);
   if (next != 0) {
     LinkBefore(base, list, next, node);
@@ -154,9 +152,7 @@ KIT_GUEST_DEFINE(OwnedList::Remove) {
 }
 
 KIT_GUEST_DEFINE(ItemList::PushFront) {
-  const uint32_t list = ctx.r3.u32;
-  const uint32_t node = ctx.r4.u32;
-  const uint32_t item = ctx.r5.u32;
+  const auto [list, node, item] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   StoreU32(base, node + ItemList::kNodeItem, item != 0 ? item : node);
   LinkFront(base, list, node);
 }

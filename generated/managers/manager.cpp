@@ -203,9 +203,7 @@ KIT_GUEST_DEFINE(Manager::Remove) {
 }
 
 KIT_GUEST_DEFINE(Manager::FindRef) {
-  const uint32_t result = ctx.r3.u32;
-  const uint32_t manager = ctx.r4.u32;
-  const uint32_t key = ctx.r5.u32;
+  const auto [result, manager, key] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   uint32_t object = 0;
   if (key != KeyTable::kNoKey) {
     CriticalSectionScope lock(ctx, base, manager + Manager::kKeyLock);
@@ -218,9 +216,7 @@ KIT_GUEST_DEFINE(Manager::FindRef) {
 }
 
 KIT_GUEST_DEFINE(Manager::FindByHashRef) {
-  const uint32_t result = ctx.r3.u32;
-  const uint32_t manager = ctx.r4.u32;
-  const uint32_t hash = ctx.r5.u32;
+  const auto [result, manager, hash] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   uint32_t found = 0;
   {
     CriticalSectionScope lock(ctx, base, manager + Manager::kMemberLock);
@@ -334,9 +330,7 @@ KIT_GUEST_DEFINE(KeyTable::Remove) {
 }
 
 KIT_GUEST_DEFINE(KeyTable::Rekey) {
-  const uint32_t table = ctx.r3.u32;
-  const uint32_t object = ctx.r4.u32;
-  const uint32_t old_key = ctx.r5.u32;
+  const auto [table, object, old_key] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   VacateKey(ctx, base, table, old_key, object);
   ctx.r3.u64 = kit::Call(ctx, base, KeyTable::Insert_address, table, object);
 }

@@ -274,9 +274,7 @@ KIT_GUEST_DEFINE(Resource::RequestDependencies) {
 }
 
 KIT_GUEST_DEFINE(Resource::FindObjectRef) {
-  const uint32_t slot = ctx.r3.u32;
-  const uint32_t resource = ctx.r4.u32;
-  const uint32_t key = ctx.r5.u32;
+  const auto [slot, resource, key] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   const uint32_t data = resource ? Data(base, resource) : 0;
   const uint32_t entry = data ? kit::CallU32(ctx, base, LoadedData::FindEntry_address, data, key) : 0;
   if (entry != 0) {

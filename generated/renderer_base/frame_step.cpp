@@ -246,9 +246,7 @@ KIT_GUEST_DEFINE(RendererBase::Shutdown) {
 }
 
 KIT_GUEST_DEFINE(RendererBase::GetKeyedRenderTarget) {
-  const uint32_t out = ctx.r3.u32;
-  const uint32_t renderer = ctx.r4.u32;
-  const uint32_t key = ctx.r5.u32;
+  const auto [out, renderer, key] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   const uint32_t words[4] = {ctx.r6.u32, ctx.r7.u32, ctx.r8.u32, ctx.r9.u32};
   kit::Call(ctx, base, R::FindByKey_address, out, renderer, key);
   if (kit::LoadU32(base, out) != 0) return;

@@ -191,9 +191,7 @@ KIT_GUEST_DEFINE(RendererBase::UpdateViewStates) {
 }
 
 KIT_GUEST_DEFINE(RendererBase::FindByKey) {
-  const uint32_t out = ctx.r3.u32;
-  const uint32_t renderer = ctx.r4.u32;
-  const uint32_t key = ctx.r5.u32;
+  const auto [out, renderer, key] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   CriticalSectionScope lock(ctx, base, renderer + R::kTargetLock);
   const uint32_t vector = renderer + R::kTargets;
   const uint32_t count = kit::LoadU32(base, vector + KeyedRefVector::kCount);
@@ -209,9 +207,7 @@ KIT_GUEST_DEFINE(RendererBase::FindByKey) {
 }
 
 KIT_GUEST_DEFINE(RendererBase::FindViewByName) {
-  const uint32_t out = ctx.r3.u32;
-  const uint32_t renderer = ctx.r4.u32;
-  const uint32_t name = ctx.r5.u32;
+  const auto [out, renderer, name] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   for (uint32_t view = kit::LoadU32(base, renderer + R::kFirstView); view != 0; view = kit::LoadU32(base, view + V::kNext)) {
     if (SameName(base, kit::LoadU32(base, view + V::kName), name)) {
       WriteRef(base, out, view);

@@ -63,11 +63,8 @@ KIT_GUEST_DEFINE(ViewEffectSettingsFactory::CreateAndRegister) {
 }
 
 KIT_GUEST_DEFINE(ViewEffectSettingsFactory::Create) {
-  const uint32_t out = ctx.r3.u32;
-  const uint32_t factory = ctx.r4.u32;
-  const uint32_t id = ctx.r5.u32;
-  const uint32_t hint = ctx.r6.u32;
-  const uint32_t name = ctx.r7.u32;
+  const auto [out, factory, id, hint, name] =
+      kit::Args<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   const uint32_t object =
       kit::CallU32(ctx, base, ClassInfo::CreateInstance_address, factory, S::kClassRecordAddress, hint);
   kit::StoreU32(base, out, 0);

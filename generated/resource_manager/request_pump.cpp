@@ -294,9 +294,7 @@ KIT_GUEST_DEFINE(ResourceManager::Shutdown) {
 }
 
 KIT_GUEST_DEFINE(ResourceManager::FindOrLoad) {
-  const uint32_t out = ctx.r3.u32;
-  const uint32_t manager = ctx.r4.u32;
-  const uint32_t id = ctx.r5.u32;
+  const auto [out, manager, id] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   CriticalSectionScope lock(ctx, base, manager + R::kLock);
   kit::GuestFrame frame(ctx, base, 16);
   const uint32_t found = frame.Local(0);

@@ -181,13 +181,8 @@ KIT_GUEST_DEFINE(ResourceManager::FindEntryByName) {
 }
 
 KIT_GUEST_DEFINE(ResourceManager::LocateFile) {
-  const uint32_t manager = ctx.r3.u32;
-  const uint32_t id = ctx.r4.u32;
-  const uint32_t flag_out = ctx.r5.u32;
-  const uint32_t offset_out = ctx.r6.u32;
-  const uint32_t length_out = ctx.r7.u32;
-  const uint32_t buffer = ctx.r8.u32;
-  const uint32_t size = ctx.r9.u32;
+  const auto [manager, id, flag_out, offset_out, length_out, buffer, size] =
+      kit::Args<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   const uint32_t count = kit::LoadU32(base, manager + R::kPackageCount);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t package = PackageAt(base, manager, i);
@@ -205,10 +200,7 @@ KIT_GUEST_DEFINE(ResourceManager::LocateFile) {
 }
 
 KIT_GUEST_DEFINE(ResourceManager::FillRequestLocations) {
-  const uint32_t manager = ctx.r3.u32;
-  const uint32_t request = ctx.r4.u32;
-  const uint32_t name = ctx.r5.u32;
-  const uint32_t id = ctx.r6.u32;
+  const auto [manager, request, name, id] = kit::Args<uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   const auto [package, entry] = FirstFound(base, manager, [&](uint32_t p) {
     return static_cast<uint32_t>(id == 0xFFFFFFFF ? kit::Call(ctx, base, Package::FindByName_address, p, name)
                                                    : kit::Call(ctx, base, Package::FindById_address, p, id));
@@ -239,9 +231,7 @@ KIT_GUEST_DEFINE(ResourceManager::FindInFlightRequest) {
 KIT_GUEST_DEFINE(FormatFilePath) {
   // sprintf_s with the file-path format: a path that does not fit leaves the buffer empty and
   // gives -1.
-  const uint32_t buffer = ctx.r3.u32;
-  const uint32_t name = ctx.r4.u32;
-  const uint32_t size = ctx.r5.u32;
+  const auto [buffer, name, size] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   std::string path = kFilePathPrefix;
   for (uint32_t i = 0; name != 0; ++i) {
     const char c = static_cast<char>(kit::LoadU8(base, name + i));

@@ -126,10 +126,7 @@ KIT_GUEST_DEFINE(SaveStorage::SetOperation) {
 }
 
 KIT_GUEST_DEFINE(SaveStorage::BeginSave) {
-  const uint32_t storage = ctx.r3.u32;
-  const uint32_t slot = ctx.r4.u32;
-  const uint32_t first = ctx.r5.u32;
-  const uint32_t second = ctx.r6.u32;
+  const auto [storage, slot, first, second] = kit::Args<uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   const uint32_t name = ctx.r7.u32;  // the String passed by value: its slot
   const uint32_t mode = ctx.r8.u8;
   if (TakeUser(ctx, base, storage, slot, first, second)) {
@@ -150,10 +147,7 @@ KIT_GUEST_DEFINE(SaveStorage::BeginSave) {
 }
 
 KIT_GUEST_DEFINE(SaveStorage::BeginLoad) {
-  const uint32_t storage = ctx.r3.u32;
-  const uint32_t slot = ctx.r4.u32;
-  const uint32_t first = ctx.r5.u32;
-  const uint32_t second = ctx.r6.u32;
+  const auto [storage, slot, first, second] = kit::Args<uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   const uint32_t mode = ctx.r7.u8;
   if (!TakeUser(ctx, base, storage, slot, first, second)) return;
   const bool fresh = mode == 0 || (mode == 1 && LoadU32(base, storage + S::kHeld) == 0);

@@ -93,9 +93,7 @@ KIT_GUEST_DEFINE(SceneObject::AttachScript) {
 }
 
 KIT_GUEST_DEFINE(SceneObject::AttachScriptWithArgument) {
-  const uint32_t object = ctx.r3.u32;
-  const uint32_t first = ctx.r4.u32;
-  const uint32_t second = ctx.r5.u32;
+  const auto [object, first, second] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   uint32_t binding = 0;
   if (second != 0) {
     binding = kit::CallU32(ctx, base, ScriptManager::CreateScriptBinding_address,

@@ -166,9 +166,7 @@ KIT_GUEST_DEFINE(SceneObject::PrependChild) {
 }
 
 KIT_GUEST_DEFINE(SceneObject::InsertChildAfter) {
-  const uint32_t parent = ctx.r3.u32;
-  const uint32_t child = ctx.r4.u32;
-  const uint32_t after = ctx.r5.u32;
+  const auto [parent, child, after] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   Adopt(base, parent, child);
   if (Word(base, parent, S::kLastChild) == 0) {
     StoreU32(base, child + S::kPreviousSibling, 0);
@@ -298,9 +296,7 @@ void StoreFound(uint8_t* base, uint32_t slot, uint32_t found) {
 }  // namespace
 
 KIT_GUEST_DEFINE(SceneObject::FindDescendantByHash) {
-  const uint32_t slot = ctx.r3.u32;
-  const uint32_t object = ctx.r4.u32;
-  const uint32_t hash = ctx.r5.u32;
+  const auto [slot, object, hash] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   const uint32_t first = Word(base, object, S::kFirstChild);
   const bool searchable = first != 0 && !(State(base, object) & S::kStateDeactivated);
   StoreFound(base, slot, searchable ? FindInSiblings(base, first, hash) : 0);

@@ -109,9 +109,7 @@ KIT_GUEST_DEFINE(SceneObject::UpdateSubtree) {
 }
 
 KIT_GUEST_DEFINE(SceneObject::UpdateChain) {
-  const uint32_t first = ctx.r3.u32;
-  const uint32_t mask = ctx.r4.u32;
-  const uint32_t context = ctx.r5.u32;
+  const auto [first, mask, context] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   const uint32_t parent_block = LoadU32(base, context + UpdateContext::kBlock);
   const uint32_t parent_world = parent_block + T::kWorld;
   kit::GuestFrame frame(ctx, base, kBoxSize + kMatrixSize + UpdateContext::kSize);

@@ -195,9 +195,7 @@ KIT_GUEST_DEFINE(ScriptManager::RegisterManagers) {
 }
 
 KIT_GUEST_DEFINE(ScriptManager::RegisterManager) {
-  const uint32_t script_manager = ctx.r3.u32;
-  const uint32_t manager = ctx.r4.u32;
-  const uint32_t name = ctx.r5.u32;
+  const auto [script_manager, manager, name] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   const LuaOn lua = MainState(ctx, base, script_manager);
   const auto metatable_is_nil = [&] {
     const uint32_t type = kit::CallVirtualU32(ctx, base, manager, SM::kSlotGetType);
@@ -355,9 +353,7 @@ KIT_GUEST_DEFINE(ScriptManager::RegisterGlobalFunctions) {
 }
 
 KIT_GUEST_DEFINE(ScriptBindingList::RemoveAt) {
-  const uint32_t list = ctx.r3.u32;
-  const uint32_t chunk = ctx.r4.u32;
-  const uint32_t index = ctx.r5.u32;
+  const auto [list, chunk, index] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   const uint32_t count = LoadU32(base, list + BL::kCount) - 1;
   StoreU32(base, list + BL::kCount, count);
   const uint32_t last_chunk = LoadU32(base, list + BL::kLast);
@@ -510,11 +506,8 @@ KIT_GUEST_DEFINE(ScriptManager::CreateScriptBinding) {
 }
 
 KIT_GUEST_DEFINE(ScriptManager::CreateObjectForManager) {
-  const uint32_t slot = ctx.r3.u32;
-  const uint32_t manager = ctx.r4.u32;
-  const uint32_t first = ctx.r5.u32;
-  const uint32_t class_argument = ctx.r6.u32;
-  const uint32_t second = ctx.r7.u32;
+  const auto [slot, manager, first, class_argument, second] =
+      kit::Args<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   constexpr uint32_t kScriptObject = 84;
   constexpr uint32_t kScriptWord = 32;
   const uint32_t object = kit::CallU32(
@@ -613,9 +606,7 @@ void ReleaseEntries(kit::PPCContext& ctx, uint8_t* base, uint32_t array, uint32_
 
 KIT_GUEST_DEFINE(StringPairArray::SetCount) {
   using A = StringPairArray;
-  const uint32_t array = ctx.r3.u32;
-  const uint32_t wanted = ctx.r4.u32;
-  const int32_t step_argument = ctx.r5.s32;
+  const auto [array, wanted, step_argument] = kit::Args<uint32_t, uint32_t, int32_t>(ctx, base);
   if (step_argument != -1) StoreU32(base, array + A::kGrowthStep, static_cast<uint32_t>(step_argument));
   const uint32_t count = LoadU32(base, array + A::kCount);
   if (wanted == 0) {

@@ -223,9 +223,7 @@ KIT_GUEST_DEFINE(String::ConstructFromCStr) {
 }
 
 KIT_GUEST_DEFINE(String::ConstructFromCStrN) {
-  const uint32_t slot = ctx.r3.u32;
-  const uint32_t cstr = ctx.r4.u32;
-  const int32_t count = ctx.r5.s32;
+  const auto [slot, cstr, count] = kit::Args<uint32_t, uint32_t, int32_t>(ctx, base);
   int32_t length = cstr ? static_cast<int32_t>(text::CStrLength(base, cstr)) : 0;
   if (count < length) length = count;
   ConstructCopy(ctx, base, slot, cstr, length > 0 ? static_cast<uint32_t>(length) : 0);
@@ -277,17 +275,13 @@ KIT_GUEST_DEFINE(String::AppendCStr) {
 }
 
 KIT_GUEST_DEFINE(String::ConstructCStrConcat) {
-  const uint32_t slot = ctx.r3.u32;
-  const uint32_t cstr = ctx.r4.u32;
-  const uint32_t source = ctx.r5.u32;
+  const auto [slot, cstr, source] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   kit::Call(ctx, base, String::ConstructFromCStr_address, slot, cstr);
   kit::Call(ctx, base, String::Append_address, slot, source);
 }
 
 KIT_GUEST_DEFINE(String::ConstructConcat) {
-  const uint32_t slot = ctx.r3.u32;
-  const uint32_t source = ctx.r4.u32;
-  const uint32_t cstr = ctx.r5.u32;
+  const auto [slot, source, cstr] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   kit::Call(ctx, base, String::ConstructShared_address, slot, source);
   kit::Call(ctx, base, String::AppendCStr_address, slot, cstr);
 }

@@ -27,9 +27,7 @@ void DestroyRange(kit::PPCContext& ctx, uint8_t* base, uint32_t data, int32_t fr
 }  // namespace
 
 static void ArrayInitImpl(kit::PPCContext& ctx, uint8_t* base) {
-  const uint32_t array = ctx.r3.u32;
-  const int32_t initial = ctx.r4.s32;
-  const int32_t step = ctx.r5.s32;
+  const auto [array, initial, step] = kit::Args<uint32_t, int32_t, int32_t>(ctx, base);
   StoreS(base, array, StringArray::kCapacity, 0);
   StoreS(base, array, StringArray::kCount, 0);
   StoreS(base, array, StringArray::kData, 0);
@@ -67,9 +65,7 @@ KIT_GUEST_DEFINE(StringArray::DestroyElements) {
 }
 
 KIT_GUEST_DEFINE(StringArray::SetSize) {
-  const uint32_t array = ctx.r3.u32;
-  const int32_t n = ctx.r4.s32;
-  const int32_t step = ctx.r5.s32;
+  const auto [array, n, step] = kit::Args<uint32_t, int32_t, int32_t>(ctx, base);
   if (step != -1) StoreS(base, array, StringArray::kGrowthStep, step);
   const int32_t count = LoadS(base, array, StringArray::kCount);
   const int32_t capacity = LoadS(base, array, StringArray::kCapacity);

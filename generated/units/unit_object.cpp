@@ -90,9 +90,7 @@ KIT_GUEST_DEFINE(UnitObject::SpatialUpdate) {
 }
 
 KIT_GUEST_DEFINE(UnitObject::ForwardUpdate) {
-  const uint32_t object = ctx.r3.u32;
-  const uint32_t word = ctx.r4.u32;
-  const uint32_t second = ctx.r5.u32;
+  const auto [object, word, second] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   const double value = ctx.f1.f64;
   kit::CallVirtual(ctx, base, object, 13, word);
   ctx.r5.u64 = second;

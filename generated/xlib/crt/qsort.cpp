@@ -121,10 +121,8 @@ class GuestSorter {
 }  // namespace
 
 KIT_GUEST_DEFINE(Crt::Qsort) {
-  const uint32_t array = ctx.r3.u32;
-  const uint32_t count = ctx.r4.u32;
-  const uint32_t element_size = ctx.r5.u32;
-  const uint32_t compare = ctx.r6.u32;
+  const auto [array, count, element_size, compare] =
+      kit::Args<uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   if (count != 0 && (array == 0 || element_size == 0 || compare == 0)) {
     crt::ReportInvalidParameter(ctx, base, crt::kEinval);
     return;

@@ -63,10 +63,8 @@ KIT_GUEST_DEFINE(Crt::StrcpyS) {
 }
 
 KIT_GUEST_DEFINE(Crt::StrncpyS) {
-  const uint32_t destination = ctx.r3.u32;
-  const uint32_t size = ctx.r4.u32;
-  const uint32_t source = ctx.r5.u32;
-  const uint32_t count = ctx.r6.u32;
+  const auto [destination, size, source, count] =
+      kit::Args<uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   // Copying nothing is no error, even without a source (or, with no room, a destination).
   if (count == 0 && destination == 0 && size == 0) {
     ctx.r3.u64 = 0;
@@ -81,9 +79,7 @@ KIT_GUEST_DEFINE(Crt::StrncpyS) {
 }
 
 void Crt::StrcatS(kit::PPCContext& ctx, uint8_t* base) {
-  const uint32_t destination = ctx.r3.u32;
-  const uint32_t size = ctx.r4.u32;
-  const uint32_t source = ctx.r5.u32;
+  const auto [destination, size, source] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   if (destination == 0 || size == 0) {
     ctx.r3.s64 = crt::ReportInvalidParameter(ctx, base, kEinval);
     return;

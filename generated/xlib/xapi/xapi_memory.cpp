@@ -23,11 +23,8 @@ uint32_t CallOnRegion(kit::PPCContext& ctx, uint8_t* base, kit::PPCFunc* service
 }  // namespace
 
 KIT_GUEST_DEFINE(Xapi::XPhysicalAllocEx) {
-  const uint32_t size = ctx.r3.u32;
-  const uint32_t lowest = ctx.r4.u32;
-  const uint32_t highest = ctx.r5.u32;
-  const uint32_t alignment = ctx.r6.u32;
-  const uint32_t protect = ctx.r7.u32;
+  const auto [size, lowest, highest, alignment, protect] =
+      kit::Args<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   ctx.r3.u64 = static_cast<uint32_t>(kit::CallHost(ctx, base, &kit::kernel::MmAllocatePhysicalMemoryEx, 0u,
                                                    size, protect, lowest, highest, alignment));
 }
@@ -37,17 +34,12 @@ KIT_GUEST_DEFINE(Xapi::XPhysicalFree) {
 }
 
 KIT_GUEST_DEFINE(Xapi::VirtualAlloc) {
-  const uint32_t address = ctx.r3.u32;
-  const uint32_t size = ctx.r4.u32;
-  const uint32_t type = ctx.r5.u32;
-  const uint32_t protect = ctx.r6.u32;
+  const auto [address, size, type, protect] = kit::Args<uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
   ctx.r3.u64 = CallOnRegion(ctx, base, &kit::kernel::NtAllocateVirtualMemory, address, size, type, protect);
 }
 
 KIT_GUEST_DEFINE(Xapi::VirtualFree) {
-  const uint32_t address = ctx.r3.u32;
-  const uint32_t size = ctx.r4.u32;
-  const uint32_t type = ctx.r5.u32;
+  const auto [address, size, type] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   ctx.r3.u64 = CallOnRegion(ctx, base, &kit::kernel::NtFreeVirtualMemory, address, size, type) != 0 ? 1 : 0;
 }
 

@@ -46,9 +46,7 @@ KIT_GUEST_DEFINE(Xapi::CreateSemaphore) {
 }
 
 void Xapi::ReleaseSemaphore(kit::PPCContext& ctx, uint8_t* base) {
-  const uint32_t handle = ctx.r3.u32;
-  const uint32_t count = ctx.r4.u32;
-  const uint32_t previous = ctx.r5.u32;
+  const auto [handle, count, previous] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   ctx.r3.u64 = Succeeded(
       kit::CallHost(ctx, base, &kit::kernel::NtReleaseSemaphore, handle, count, previous));
 }
