@@ -285,6 +285,7 @@ bool RenderDevice::CreateLogicalDevice(const EngineCreateInfo& info) {
   std::vector<const char*> extensions;
   if (HasExtension(available, VK_KHR_SWAPCHAIN_EXTENSION_NAME) && HasInstanceExtension(VK_KHR_SURFACE_EXTENSION_NAME)) {
     extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+    presents_ = true;
   }
   if (enable_interlock.fragmentShaderPixelInterlock) {
     extensions.push_back(VK_EXT_FRAGMENT_SHADER_INTERLOCK_EXTENSION_NAME);

@@ -115,6 +115,8 @@ class RenderDevice {
   const DeviceFeatures& features() const { return features_; }
   bool dynamic_rendering() const { return features_.dynamic_rendering == FeatureState::kEnabled; }
   bool graphics_pipeline_library() const { return graphics_pipeline_library_; }
+  // Whether swap chains can be made (the device has VK_KHR_swapchain).
+  bool presents() const { return presents_; }
   bool lost() const { return lost_.load(); }
   void MarkLost();
 
@@ -223,6 +225,7 @@ class RenderDevice {
   AdapterInfo adapter_;
   DeviceFeatures features_;
   bool graphics_pipeline_library_ = false;
+  bool presents_ = false;
   std::atomic<bool> lost_{false};
   std::atomic<uint32_t> validation_messages_{0};
   uint64_t dynamic_heap_size_ = 0;

@@ -60,7 +60,9 @@ VkRenderPass RenderPassCache::GetRenderPass(const RenderPassKey& key) {
     VkImageLayout layout = key.depth_read_only ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL
                                                : VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
     depth = {static_cast<uint32_t>(attachments.size()), layout};
-    VkAttachmentStoreOp store = key.depth_read_only ? VK_ATTACHMENT_STORE_OP_NONE : VK_ATTACHMENT_STORE_OP_STORE;
+    // Nothing to store for a read-only depth target (the "none" store is Vulkan 1.3's).
+    bool store_none = key.depth_read_only && device_.adapter().api_version >= VK_API_VERSION_1_3;
+    VkAttachmentStoreOp store = store_none ? VK_ATTACHMENT_STORE_OP_NONE : VK_ATTACHMENT_STORE_OP_STORE;
     attachments.push_back({0, key.depth, samples, VK_ATTACHMENT_LOAD_OP_LOAD, store,
                            key.depth_has_stencil ? VK_ATTACHMENT_LOAD_OP_LOAD : VK_ATTACHMENT_LOAD_OP_DONT_CARE,
                            key.depth_has_stencil ? store : VK_ATTACHMENT_STORE_OP_DONT_CARE, layout, layout});

@@ -95,7 +95,7 @@ bool SwapChain::Initialize() {
 }
 
 bool SwapChain::CreateSurface() {
-  if (!device_.HasInstanceExtension("VK_KHR_xlib_surface")) {
+  if (!device_.HasInstanceExtension("VK_KHR_xlib_surface") || !device_.presents()) {
     BREVANE_GFX_ERROR("the Vulkan instance cannot show frames in X11 windows");
     return false;
   }

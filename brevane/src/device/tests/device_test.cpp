@@ -171,6 +171,11 @@ TEST_F(DeviceCreateTest, DriverIdNamesVendorDeviceDriverAndCacheUuid) {
   EXPECT_EQ(id.find_first_not_of("0123456789abcdef ", 0), std::string::npos) << id;
 }
 
+TEST_F(DeviceCreateTest, WithoutAWindowAreaNothingIsFitted) {
+  ASSERT_TRUE(device_.Create(nullptr, false, 0));
+  EXPECT_FALSE(device_.FitSwapChainToWindow());
+}
+
 TEST_F(DeviceCreateTest, NoVulkanDeviceTurnsTheRendererOffWithItsLine) {
   setenv("VK_DRIVER_FILES", "/nonexistent/no_icd.json", 1);
   kit::testing::LogCapture log("core");
