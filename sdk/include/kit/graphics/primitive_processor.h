@@ -9,7 +9,7 @@
 //     void* RequestHostConvertedIndexBufferForCurrentFrame(...) override;
 //   };
 //   primitives.InitializeCommon(...);
-//   PrimitiveProcessor::ProcessingResult result;
+//   PrimitiveResult result;
 //   if (primitives.Process(result)) { /* draw */ }
 //   primitives.ResetConversionCache();  // between frames
 
@@ -62,23 +62,25 @@ enum class IndexBufferType : uint32_t {
   kHostBuiltinForDma = 4,
 };
 
+// What the processor tells the draw path about one draw.
+struct PrimitiveResult {
+  PrimitiveType guest_primitive_type = PrimitiveType::kNone;
+  PrimitiveType host_primitive_type = PrimitiveType::kNone;
+  HostVsType host_vs_type = HostVsType::kVertex;
+  uint32_t tessellation_mode = 0;
+  uint32_t guest_draw_vertex_count = 0;
+  uint32_t host_draw_vertex_count = 0;
+  uint32_t line_loop_closing_index = 0;
+  IndexBufferType index_buffer_type = IndexBufferType::kNone;
+  uint32_t guest_index_base = 0;
+  uint32_t host_index_format = 0;  // 0 16-bit, 1 32-bit
+  uint32_t host_index_endian = 0;
+  bool host_primitive_reset_enabled = false;
+  uint64_t host_index_buffer_handle = ~uint64_t(0);
+};
+
 class PrimitiveProcessor {
  public:
-  struct ProcessingResult {
-    PrimitiveType guest_primitive_type = PrimitiveType::kNone;
-    PrimitiveType host_primitive_type = PrimitiveType::kNone;
-    HostVsType host_vs_type = HostVsType::kVertex;
-    uint32_t tessellation_mode = 0;
-    uint32_t guest_draw_vertex_count = 0;
-    uint32_t host_draw_vertex_count = 0;
-    uint32_t line_loop_closing_index = 0;
-    IndexBufferType index_buffer_type = IndexBufferType::kNone;
-    uint32_t guest_index_base = 0;
-    uint32_t host_index_format = 0;  // 0 16-bit, 1 32-bit
-    uint32_t host_index_endian = 0;
-    bool host_primitive_reset_enabled = false;
-    uint64_t host_index_buffer_handle = ~uint64_t(0);
-  };
 
   // `registers` holds one value per console GPU register; `physical_memory` is the host address
   // of guest physical address 0 (512 MB readable); `memory` may be null.
@@ -93,7 +95,7 @@ class PrimitiveProcessor {
   void TearDown();
   void ResetConversionCache();
   // False: skip the draw (the reason was logged, except when the converted buffer was refused).
-  bool Process(ProcessingResult& result);
+  bool Process(PrimitiveResult& result);
 
   // Byte offsets of the built-in regions, all ones when absent.
   uint64_t builtin_strips_offset() const { return builtin_strips_offset_; }
@@ -132,7 +134,7 @@ class PrimitiveProcessor {
   static constexpr uint32_t kBucketShift = 18;  // 256 KB
   static constexpr uint32_t kBucketCount = SharedMemory::kBufferSize >> kBucketShift;
 
-  bool ProcessIndexed(ProcessingResult& result, uint32_t index_count, bool is_32bit, uint32_t endian,
+  bool ProcessIndexed(PrimitiveResult& result, uint32_t index_count, bool is_32bit, uint32_t endian,
                       uint32_t guest_base, bool tessellated, bool reset_enabled, uint32_t reset_raw);
   SharedMemory::InvalidatedRange InvalidateCache(uint32_t start, uint32_t length, bool exact);
   void EnsureInvalidationCallback();

@@ -43,7 +43,7 @@ class ShaderTranslator {
   virtual void RecordBindings() {}
   // Every control-flow instruction in the low 48 bits of a word, before translation.
   virtual void PreProcessControlFlowInstructions(const std::vector<uint64_t>& instructions) { (void)instructions; }
-  virtual void ProcessLabel(uint32_t cf_index) { (void)cf_index; }
+  virtual void OpenLabel(uint32_t cf_index) { (void)cf_index; }
   virtual void ProcessControlFlowNopInstruction(uint32_t cf_index) { (void)cf_index; }
   virtual void ProcessControlFlowInstructionBegin(uint32_t cf_index) { (void)cf_index; }
   virtual void ProcessControlFlowInstructionEnd(uint32_t cf_index) { (void)cf_index; }

@@ -318,8 +318,8 @@ SharedMemory::InvalidatedRange PrimitiveProcessor::InvalidateCache(uint32_t star
   return {uint32_t(range_start), uint32_t(range_end - range_start)};
 }
 
-bool PrimitiveProcessor::Process(ProcessingResult& result) {
-  result = ProcessingResult{};
+bool PrimitiveProcessor::Process(PrimitiveResult& result) {
+  result = PrimitiveResult{};
   const uint32_t draw = registers_[reg::kVgtDrawInitiator];
   const auto type = static_cast<PrimitiveType>(Bits(draw, 0, 6));
   const uint32_t index_source = Bits(draw, 6, 2);
@@ -494,7 +494,7 @@ bool PrimitiveProcessor::Process(ProcessingResult& result) {
   return true;
 }
 
-bool PrimitiveProcessor::ProcessIndexed(ProcessingResult& result, uint32_t count, bool is_32bit, uint32_t endian,
+bool PrimitiveProcessor::ProcessIndexed(PrimitiveResult& result, uint32_t count, bool is_32bit, uint32_t endian,
                                         uint32_t guest_base, bool tessellated, bool reset_enabled,
                                         uint32_t reset_raw) {
   if (!is_32bit && reset_raw >= 0x10000) reset_enabled = false;

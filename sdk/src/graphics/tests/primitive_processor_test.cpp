@@ -105,7 +105,7 @@ class PrimitiveProcessorTest : public ::testing::Test {
   Hooks hooks;
   NullMirror mirror;
   std::unique_ptr<TestPrimitives> primitives;
-  PrimitiveProcessor::ProcessingResult result;
+  PrimitiveResult result;
 };
 
 TEST_F(PrimitiveProcessorTest, BuiltinBufferLayout) {

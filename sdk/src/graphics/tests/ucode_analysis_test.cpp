@@ -222,7 +222,7 @@ class RecordingTranslator : public ShaderTranslator {
   void PreProcessControlFlowInstructions(const std::vector<uint64_t>& instructions) override {
     calls += "cf" + std::to_string(instructions.size()) + ";";
   }
-  void ProcessLabel(uint32_t index) override { calls += "label" + std::to_string(index) + ";"; }
+  void OpenLabel(uint32_t index) override { calls += "label" + std::to_string(index) + ";"; }
   void ProcessExecInstructionBegin(const ParsedExec& exec) override { calls += std::string(exec.name) + "{"; }
   void ProcessExecInstructionEnd(const ParsedExec&) override { calls += "};"; }
   void ProcessJumpInstruction(const ParsedJump& jump) override { calls += "jmp" + std::to_string(jump.address) + ";"; }

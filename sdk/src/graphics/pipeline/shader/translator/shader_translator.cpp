@@ -41,7 +41,7 @@ bool ShaderTranslator::TranslateAnalyzedShader(Shader::Translation& translation)
 
   for (uint32_t i = 0; i < cf_count; ++i) {
     cf_index_ = i;
-    if (analysis.labels.count(i)) ProcessLabel(i);
+    if (analysis.labels.count(i)) OpenLabel(i);
     ProcessControlFlowInstructionBegin(i);
     TranslateControlFlowInstruction(i);
     ProcessControlFlowInstructionEnd(i);
