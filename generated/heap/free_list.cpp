@@ -126,7 +126,7 @@ KIT_GUEST_DEFINE(FreeList::Insert) {
 KIT_GUEST_DEFINE(FreeList::FindLowestFit) {
   const auto [list, units, limit] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   uint32_t found = 0;
-  WalkInOrder(base, list, [&](uint32_t node) {
+  WalkInOrder(base, list, [&, units = units, limit = limit](uint32_t node) {
     if (LoadU32(base, node + N::kKey) >= limit) return true;
     const uint32_t block = LoadU32(base, node + N::kBlock);
     if (Fits(base, block, units)) {

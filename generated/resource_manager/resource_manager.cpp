@@ -201,7 +201,7 @@ KIT_GUEST_DEFINE(ResourceManager::LocateFile) {
 
 KIT_GUEST_DEFINE(ResourceManager::FillRequestLocations) {
   const auto [manager, request, name, id] = kit::Args<uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
-  const auto [package, entry] = FirstFound(base, manager, [&](uint32_t p) {
+  const auto [package, entry] = FirstFound(base, manager, [&, name = name, id = id](uint32_t p) {
     return static_cast<uint32_t>(id == 0xFFFFFFFF ? kit::Call(ctx, base, Package::FindByName_address, p, name)
                                                    : kit::Call(ctx, base, Package::FindById_address, p, id));
   });

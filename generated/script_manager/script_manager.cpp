@@ -197,7 +197,7 @@ KIT_GUEST_DEFINE(ScriptManager::RegisterManagers) {
 KIT_GUEST_DEFINE(ScriptManager::RegisterManager) {
   const auto [script_manager, manager, name] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
   const LuaOn lua = MainState(ctx, base, script_manager);
-  const auto metatable_is_nil = [&] {
+  const auto metatable_is_nil = [&, manager = manager] {
     const uint32_t type = kit::CallVirtualU32(ctx, base, manager, SM::kSlotGetType);
     lua(&Lua::PushLightUserdata, type);
     lua(&Lua::RawGet, Lua::kRegistryIndex);
