@@ -119,6 +119,14 @@ bool Launcher::StartUp() {
     Fail(SDL_GetError());
     return false;
   }
+  platform::OnDisplayLost([this] {
+    LogLine("closing: the connection to the display was lost");
+    WatchdogBeginClosing();
+    if (app_) LogLine(SaveOptions(app_->options) ? "options saved" : "the options could not be saved");
+    StopWatchdog();
+    LogLine("closed (exit code 1)");
+    CloseRunLog();
+  });
   // Without a desktop SDL falls back to drawing nowhere; a launcher nobody can see must not run.
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {

@@ -214,6 +214,27 @@ void CloseProcess(ChildProcess& child) {
 
 namespace {
 
+std::function<void()>& DisplayLostClose() {
+  static std::function<void()> close;
+  return close;
+}
+
+int OnXConnectionLost(Display*) {
+  static std::atomic<bool> closing{false};
+  if (!closing.exchange(true) && DisplayLostClose()) DisplayLostClose()();
+  // Without running the exit-time destructors: threads of the tasks may still be running.
+  std::_Exit(1);
+}
+
+}  // namespace
+
+void OnDisplayLost(std::function<void()> close) {
+  DisplayLostClose() = std::move(close);
+  XSetIOErrorHandler(OnXConnectionLost);
+}
+
+namespace {
+
 struct DisplayHandle {
   Display* d = XOpenDisplay(nullptr);
   ~DisplayHandle() {

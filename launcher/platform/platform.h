@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,5 +75,10 @@ bool WriteReport(const char* path, const char* kind, const FaultInfo* fault);
 // previous disposition then runs as if the launcher's handler had not been there.
 using FaultHandler = void (*)(const FaultInfo& fault);
 void InstallFaultHandler(FaultHandler handler);
+
+// Called when the connection to the desktop's display is lost (the X server went away): the
+// launcher closes in order in `close`, then the process ends with exit code 1. The display
+// library would otherwise end the process itself, in the middle of whatever ran.
+void OnDisplayLost(std::function<void()> close);
 
 }  // namespace launcher::platform

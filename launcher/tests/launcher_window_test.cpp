@@ -18,10 +18,6 @@
 #include "own_screen.h"
 #include "test_folder.h"
 
-
-// SDL's desktop services leave one allocation of the D-Bus library behind in this process too.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace launcher {
 namespace {
 
@@ -130,6 +126,20 @@ TEST_F(LauncherWindow, PlayStartsTheGameHidesWhileItsWindowIsUpAndLogsItsEnd) {
   ASSERT_NE(closing, std::string::npos) << log;
   EXPECT_NE(log.find("options saved", closing), std::string::npos);
   EXPECT_NE(log.find("closed\n", closing), std::string::npos);
+}
+
+TEST_F(LauncherWindow, ALostDisplayClosesTheLauncherInOrder) {
+  Start({"--game_data_root=" + dir_.path().string(), "--launcher_update_url=http://127.0.0.1:9/none"});
+  WaitForLog(Log(), "page: Play");
+  screen_.Stop();
+  ASSERT_TRUE(platform::WaitForExit(launcher_, 30000)) << ReadFile(Log());
+  EXPECT_EQ(launcher_.exitCode, 1u) << ReadFile(Log());  // not ended by a signal (abort)
+  const std::string log = ReadFile(Log());
+  const size_t closing = log.find("closing: the connection to the display was lost");
+  ASSERT_NE(closing, std::string::npos) << log;
+  EXPECT_NE(log.find("options saved", closing), std::string::npos) << log;
+  EXPECT_NE(log.find("closed (exit code 1)", closing), std::string::npos) << log;
+  EXPECT_EQ(log.find("terminate called"), std::string::npos) << log;
 }
 
 TEST(Desktop, MonitorsAndTheGamesWindowAreSeen) {

@@ -74,11 +74,13 @@ class OwnScreen {
   ~OwnScreen() { Stop(); }
   const std::string& display() const { return display_; }
 
- private:
+  // Ends the server, as a desktop session that goes away does.
   void Stop() {
     if (pid_ > 0 && kill(pid_, SIGTERM) == 0) waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
+
+ private:
   pid_t pid_ = -1;
   std::string display_;
 };
