@@ -52,13 +52,10 @@ endfunction()
 
 # veskara_add_fuzzer(<name> SOURCES ... LIBRARIES ...): a libFuzzer target. Clang builds it with
 # libFuzzer (run it by hand to fuzz); other compilers link a driver that runs the target over a
-# fixed series of inputs, and CTest runs that driver so that every target is exercised. In the
-# fuzzing tree it is one of the targets scripts/fuzz.sh runs (docs/fuzzing.md).
+# fixed series of inputs, and CTest runs that driver so that every target is exercised. (The
+# fuzzing tree of scripts/fuzz.sh does not build them: the translated code they link is not kept
+# building with clang; see docs/fuzzing.md.)
 function(veskara_add_fuzzer name)
-  if(VESKARA_FUZZ)
-    veskara_add_fuzz_target(${name} ${ARGN})
-    return()
-  endif()
   if(NOT VESKARA_BUILD_TESTS)
     return()
   endif()
