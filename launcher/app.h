@@ -105,7 +105,6 @@ class App {
   std::string LastCheckText() const;
 
   // Controllers: identity, the mapping editor and its capture.
-  const std::string& DeviceIdentity(SDL_JoystickID id);
   float GamepadMappingEditor(ImVec2 origin, float width, SDL_JoystickID id, SDL_GameControllerType type);
   bool HandleMappingCaptureEvent(const SDL_Event& event);
   void AssignCapturedSource(int bit);
@@ -187,7 +186,8 @@ class App {
   int32_t selectedFamily = 0;
   ImGuiID controlsFirstItemId = 0;
   std::vector<std::pair<ImGuiID, ImGuiID>> controlsRowIds;
-  std::map<SDL_JoystickID, std::string> controllerKeys;
+  // A controller's identity across runs, by joystick instance id (see ControllerKey).
+  std::map<SDL_JoystickID, std::string> controller_keys;
   bool focusIntoPage = true;
   int32_t focusRetries = 0;
   bool gameRunning = false;
@@ -226,5 +226,10 @@ class App {
 // The default built-in release list.
 inline constexpr const char* kBuiltInReleaseList =
     "https://api.github.com/repos/Tarvosin/VeskaraRecomp/releases?per_page=20";
+
+// The text that tells one physical controller from another across runs: its serial number when SDL
+// reports one, else its GUID as 32 lower-case hexadecimal digits; cached per instance id for the
+// run. It keys the controller's own entries of `gamepad_device_remap`.
+const std::string& ControllerKey(App& app, SDL_JoystickID id);
 
 }  // namespace launcher

@@ -282,7 +282,7 @@ void App::ControlsPage(ImVec2 min, ImVec2 max) {
       const GamepadMapping mapping = ParseGamepadRemap(options.gamepad_remap, type, false);
       const GamepadMapping reference = ParseGamepadRemap(options.gamepad_remap, type, true);
       options.gamepad_device_remap =
-          BuildDeviceRemap(options.gamepad_device_remap, DeviceIdentity(chosen->id), mapping, reference);
+          BuildDeviceRemap(options.gamepad_device_remap, ControllerKey(*this, chosen->id), mapping, reference);
     }
     SaveOptionsOrWarn();
   }

@@ -1,5 +1,7 @@
 #include "gamepads.h"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -94,6 +96,33 @@ std::vector<std::string> HeldGamepadButtons() {
         if (std::find(held.begin(), held.end(), n) == held.end()) held.push_back(n);
       }
   return held;
+}
+
+void NavigationInputsFromActiveGamepad(float* navInputs, int count) {
+  std::fill(navInputs, navInputs + count, 0.0f);
+  SDL_GameController* pad = nullptr;
+  for (SDL_GameController* p : g_pads)
+    if (IdOf(p) == g_active) pad = p;
+  if (!pad) return;
+  auto button = [&](int input, SDL_GameControllerButton b) {
+    if (input < count && SDL_GameControllerGetButton(pad, b)) navInputs[input] = 1.0f;
+  };
+  button(ImGuiNavInput_Activate, SDL_CONTROLLER_BUTTON_A);
+  button(ImGuiNavInput_Cancel, SDL_CONTROLLER_BUTTON_B);
+  button(ImGuiNavInput_Input, SDL_CONTROLLER_BUTTON_Y);
+  button(ImGuiNavInput_DpadLeft, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  button(ImGuiNavInput_DpadRight, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  button(ImGuiNavInput_DpadUp, SDL_CONTROLLER_BUTTON_DPAD_UP);
+  button(ImGuiNavInput_DpadDown, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  auto stick = [&](int input, SDL_GameControllerAxis axis, int sign) {
+    constexpr float kDeadZone = 8000, kFull = 32767;
+    const float v = SDL_GameControllerGetAxis(pad, axis) * static_cast<float>(sign);
+    if (input < count && v > kDeadZone) navInputs[input] = std::min(1.0f, (v - kDeadZone) / (kFull - kDeadZone));
+  };
+  stick(ImGuiNavInput_LStickLeft, SDL_CONTROLLER_AXIS_LEFTX, -1);
+  stick(ImGuiNavInput_LStickRight, SDL_CONTROLLER_AXIS_LEFTX, +1);
+  stick(ImGuiNavInput_LStickUp, SDL_CONTROLLER_AXIS_LEFTY, -1);
+  stick(ImGuiNavInput_LStickDown, SDL_CONTROLLER_AXIS_LEFTY, +1);
 }
 
 uint32_t HeldGamepadButtonMask() {

@@ -19,6 +19,10 @@ std::string DescribeGamepads();
 bool AnyGamepadButtonDown();
 // The names of those held buttons.
 std::vector<std::string> HeldGamepadButtons();
+// ImGui's navigation inputs from the gamepad in use (this ImGui's platform back end reads only the
+// first controller SDL lists): the face buttons, the d-pad and the left stick.
+void NavigationInputsFromActiveGamepad(float* navInputs, int count);
+
 // The buttons held on any open controller, bit n for SDL's button n.
 uint32_t HeldGamepadButtonMask();
 

@@ -456,7 +456,9 @@ int Launcher::Run() {
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    ui::PrepareNavigationInput(HeldGamepadButtonMask());
+    float padNavigation[ImGuiNavInput_COUNT];
+    NavigationInputsFromActiveGamepad(padNavigation, ImGuiNavInput_COUNT);
+    ui::PrepareNavigationInput(HeldGamepadButtonMask(), padNavigation);
     ImGui::NewFrame();
     app_->DrawFrame(static_cast<float>(pw), static_cast<float>(ph));
     ImGui::Render();

@@ -5,7 +5,8 @@
 
 namespace launcher {
 
-const std::string& App::DeviceIdentity(SDL_JoystickID id) {
+const std::string& ControllerKey(App& app, SDL_JoystickID id) {
+  auto& controllerKeys = app.controller_keys;
   auto it = controllerKeys.find(id);
   if (it != controllerKeys.end()) return it->second;
   std::string text;
@@ -60,7 +61,7 @@ bool App::HandleMappingCaptureEvent(const SDL_Event& e) {
 
 void App::AssignCapturedSource(int bit) {
   const std::string type = GamepadTypeName(GamepadType(mappingCaptureController));
-  const std::string identity = DeviceIdentity(mappingCaptureController);
+  const std::string identity = ControllerKey(*this, mappingCaptureController);
   GamepadMapping mapping =
       EffectiveGamepadMapping(options.gamepad_remap, options.gamepad_device_remap, type, identity);
   const int f = mappingCaptureFunction;

@@ -165,7 +165,7 @@ bool ChipClearRequested(const ui::Interaction& it) {
 float App::GamepadMappingEditor(ImVec2 origin, float width, SDL_JoystickID id, SDL_GameControllerType type) {
   const float s = ui::Scale();
   const std::string typeName = GamepadTypeName(type);
-  const std::string identity = DeviceIdentity(id);
+  const std::string identity = ControllerKey(*this, id);
   GamepadMapping mapping =
       EffectiveGamepadMapping(options.gamepad_remap, options.gamepad_device_remap, typeName, identity);
   float y = origin.y;

@@ -29,7 +29,7 @@ TEST(ControlsPage, AControllerButtonIsCapturedInTheMappingEditor) {
   h.SaveScreenshot("controls_capturing");
   h.PadButton(SDL_CONTROLLER_BUTTON_B);  // the east button now plays A; B takes A's south button
   EXPECT_EQ(h.app().mappingCaptureFunction, -1);
-  const std::string identity = h.app().DeviceIdentity(h.PadId());
+  const std::string identity = ControllerKey(h.app(), h.PadId());
   EXPECT_EQ(h.app().options.gamepad_device_remap, identity + ":a=east,b=south|paddle2");
   EXPECT_NE(h.OptionsFile().find("gamepad_device_remap = \"" + identity + ":a=east,b=south|paddle2\""),
             std::string::npos);

@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "app.h"
 #include "gamepads.h"
 
 namespace launcher {
@@ -59,6 +60,26 @@ TEST(Gamepads, HandlesAreKeptTheOneInUseStaysAndTheLogDescribesEveryJoystick) {
   EXPECT_FALSE(IsActiveGamepad(firstId));
   SDL_JoystickDetachVirtual(SDL_NumJoysticks() - 1);
   SDL_JoystickDetachVirtual(0);
+  SDL_Quit();
+}
+
+TEST(Gamepads, AControllerWithoutASerialIsKeyedByItsGuidOnceForTheRun) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  Options o;
+  o.path = "/nonexistent/veskara_options.toml";
+  o.launcher_check_updates = false;
+  App app(std::move(o), 1, {"--game_data_root=/g"});
+  const int first = AttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, "Same Pad", true);
+  const int second = AttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, "Same Pad", true);
+  ASSERT_GE(second, 0);
+  const SDL_JoystickID a = SDL_JoystickGetDeviceInstanceID(first), b = SDL_JoystickGetDeviceInstanceID(second);
+  const std::string& key = ControllerKey(app, a);
+  EXPECT_TRUE(std::regex_match(key, std::regex("[0-9a-f]{32}"))) << key;
+  EXPECT_EQ(&ControllerKey(app, a), &key);  // from the cache
+  EXPECT_EQ(ControllerKey(app, b), key);    // identical controllers share their assignments
+  EXPECT_EQ(ControllerKey(app, 98765), std::string(32, '0'));  // an id SDL no longer knows
+  SDL_JoystickDetachVirtual(second);
+  SDL_JoystickDetachVirtual(first);
   SDL_Quit();
 }
 

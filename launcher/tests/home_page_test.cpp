@@ -53,6 +53,18 @@ TEST(HomePage, AControllerShowsTheCursorMovesBetweenButtonsAndChangesTabs) {
   EXPECT_EQ(h.app().request, App::Request::Close);
 }
 
+TEST(HomePage, TheControllerPressedLastDrivesTheNavigation) {
+  UiHarness h(1200, 760);
+  ASSERT_TRUE(h.ready());
+  ASSERT_TRUE(h.AttachPad());
+  ASSERT_TRUE(h.AttachPad());  // the second one, not in use until one of its buttons is pressed
+  h.app().ShowPage(App::Home, true);
+  h.Frames(4);
+  ASSERT_EQ(h.NavId(), ItemId("##play"));
+  h.PadTap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  EXPECT_EQ(h.NavId(), ItemId("##quit"));
+}
+
 TEST(HomePage, BackFromTheGameTheFocusReturnsToPlayAndAFailedRunIsShown) {
   UiHarness h(1200, 760);
   ASSERT_TRUE(h.ready());

@@ -79,8 +79,8 @@ class UiHarness {
       app_->ReleaseTextures();
       app_.reset();
     }
-    if (pad_) SDL_JoystickClose(pad_);
-    if (padIndex_ >= 0) SDL_JoystickDetachVirtual(padIndex_);
+    for (SDL_Joystick* pad : pads_) SDL_JoystickClose(pad);
+    for (size_t i = 0; i < pads_.size(); ++i) SDL_JoystickDetachVirtual(0);
     CloseGamepads();
     ui::ClearTextureCaches();
     if (ImGui::GetCurrentContext()) {
@@ -114,7 +114,9 @@ class UiHarness {
     ImGui_ImplSDL2_NewFrame();
     io.MousePos = mouse_;
     io.MouseDown[0] = mouseDown_;
-    ui::PrepareNavigationInput(HeldGamepadButtonMask());
+    float padNavigation[ImGuiNavInput_COUNT];
+    NavigationInputsFromActiveGamepad(padNavigation, ImGuiNavInput_COUNT);
+    ui::PrepareNavigationInput(HeldGamepadButtonMask(), padNavigation);
     ImGui::NewFrame();
     app_->DrawFrame(static_cast<float>(width_), static_cast<float>(height_));
     ImGui::Render();
@@ -175,7 +177,8 @@ class UiHarness {
     SDL_PushEvent(&e);
   }
 
-  // A virtual controller that SDL treats as an Xbox 360 gamepad.
+  // A virtual controller that SDL treats as an Xbox 360 gamepad; the pad calls below press the
+  // buttons of the last one attached.
   bool AttachPad() {
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -187,13 +190,14 @@ class UiHarness {
     desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
     desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
     desc.name = "Test Pad";
-    padIndex_ = SDL_JoystickAttachVirtualEx(&desc);
-    if (padIndex_ < 0) return false;
-    pad_ = SDL_JoystickOpen(padIndex_);
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index < 0) return false;
+    pad_ = SDL_JoystickOpen(index);
+    if (pad_) pads_.push_back(pad_);
     Frames(3);
     OpenGamepads();
     Frames(2);
-    return pad_ && SDL_IsGameController(padIndex_);
+    return pad_ && SDL_IsGameController(index);
   }
   SDL_JoystickID PadId() const { return pad_ ? SDL_JoystickInstanceID(pad_) : -1; }
   void PadButton(SDL_GameControllerButton button) {
@@ -258,8 +262,8 @@ class UiHarness {
   int width_, height_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<App> app_;
-  SDL_Joystick* pad_ = nullptr;
-  int padIndex_ = -1;
+  SDL_Joystick* pad_ = nullptr;  // the last attached, which the pad calls press
+  std::vector<SDL_Joystick*> pads_;
   ImVec2 mouse_{-FLT_MAX, -FLT_MAX};
   bool mouseDown_ = false;
   Image last_;

@@ -161,10 +161,11 @@ Interaction Button(const char* id, ImVec2 pos, const ButtonStyle& style, std::st
 // The gamepad buttons ImGui 1.86 does not carry: the frame loop reports their state once per frame
 // (held now, over every open controller); the kit derives "pressed this frame" from it.
 void SetGamepadButtons(uint32_t heldMask);
-// Called between the platform back end's frame and ImGui's: takes the held buttons and keeps the
-// shoulders and the west face button from switching ImGui windows (the launcher has one window,
-// and the shoulders change tabs).
-void PrepareNavigationInput(uint32_t heldMask);
+// Called between the platform back end's frame and ImGui's: takes the held buttons and the
+// navigation inputs of the gamepad in use (ImGuiNavInput_COUNT values, or null to keep the back
+// end's), and keeps the shoulders and the west face button from switching ImGui windows (the
+// launcher has one window, and the shoulders change tabs).
+void PrepareNavigationInput(uint32_t heldMask, const float* gamepadNavInputs);
 bool GamepadButtonPressed(int sdlButton);
 bool GamepadButtonHeld(int sdlButton);
 

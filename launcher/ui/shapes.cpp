@@ -39,9 +39,11 @@ void SetGamepadButtons(uint32_t heldMask) {
   g_padBefore = g_padHeld;
   g_padHeld = heldMask;
 }
-void PrepareNavigationInput(uint32_t heldMask) {
+void PrepareNavigationInput(uint32_t heldMask, const float* gamepadNavInputs) {
   SetGamepadButtons(heldMask);
   ImGuiIO& io = ImGui::GetIO();
+  if (gamepadNavInputs && (io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad))
+    std::copy(gamepadNavInputs, gamepadNavInputs + ImGuiNavInput_COUNT, io.NavInputs);
   // Enter activates the focused control, as Space does (this ImGui gives Enter another meaning).
   if (!io.WantTextInput && (io.KeysDown[SDL_SCANCODE_RETURN] || io.KeysDown[SDL_SCANCODE_KP_ENTER]))
     io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
