@@ -112,6 +112,8 @@ class UiHarness {
       io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // A fixed frame time: a slow machine must not turn a held button into repeated presses.
+    io.DeltaTime = 1.0f / 60;
     io.MousePos = mouse_;
     io.MouseDown[0] = mouseDown_;
     float padNavigation[ImGuiNavInput_COUNT];
