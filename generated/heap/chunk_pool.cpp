@@ -100,6 +100,11 @@ KIT_GUEST_DEFINE(ChunkPool48::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool48::kE
 KIT_GUEST_DEFINE(ChunkPool48::Free) { ChunkPoolFree(ctx, base, ChunkPool48::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool144::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool144::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool144::Free) { ChunkPoolFree(ctx, base, ChunkPool144::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool784::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool784::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool784::Free) { ChunkPoolFree(ctx, base, ChunkPool784::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool528::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool528::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool528::Free) { ChunkPoolFree(ctx, base, ChunkPool528::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool72::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool72::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool608::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool608::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool608::Free) { ChunkPoolFree(ctx, base, ChunkPool608::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool64::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool64::kElementSize); }

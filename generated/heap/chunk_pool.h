@@ -47,6 +47,16 @@ struct ChunkPool144 {
   KIT_GUEST_METHOD(Alloc, 0x823133F8);  // (pool) -> element or 0
   KIT_GUEST_METHOD(Free, 0x82313CA8);   // (pool, element)
 };
+struct ChunkPool784 {
+  static constexpr uint32_t kElementSize = 784;
+  KIT_GUEST_METHOD(Alloc, 0x8230F4B8);  // (pool) -> element or 0
+  KIT_GUEST_METHOD(Free, 0x8230F6A8);   // (pool, element)
+};
+struct ChunkPool528 {
+  static constexpr uint32_t kElementSize = 528;
+  KIT_GUEST_METHOD(Alloc, 0x823CCF38);  // (pool) -> element or 0
+  KIT_GUEST_METHOD(Free, 0x823CD540);   // (pool, element)
+};
 struct ChunkPool608 {
   static constexpr uint32_t kElementSize = 608;
   KIT_GUEST_METHOD(Alloc, 0x8230AEF8);  // (pool) -> element or 0
@@ -74,6 +84,7 @@ struct ChunkPool72 {
   static constexpr uint32_t kElementSize = 72;
   // The pool of the binding records of the class registrations.
   static constexpr kit::GuestGlobal<uint32_t> kBindingPool{0x8263FDE8};
+  KIT_GUEST_METHOD(Alloc, 0x8208EA88);  // (pool) -> element or 0
   KIT_GUEST_METHOD(Free, 0x8233B200);  // (pool, element)
 };
 
