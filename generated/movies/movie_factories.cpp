@@ -208,22 +208,22 @@ KIT_GUEST_DEFINE(MoviePlayerFactory::Create) {
 KIT_GUEST_DEFINE(MovieClipFactory::Create) { CreateThroughFactory(ctx, base, MovieClip::kClassInfoAddress, false); }
 
 KIT_GUEST_DEFINE(MoviePlayerFactory::CreateOrDestroy) {
-  static constexpr PooledClass kPool{MoviePlayerFactory::kPoolGuardAddress, MoviePlayerFactory::kPoolAddress, 8,
+  static constexpr PooledClass kPool{MoviePlayerFactory::kPoolGuard, MoviePlayerFactory::kPool, 8,
                                      ChunkPool48::Alloc_address, ChunkPool48::Free_address};
   PooledClassFunction(ctx, base, kPool, &ConstructPlayerFactory);
 }
 KIT_GUEST_DEFINE(MovieClipFactory::CreateOrDestroy) {
-  static constexpr PooledClass kPool{MovieClipFactory::kPoolGuardAddress, MovieClipFactory::kPoolAddress, 8,
+  static constexpr PooledClass kPool{MovieClipFactory::kPoolGuard, MovieClipFactory::kPool, 8,
                                      ChunkPool48::Alloc_address, ChunkPool48::Free_address};
   PooledClassFunction(ctx, base, kPool, &ConstructClipFactory);
 }
 KIT_GUEST_DEFINE(MovieBase::CreateOrDestroy) {
-  static constexpr PooledClass kPool{MovieBase::kPoolGuardAddress, MovieBase::kPoolAddress, 8,
+  static constexpr PooledClass kPool{MovieBase::kPoolGuard, MovieBase::kPool, 8,
                                      ChunkPool784::Alloc_address, ChunkPool784::Free_address};
   PooledClassFunction(ctx, base, kPool, &ConstructMovieBase);
 }
 KIT_GUEST_DEFINE(MovieClip::CreateOrDestroy) {
-  static constexpr PooledClass kPool{MovieClip::kPoolGuardAddress, MovieClip::kPoolAddress, 8,
+  static constexpr PooledClass kPool{MovieClip::kPoolGuard, MovieClip::kPool, 8,
                                      ChunkPool528::Alloc_address, ChunkPool528::Free_address};
   PooledClassFunction(ctx, base, kPool, &ConstructClip);
 }

@@ -54,8 +54,8 @@ struct MovieBase {
   // The plane parameters' names, planes 0 to 3.
   static constexpr uint32_t kPlaneNameAddresses[4] = {0x8200CB24, 0x8200CB14, 0x8200CB04, 0x8200CAF4};
   static constexpr uint32_t kPlaneFlags = 0x10000000;
-  static constexpr uint32_t kPoolAddress = 0x825BDB1C;
-  static constexpr uint32_t kPoolGuardAddress = 0x825BDB20;
+  static constexpr kit::GuestGlobal<uint32_t> kPool{0x825BDB1C};
+  static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x825BDB20};
 
   KIT_GUEST_CONSTRUCTOR(0x82311490);                 // (object) -> object
   KIT_GUEST_DESTRUCTOR(0x82310898);                  // (object)
@@ -98,8 +98,8 @@ struct MovieClip {
   static constexpr uint32_t kTypeDescriptorAddress = 0x8200C930;
   static constexpr uint32_t kClassInfoAddress = 0x82558D08;
   static constexpr kit::GuestGlobal<uint32_t> kClassGlobal{0x825BDA88};
-  static constexpr uint32_t kPoolAddress = 0x825BDB2C;
-  static constexpr uint32_t kPoolGuardAddress = 0x825BDB30;
+  static constexpr kit::GuestGlobal<uint32_t> kPool{0x825BDB2C};
+  static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x825BDB30};
   KIT_GUEST_CONSTRUCTOR(0x8230F3B0);
   KIT_GUEST_DESTRUCTOR(0x8230F468);
   KIT_GUEST_METHOD(Delete, 0x8230F630);             // (clip, flags)
@@ -134,8 +134,8 @@ struct MoviePlayerFactory {
   static constexpr uint32_t kTypeDescriptorAddress = 0x8200C900;
   static constexpr uint32_t kClassInfoAddress = 0x82558C90;
   static constexpr kit::GuestGlobal<uint32_t> kClassGlobal{0x825BDA7C};
-  static constexpr uint32_t kPoolAddress = 0x825BDB14;
-  static constexpr uint32_t kPoolGuardAddress = 0x825BDB18;
+  static constexpr kit::GuestGlobal<uint32_t> kPool{0x825BDB14};
+  static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x825BDB18};
   KIT_GUEST_METHOD(CreateOnHeap, 0x8230F228);
   KIT_GUEST_METHOD(Create, 0x8230F7D8);  // slot 16 (out, factory, id, hint, name)
   KIT_GUEST_METHOD(CreateOrDestroy, 0x823115B0);
@@ -152,8 +152,8 @@ struct MovieClipFactory {
   static constexpr uint32_t kTypeDescriptorAddress = 0x8200C920;
   static constexpr uint32_t kClassInfoAddress = 0x82558CE0;
   static constexpr kit::GuestGlobal<uint32_t> kClassGlobal{0x825BDA84};
-  static constexpr uint32_t kPoolAddress = 0x825BDB24;
-  static constexpr uint32_t kPoolGuardAddress = 0x825BDB28;
+  static constexpr kit::GuestGlobal<uint32_t> kPool{0x825BDB24};
+  static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x825BDB28};
   KIT_GUEST_METHOD(CreateOnHeap, 0x8230F348);
   KIT_GUEST_METHOD(Create, 0x82310028);  // slot 16 (out, factory, id, hint, name)
   KIT_GUEST_METHOD(CreateOrDestroy, 0x823117B8);
