@@ -12,9 +12,16 @@ KIT_GUEST_FUNCTION(SetScriptState, 0x82349468);          // (state) -> state
 KIT_GUEST_FUNCTION(ScriptGetUpvalueObject, 0x82349478);  // () -> upvalue 1's pointer
 KIT_GUEST_FUNCTION(ScriptGetUInt, 0x823492A0);           // (stack index) -> u32
 KIT_GUEST_FUNCTION(ScriptPushUInt, 0x82349190);          // (value)
+KIT_GUEST_FUNCTION(ScriptCheckSelf, 0x82349488);         // () -> argument 1's object
+KIT_GUEST_FUNCTION(ScriptPushString, 0x823491D8);        // (text)
+KIT_GUEST_FUNCTION(ScriptPushBool, 0x82349108);          // (byte)
+KIT_GUEST_FUNCTION(ScriptPushObject, 0x82349330);        // (object or 0)
 
 struct ScriptBindingListA {
   KIT_GUEST_METHOD(NewEntry, 0x823495C8);  // () -> a new record whose +4 holds its slot
+};
+struct ScriptBindingListB {
+  KIT_GUEST_METHOD(NewEntry, 0x82349678);  // () -> a new record whose +4 holds its slot
 };
 
 }  // namespace veskara::guest

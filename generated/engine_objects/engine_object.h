@@ -58,6 +58,7 @@ struct EngineObject {
   KIT_GUEST_METHOD(CopyConstruct, 0x82336D20);           // (object, source) -> object
   KIT_GUEST_METHOD(ReleaseDestroy, 0x82336D88);          // (object, count) -> count
   KIT_GUEST_METHOD(OnLastRelease, 0x82336E10);           // (object, count) -> count
+  KIT_GUEST_METHOD(RegisterClassBindings, 0x8233A6D0);   // (): static initialiser
 };
 
 // Event subscription of engine objects with the global event dispatcher.

@@ -27,7 +27,7 @@ void PooledClassFunction(kit::PPCContext& ctx, uint8_t* base, const PooledClass&
     kit::CallVirtual(ctx, base, argument, EngineObject::kSlotDestroy, 0u);
     // Without a pool there is nowhere to return the element to.
     if (pool != 0) kit::Call(ctx, base, pooled.free_address, pool + RegisteredChunkPool::kPool, argument);
-    ctx.r3.u64 = 0;
+    ctx.r3.u64 = pooled.release_returns_object ? argument : 0;
     return;
   }
   uint32_t object = 0;

@@ -15,6 +15,7 @@ struct PooledClass {
   uint32_t elements_per_chunk;
   uint32_t alloc_address;  // (chunk pool) -> element or 0
   uint32_t free_address;   // (chunk pool, element)
+  bool release_returns_object = false;  // a release answers the object given, else 0
 };
 
 // r3: 0 or an object. Creates (running `construct` on the new element) or destroys (virtual

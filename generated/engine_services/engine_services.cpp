@@ -489,7 +489,7 @@ KIT_GUEST_DEFINE(EngineServices::LinkAtPoints) {
   };
   localise(object_a, matrix_a, point_a, local_a);
   localise(object_b, matrix_b, point_b, local_b);
-  ctx.r3.u64 = kit::Call(ctx, base, E::CreateLink_address, first, object_a, object_b, local_a, local_b, direction,
+  ctx.r3.u64 = kit::Call(ctx, base, CreateBodyLink_address, first, object_a, object_b, local_a, local_b, direction,
                          pointer, static_cast<double>(length), ninth);
 }
 

@@ -71,11 +71,18 @@ struct EngineServices {
   KIT_GUEST_METHOD(SetStepMode, 0x82341618);              // (services, mode)
   KIT_GUEST_METHOD(RegisterBindings, 0x82341FB8);         // static initialiser
   KIT_GUEST_METHOD(LinkAtPoints, 0x82342D68);             // nine arguments, see the source
-  KIT_GUEST_METHOD(CreateLink, 0x823427B0);
   KIT_GUEST_METHOD(GetType, 0x82341B20);
   KIT_GUEST_METHOD(GetClassInfo, 0x82341B30);
   KIT_GUEST_METHOD(GetClassWord, 0x82341B40);
   KIT_GUEST_METHOD(GetClassInfoWord, 0x82341B50);
 };
+
+// (result slot, source record, register byte, spatial object or 0)
+KIT_GUEST_FUNCTION(CreateBody, 0x82343100);
+// (result slot, source, hash, requested ClassInfo or 0, name text)
+KIT_GUEST_FUNCTION(CreateBodyForSource, 0x82343358);
+// (services, body A, body B, record A, record B, vector, -, value f1, owners {A, B}). Callers
+// elsewhere call it the services' link creation.
+KIT_GUEST_FUNCTION(CreateBodyLink, 0x823427B0);
 
 }  // namespace veskara::guest

@@ -43,6 +43,16 @@ KIT_GUEST_DEFINE(FrameClock::SetTargetRate) {
   if (n != 0.0f) StoreF32(base, clock + F::kFixedFrame, Single(LoadF32(base, F::kRateConstantAddress) / n));
 }
 
+KIT_GUEST_DEFINE(FrameClock::UseMeasuredTime) { kit::StoreU8(base, ctx.r3.u32 + F::kMeasured, 1); }
+
+KIT_GUEST_DEFINE(FrameClock::Restart) {
+  const uint32_t clock = ctx.r3.u32;
+  const double t = Now(ctx, base, clock);
+  StoreF64(base, clock + F::kPreviousUpdate, t);
+  StoreF64(base, clock + F::kPreviousTick, t);
+  ctx.r3.u64 = 1;
+}
+
 KIT_GUEST_DEFINE(FrameClock::Tick) {
   const uint32_t clock = ctx.r3.u32;
   const double t = Now(ctx, base, clock);

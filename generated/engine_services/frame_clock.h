@@ -51,6 +51,8 @@ struct FrameClock {
   KIT_GUEST_METHOD(SetTargetRate, 0x82343788);  // (clock, rate)
   KIT_GUEST_METHOD(Tick, 0x82343800);           // (clock)
   KIT_GUEST_METHOD(Update, 0x82343A50);         // (clock)
+  KIT_GUEST_METHOD(UseMeasuredTime, 0x823437B8);  // (clock): byte +176 = 1
+  KIT_GUEST_METHOD(Restart, 0x823437C8);          // (clock) -> 1: both stamps from the clock
   KIT_GUEST_DESTRUCTOR(0x823439E8);             // deleting: (clock, flag) -> clock
   KIT_GUEST_METHOD(GetType, 0x823438B8);
   KIT_GUEST_METHOD(GetClassInfo, 0x823438C8);

@@ -16,6 +16,13 @@ struct PhysicsBody {
   static constexpr uint32_t kQueued = 0x20;
   static constexpr uint32_t kSlotNotify = 16;
 
+  static constexpr uint32_t kGroup = 228;      // the client's group
+  static constexpr uint32_t kLinks = 576;      // PtrArray of links of a body without a partner
+  KIT_GUEST_CONSTRUCTOR(0x82142AA0);             // Body::Body (720-byte body) -> body
+  KIT_GUEST_METHOD(InitFromRecord, 0x82372E20);  // Body::InitFromRecord (record word, body)
+  KIT_GUEST_METHOD(InitFromSource, 0x823720D0);  // Body::InitFromSource (body, source)
+  KIT_GUEST_METHOD(SetUp, 0x8236F948);           // Body::SetUp (body)
+  KIT_GUEST_METHOD(GetDataRecord, 0x82354FA0);   // Body::GetDataRecord (object) -> record or 0
   KIT_GUEST_METHOD(ResetMotion, 0x82370848);     // (body)
   KIT_GUEST_METHOD(RemoveFromWorld, 0x823769D8); // (body)
   // Body::ComputeWorldTransform (object, 64-byte matrix out)
@@ -37,6 +44,10 @@ struct GroupLink {
   KIT_GUEST_METHOD(Create, 0x823A8B48);   // (kind 0 to 4, memory or 0) -> link
   // (link): destroys it into its pool. Callers elsewhere call it deleting a link.
   KIT_GUEST_METHOD(Destroy, 0x823A8E58);
+};
+
+struct DataRecord {
+  KIT_GUEST_METHOD(ReadNamed, 0x820BDD48);  // (record, field name, out) -> 1 when found
 };
 
 }  // namespace veskara::guest

@@ -34,6 +34,7 @@ struct ActiveObject {
   KIT_GUEST_METHOD(Clear, 0x8241F6F8);
   KIT_GUEST_METHOD(AddMember, 0x8241F840);       // (group, client, byte)
   KIT_GUEST_METHOD(AddLink, 0x8241F940);         // (group, link, byte)
+  KIT_GUEST_METHOD(RecordLink, 0x8241F9D0);      // (group, link, byte)
   KIT_GUEST_METHOD(Absorb, 0x8241FA60);          // (survivor, other)
   KIT_GUEST_METHOD(EndBatch, 0x824203D8);        // (group, batch time f1)
   KIT_GUEST_METHOD(RemoveMember, 0x82420468);    // (group, client)

@@ -15,4 +15,7 @@ struct HandleTableIterator {
   KIT_GUEST_METHOD(Init, 0x8240F430);  // (iterator, object)
 };
 
+// (two words {begin, end}, object): the object's entry range in the handle table.
+KIT_GUEST_FUNCTION(HandleTableSubtreeRange, 0x8240F3D8);
+
 }  // namespace veskara::guest

@@ -111,6 +111,8 @@ struct SceneObject {
   KIT_GUEST_METHOD(EmptyOperationA, 0x823375D0);
   KIT_GUEST_METHOD(NoOp, 0x82337530);                 // an empty virtual operation
   KIT_GUEST_METHOD(EmptyOperationB, 0x823376D0);
+  KIT_GUEST_METHOD(FormatClassText, 0x823360B0);    // () -> the class text buffer
+  KIT_GUEST_METHOD(AssignScriptByKey, 0x82339910);  // (object, key)
 
   // Deactivation, removal and script events.
   KIT_GUEST_METHOD(Deactivate, 0x82337100);               // (object)
@@ -132,7 +134,8 @@ struct SceneObject {
   KIT_GUEST_METHOD(UpdateChain, 0x82338420);    // (first, mask, context) -> result flags
 };
 
-KIT_GUEST_FUNCTION(RemoveFromScene, 0x82339610);  // (object) -> the deactivation's result
+KIT_GUEST_FUNCTION(RemoveFromScene, 0x82339610);
+KIT_GUEST_FUNCTION(RegisterSceneObjectScriptClass, 0x8233A810);  // (): static initialiser  // (object) -> the deactivation's result
 
 // The managed-object naming operation (slot 9 of scene objects).
 struct ManagedObjectNaming {

@@ -25,4 +25,10 @@ KIT_GUEST_FUNCTION(ScriptCallSlotFunction, 0x823781C0);
 // (slot array): removes the Lua functions registered for the nine slots.
 KIT_GUEST_FUNCTION(ScriptClearSlotFunctions, 0x82377FB8);
 
+// A list of view regions: count at +4, 160-byte region records from +16.
+struct RegionList {
+  // (list, 16-byte sphere) -> -1 wholly inside, 1 partly inside, 0 outside
+  KIT_GUEST_METHOD(ClassifySphere, 0x823783A8);
+};
+
 }  // namespace veskara::guest

@@ -739,7 +739,7 @@ KIT_GUEST_DEFINE(ScriptBitFunctions::Register) {
     if (record == 0) return;
     StoreU32(base, LoadU32(base, record + BL::kRecordSlot), function);
     StoreU32(base, record + BL::kRecordFunction, ScriptThunkUIntUInt_address);
-    kit::Call(ctx, base, Crt::StrncpyS_address, record + BL::kRecordName, 43u, name, 43u);
+    kit::Call(ctx, base, Crt::StrncpyS_address, record + BL::kRecordName, 44u, name, 43u);
   };
   enter(ScriptBitOr_address, ScriptBitFunctions::kOrNameAddress);
   enter(ScriptBitClear_address, ScriptBitFunctions::kClearNameAddress);

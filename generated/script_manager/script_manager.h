@@ -60,6 +60,8 @@ struct ScriptManager {
   KIT_GUEST_METHOD(CreateObjectForManager, 0x8233FD88);
   // (manager, string-pair array, keep-all byte, registry key or 0)
   KIT_GUEST_METHOD(ReadStringTable, 0x823405F0);
+  // (manager, string-pair array, keep-all byte): ReadStringTable from the globals
+  KIT_GUEST_METHOD(ReadStringTableFromStart, 0x823407F0);
   KIT_GUEST_METHOD(Shutdown, 0x8233E6C0);        // (manager)
   KIT_GUEST_METHOD(ClearStack, 0x8233E708);      // (manager)
   KIT_GUEST_METHOD(CollectGarbage, 0x8233E800);  // (manager)

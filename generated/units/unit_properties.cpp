@@ -7,6 +7,7 @@
 
 #include "async_requests/scheduled_unit.h"
 #include "managers/handle_table.h"
+#include "renderer_base/renderer_settings.h"
 #include "units/unit_object.h"
 #include "veskara_pch.h"
 
@@ -151,11 +152,11 @@ struct PropertyRow {
   uint32_t word = 1;
 };
 
-constexpr uint32_t kFloat = 0x82305010;
-constexpr uint32_t kInteger = 0x82310178;
-constexpr uint32_t kBoolean = 0x8237C4B0;
-constexpr uint32_t kHalf = 0x8237C3D0;
-constexpr uint32_t kValue16 = 0x82323A08;
+constexpr uint32_t kFloat = BindingRecordAdders::AddFloatRecord_address;
+constexpr uint32_t kInteger = BindingRecordAdders::AddWordRecord_address;
+constexpr uint32_t kBoolean = BindingRecordAdders::AddBooleanRecord_address;
+constexpr uint32_t kHalf = BindingRecordAdders::AddHalfRecord_address;
+constexpr uint32_t kValue16 = BindingRecordAdders::AddValue16Record_address;
 
 constexpr PropertyRow kProperties[] = {
     {kFloat, 0x8200EC80, 0x8200EC88, 0x82322010, 0x82322018, 0},
