@@ -37,7 +37,6 @@ struct BindingRecordAdders {
   KIT_GUEST_METHOD(AddFloatRecordB, 0x82314678); // record type 82058B8C
   KIT_GUEST_METHOD(AddSharedFloatRecord, 0x82422EE0);  // the float-member instance of the save code
   KIT_GUEST_METHOD(AddHalfRecord, 0x8237C3D0);     // 16-bit members
-  KIT_GUEST_METHOD(AddBooleanRecord, 0x8237C4B0);  // record type 82057AF0, byte members
   KIT_GUEST_METHOD(AddValue16Record, 0x82323A08);  // 16-byte members
   // (table, six words) stored at +4, +16, +20, +8, +12, +24 of a record of type 82055AC0
   KIT_GUEST_METHOD(AddSixWordRecord, 0x82380E90);

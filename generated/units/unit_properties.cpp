@@ -154,7 +154,7 @@ struct PropertyRow {
 
 constexpr uint32_t kFloat = BindingRecordAdders::AddFloatRecord_address;
 constexpr uint32_t kInteger = BindingRecordAdders::AddWordRecord_address;
-constexpr uint32_t kBoolean = BindingRecordAdders::AddBooleanRecord_address;
+constexpr uint32_t kBoolean = BindingTable::AddByteRecord_address;
 constexpr uint32_t kHalf = BindingRecordAdders::AddHalfRecord_address;
 constexpr uint32_t kValue16 = BindingRecordAdders::AddValue16Record_address;
 
