@@ -4,6 +4,7 @@
 #include "engine_objects/managed_object.h"
 #include "engine_objects/pooled_class.h"
 #include "engine_objects/ref_counting.h"
+#include "heap/chunk_pool.h"
 #include "heap/heap.h"
 #include "scene_objects/scene_object.h"
 #include "script_manager/script_manager.h"
@@ -34,8 +35,8 @@ void CreateOnHeap(kit::PPCContext& ctx, uint8_t* base, uint32_t size,
 }
 
 constexpr PooledClass PoolOf48(uint32_t guard, uint32_t pool, bool returns_object) {
-  return PooledClass{guard, pool, ManagedObject::kPoolElementsPerChunk, ManagedObject::kChunkPool48AllocAddress,
-                     ManagedObject::kChunkPool48FreeAddress, returns_object};
+  return PooledClass{guard, pool, ManagedObject::kPoolElementsPerChunk, ChunkPool48::Alloc_address,
+                     ChunkPool48::Free_address, returns_object};
 }
 
 }  // namespace
@@ -78,8 +79,8 @@ KIT_GUEST_DEFINE(PlainSceneObject::Create) {
 
 KIT_GUEST_DEFINE(PlainSceneObject::PoolCreateOrDestroy) {
   static constexpr PooledClass kPool{PlainSceneObject::kGuardAddress, PlainSceneObject::kPoolAddress,
-                                     SceneObject::kPoolElementsPerChunk, SceneObject::kChunkPool108AllocAddress,
-                                     SceneObject::kChunkPool108FreeAddress};
+                                     SceneObject::kPoolElementsPerChunk, ChunkPool108::Alloc_address,
+                                     ChunkPool108::Free_address};
   PooledClassFunction(ctx, base, kPool, &ConstructScene<PlainSceneObject::kVtableAddress>);
 }
 

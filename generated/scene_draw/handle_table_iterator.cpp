@@ -24,7 +24,7 @@ KIT_GUEST_DEFINE(HandleTableIterator::Init) {
 KIT_GUEST_DEFINE(HandleTableSubtreeRange) {
   const uint32_t range = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
-  const uint32_t table = kit::LoadU32(base, EngineObject::kHandleTableBaseAddress);
+  const uint32_t table = EngineObject::kHandleTableBase.Get(base);
   const uint32_t index = kit::LoadU32(base, object + EngineObject::kHandle) & EngineObject::kHandleIndexMask;
   const uint32_t begin = table + EngineObject::kHandleEntrySize * index;
   const uint32_t end = index == 0 ? begin : begin + ((kit::LoadU32(base, begin) * 2) & ~0xFu);
