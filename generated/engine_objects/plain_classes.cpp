@@ -35,7 +35,7 @@ void CreateOnHeap(kit::PPCContext& ctx, uint8_t* base, uint32_t size,
 }
 
 constexpr PooledClass PoolOf48(uint32_t guard, uint32_t pool, bool returns_object) {
-  return PooledClass{guard, pool, ManagedObject::kPoolElementsPerChunk, ChunkPool48::Alloc_address,
+  return PooledClass{{guard}, {pool}, ManagedObject::kPoolElementsPerChunk, ChunkPool48::Alloc_address,
                      ChunkPool48::Free_address, returns_object};
 }
 
@@ -78,7 +78,7 @@ KIT_GUEST_DEFINE(PlainSceneObject::Create) {
 }
 
 KIT_GUEST_DEFINE(PlainSceneObject::PoolCreateOrDestroy) {
-  static constexpr PooledClass kPool{PlainSceneObject::kGuardAddress, PlainSceneObject::kPoolAddress,
+  static constexpr PooledClass kPool{{PlainSceneObject::kGuardAddress}, {PlainSceneObject::kPoolAddress},
                                      SceneObject::kPoolElementsPerChunk, ChunkPool108::Alloc_address,
                                      ChunkPool108::Free_address};
   PooledClassFunction(ctx, base, kPool, &ConstructScene<PlainSceneObject::kVtableAddress>);

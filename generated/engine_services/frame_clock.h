@@ -51,6 +51,7 @@ struct FrameClock {
   KIT_GUEST_METHOD(SetTargetRate, 0x82343788);  // (clock, rate)
   KIT_GUEST_METHOD(Tick, 0x82343800);           // (clock)
   KIT_GUEST_METHOD(Update, 0x82343A50);         // (clock)
+  // The next two: callers elsewhere call the clock a timer.
   KIT_GUEST_METHOD(UseMeasuredTime, 0x823437B8);  // (clock): byte +176 = 1
   KIT_GUEST_METHOD(Restart, 0x823437C8);          // (clock) -> 1: both stamps from the clock
   KIT_GUEST_DESTRUCTOR(0x823439E8);             // deleting: (clock, flag) -> clock

@@ -1,6 +1,7 @@
 #pragma once
 // The contact manager's record (its 11x11 pair-creator table and its array of link entries) and
-// the batch calls the engine services make on it.
+// the batch calls the engine services make on it. Callers elsewhere call the record a renderer
+// and these its batch calls.
 
 #include <cstdint>
 

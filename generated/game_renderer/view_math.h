@@ -8,7 +8,8 @@
 namespace veskara::guest {
 
 struct ViewFrustum {
-  // (bounds record, 256-byte view record) -> -1 wholly inside, 0 wholly outside, else crossing
+  // (bounds record, 256-byte view record) -> -1 wholly inside, 0 wholly outside, else crossing.
+  // Callers elsewhere call it classifying a sphere against a view volume.
   KIT_GUEST_METHOD(TestBounds, 0x823B1810);
 };
 

@@ -99,12 +99,12 @@ struct SceneObject {
   KIT_GUEST_METHOD(SetStateFlags, 0x82336608);        // (object, value)
   KIT_GUEST_METHOD(AppendChild, 0x82337538);          // (parent, child) -> slot 25's result
   KIT_GUEST_METHOD(PrependChild, 0x82337498);         // (parent, child) -> slot 25's result
-  KIT_GUEST_METHOD(InsertChildAfter, 0x823375D8);     // (parent, child, after)
+  KIT_GUEST_METHOD(InsertChildAfter, 0x823375D8);     // (parent, child, after); elsewhere: insert after
   KIT_GUEST_METHOD(PrependChildRef, 0x823376D8);      // (parent, reference slot)
   KIT_GUEST_METHOD(AppendChildRef, 0x823376E0);       // (parent, reference slot)
   KIT_GUEST_METHOD(Detach, 0x823376E8);               // (object)
-  KIT_GUEST_METHOD(DetachChildren, 0x823371B0);       // (object)
-  KIT_GUEST_METHOD(ClearSubtreeMark, 0x823372E8);     // (object): clears state 0x2 below
+  KIT_GUEST_METHOD(DetachChildren, 0x823371B0);       // (object); elsewhere: detach all children
+  KIT_GUEST_METHOD(ClearSubtreeMark, 0x823372E8);     // (object): clears state 0x2 below; elsewhere: clear pending move
   KIT_GUEST_METHOD(IsUnderSceneNode, 0x82336590);     // (object) -> 1 or 0
   KIT_GUEST_METHOD(FindDescendantByHash, 0x8233A5F0); // (result slot, object, hash) -> slot
   KIT_GUEST_METHOD(FindInSiblingsByHash, 0x82339778); // (result slot, first, hash) -> slot
@@ -126,7 +126,8 @@ struct SceneObject {
   // Per-frame walks.
   KIT_GUEST_METHOD(UpdateRecursive, 0x82336870);       // (first of a chain, flag mask)
   KIT_GUEST_METHOD(UpdateByHandles, 0x823366C0);       // (start object, flag mask)
-  KIT_GUEST_METHOD(CollectPassLightWork, 0x82337988);  // (object, flag mask, light mask)
+  // (object, flag mask, light mask). Callers elsewhere call it drawing for several views.
+  KIT_GUEST_METHOD(CollectPassLightWork, 0x82337988);
   KIT_GUEST_METHOD(ComputeRenderMatrices, 0x82336970); // (object, matrix holder)
 
   // Transform and bounds update.

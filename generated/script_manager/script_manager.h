@@ -45,9 +45,12 @@ struct ScriptManager {
   KIT_GUEST_METHOD(Initialise, 0x82340008);              // (manager) -> 1, or 0 without a state
   KIT_GUEST_METHOD(RegisterManagers, 0x823403C8);        // (manager)
   KIT_GUEST_METHOD(RegisterManager, 0x82340250);         // (manager, manager to show, Lua name)
-  KIT_GUEST_METHOD(RegisterClassChain, 0x823400A8);      // (manager, ClassInfo or 0)
-  KIT_GUEST_METHOD(RegisterClassMethods, 0x8233FA10);    // (manager, ClassInfo)
-  KIT_GUEST_METHOD(RegisterClassProperties, 0x8233F3E0); // (manager, ClassInfo)
+  // (manager, ClassInfo or 0). Callers elsewhere call it registering a class.
+  KIT_GUEST_METHOD(RegisterClassChain, 0x823400A8);
+  // (manager, ClassInfo). Callers elsewhere call it binding a class's functions.
+  KIT_GUEST_METHOD(RegisterClassMethods, 0x8233FA10);
+  // (manager, ClassInfo). Callers elsewhere call it binding a class's fields.
+  KIT_GUEST_METHOD(RegisterClassProperties, 0x8233F3E0);
   KIT_GUEST_METHOD(RegisterGlobalFunctions, 0x8233FB00); // (manager)
   KIT_GUEST_METHOD(SetGlobalNumber, 0x8233E718);         // (manager, name, number f1)
   KIT_GUEST_METHOD(SetGlobalString, 0x8233EF10);         // (manager, name, String slot)
@@ -192,7 +195,8 @@ KIT_GUEST_FUNCTION(ScriptThunkUIntUInt, 0x8233F798);  // Lua C function (state) 
 KIT_GUEST_FUNCTION(ScriptCallUIntUInt, 0x8233E870);   // (function) -> 1
 
 // The script output line buffer.
-KIT_GUEST_FUNCTION(ScriptDebugPrint, 0x8233F020);  // (text)
+// (text). Callers elsewhere call it the script manager's output.
+KIT_GUEST_FUNCTION(ScriptDebugPrint, 0x8233F020);
 struct ScriptOutput {
   static constexpr uint32_t kLineAddress = 0x82642638;
   static constexpr kit::GuestGlobal<uint32_t> kLength{0x8264283C};

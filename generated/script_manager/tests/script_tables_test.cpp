@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "heap/heap.h"
 #include "heap/heap_arena.h"
@@ -120,6 +121,14 @@ TEST_F(ScriptTablesTest, GlobalStringsAndNumbersReachTheScripts) {
   WriteCString(name, "check");
   Run(ScriptManager::GetGlobalNumber_address, kManager, name, out);
   EXPECT_EQ(kit::LoadF64(base, out), 105.0);
+}
+
+TEST_F(ScriptTablesTest, PrintedLinesGoThroughTheOutputHookToTheDebugPrint) {
+  std::vector<std::string> lines;
+  Fake(0x82249488, "EmptyCallback", [&](kit::PPCContext& c, uint8_t*) { lines.push_back(ReadCString(c.r4.u32)); });
+  ASSERT_EQ(RunChunk("print('lamp', 3)\nprint()"), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"lamp\t3\n", "\n"}));
+  EXPECT_EQ(ReadU32(0x8267A214), 0x8233F020u) << "the script manager installed its output hook";
 }
 
 }  // namespace
