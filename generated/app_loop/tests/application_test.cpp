@@ -25,12 +25,12 @@ class ApplicationTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     InstallModelHeap();
-    WriteCString(Application::kText4Address, "four");
-    WriteCString(Application::kText8Address, "eight");
-    WriteCString(Application::kText12Address, "twelve");
+    WriteCString(0x8200CE0Cu, "four");
+    WriteCString(0x8200CDE4u, "eight");
+    WriteCString(0x8200CDF4u, "twelve");
     WriteF32(0x82001ED0u, 1.5f);
-    app = Allocate(GameApplication::kSize, 16);
-    Run(Application::Construct_address, app);
+    app = Allocate(132u, 16);
+    Run(0x82312118, app);
     app_vtable = FakeVtable(kAppSlots, 16);
     WriteU32(app, app_vtable);
     manager_vtable = FakeVtable(kManagerSlots);
@@ -44,68 +44,68 @@ class ApplicationTest : public testing::EngineTest {
     auto byte_result = [this](const char* name, uint32_t slot, uint64_t* value) {
       Fake(kAppSlots + 4 * slot, name, [value](kit::PPCContext& c, uint8_t*) { c.r3.u64 = *value; });
     };
-    byte_result("Init", Application::kSlotInit, &init_result);
-    byte_result("Start", Application::kSlotStart, &start_result);
-    byte_result("StartLoop", Application::kSlotStartLoop, &start_loop_result);
-    Fake(kAppSlots + 4 * Application::kSlotConfigure, "Configure");
-    Fake(kAppSlots + 4 * Application::kSlotExit, "Exit");
-    Fake(kAppSlots + 4 * Application::kSlotStop, "Stop");
-    Fake(kAppSlots + 4 * Application::kSlotShutdown, "Shutdown");
-    Fake(kAppSlots + 4 * Application::kSlotTick, "Tick", [this](kit::PPCContext&, uint8_t*) {
-      if (++ticks >= frames_to_run) WriteU32(app + Application::kStopWord, 1);
+    byte_result("Init", 4u, &init_result);
+    byte_result("Start", 8u, &start_result);
+    byte_result("StartLoop", 10u, &start_loop_result);
+    Fake(kAppSlots + 4 * 3u, "Configure");
+    Fake(kAppSlots + 4 * 5u, "Exit");
+    Fake(kAppSlots + 4 * 12u, "Stop");
+    Fake(kAppSlots + 4 * 11u, "Shutdown");
+    Fake(kAppSlots + 4 * 6u, "Tick", [this](kit::PPCContext&, uint8_t*) {
+      if (++ticks >= frames_to_run) WriteU32(app + 20u, 1);
     });
   }
 
   void FakeManagers() {
     const std::pair<uint32_t, const char*> slots[] = {
-        {Manager::kSlotInitialise, "init"}, {Manager::kSlotDeactivate, "deactivate"},
-        {Manager::kSlotUpdate, "update"},   {Manager::kSlotWorkerStart, "start hook"},
-        {Manager::kSlotWorkerStop, "stop hook"}, {Manager::kSlotDelete, "delete"},
-        {Manager::kSlotFlagged, "flagged"}};
+        {6u, "init"}, {7u, "deactivate"},
+        {13u, "update"},   {16u, "start hook"},
+        {17u, "stop hook"}, {2u, "delete"},
+        {11u, "flagged"}};
     for (const auto& [slot, name] : slots) {
       Fake(kManagerSlots + 4 * slot, std::string("manager ") + name, [this, slot](kit::PPCContext& c, uint8_t*) {
-        c.r3.u64 = (slot == Manager::kSlotInitialise && c.r3.u32 == failing_manager) ? 0 : 1;
+        c.r3.u64 = (slot == 6u && c.r3.u32 == failing_manager) ? 0 : 1;
       });
     }
-    Spy(Manager::UpdateKeyTable_address, "manager key table");
+    Spy(0x82327F00, "manager key table");
   }
 
   void FakeNeighbours() {
-    Fake(Job::Construct_address, "Job::Job", [](kit::PPCContext& c, uint8_t* b) { kit::StoreU32(b, c.r3.u32 + 4, 0); });
-    WriteU32(ApplicationJob::kVtableAddress + 4 * 2, 0x82142000);
-    WriteU32(ApplicationJob::kVtableAddress + 4 * 3, ApplicationJob::Run_address);
+    Fake(0x823ED2D8, "Job::Job", [](kit::PPCContext& c, uint8_t* b) { kit::StoreU32(b, c.r3.u32 + 4, 0); });
+    WriteU32(0x8200CDC8u + 4 * 2, 0x82142000);
+    WriteU32(0x8200CDC8u + 4 * 3, 0x82312548);
     Fake(0x82142000, "job deleted");
-    Fake(JobQueue::Push_address, "JobQueue::Push", [this](kit::PPCContext& c, uint8_t* b) {
+    Fake(0x823ED5E8, "JobQueue::Push", [this](kit::PPCContext& c, uint8_t* b) {
       queued.push_back(kit::LoadU32(b, c.r4.u32));
       kit::AtomicFetchAdd32(b, queued.back() + 4, 1);
     });
     // Without a worker, the queue runs its jobs on the thread that flushes it.
-    Fake(JobQueue::Flush_address, "JobQueue::Flush", [this](kit::PPCContext& c, uint8_t* b) {
+    Fake(0x823ED968, "JobQueue::Flush", [this](kit::PPCContext& c, uint8_t* b) {
       for (uint32_t job : std::exchange(queued, {})) {
         kit::CallVirtual(c, b, job, 3);
         if (static_cast<int32_t>(kit::AtomicFetchAdd32(b, job + 4, -1)) - 1 < 1) kit::CallVirtual(c, b, job, 2, 0u);
       }
     });
-    Fake(ShapeQuery::InitDispatchTable_address, "ShapeQuery::InitDispatchTable");
+    Fake(0x823E47C0, "ShapeQuery::InitDispatchTable");
     Fake(0x823403C8, "ScriptManager::RegisterManagers");
-    Fake(FrameMemory::Step_address, "FrameMemory::Step");
-    Fake(EngineServices::UpdateFrame_address, "EngineServices::UpdateFrame");
-    Fake(EventDispatcher::Update_address, "EventDispatcher::Update");
-    Fake(SceneUpdate::UpdateTree_address, "Scene::UpdateTree");
-    Fake(CameraSystem::UpdatePending_address, "CameraSystem::UpdatePending");
-    Fake(RendererBase::FrameStep_address, "RendererBase::FrameStep");
-    Fake(FrameSequence::Step_address, "FrameSequence::Step", [this](kit::PPCContext& c, uint8_t*) {
+    Fake(0x823F81F8, "FrameMemory::Step");
+    Fake(0x823422D0, "EngineServices::UpdateFrame");
+    Fake(0x823E4D58, "EventDispatcher::Update");
+    Fake(0x82329828, "Scene::UpdateTree");
+    Fake(0x82269998, "CameraSystem::UpdatePending");
+    Fake(0x823169C8, "RendererBase::FrameStep");
+    Fake(0x823F4ED8, "FrameSequence::Step", [this](kit::PPCContext& c, uint8_t*) {
       c.r3.u64 = ++sequence_steps < sequence_end ? 1 : 0;
     });
-    Fake(FrameSequence::Finish_address, "FrameSequence::Finish");
+    Fake(0x823F4E80, "FrameSequence::Finish");
     Fake(0x823F4D30, "RenderStateCache::UnbindAll");
   }
 
   uint32_t NewManager(const std::string& label, int32_t ordering) {
-    const uint32_t manager = Allocate(Manager::kSize, 16);
-    Run(Manager::Construct_address, manager, 0u);
+    const uint32_t manager = Allocate(128u, 16);
+    Run(0x823274C0, manager, 0u);
     WriteU32(manager, manager_vtable);
-    WriteU32(manager + Manager::kOrdering, static_cast<uint32_t>(ordering));
+    WriteU32(manager + 28u, static_cast<uint32_t>(ordering));
     labels[manager] = label;
     return manager;
   }
@@ -133,7 +133,7 @@ class ApplicationTest : public testing::EngineTest {
   }
   uint32_t RunApp() {
     ClearCallLog();
-    return static_cast<uint32_t>(Run(Application::Run_address, app));
+    return static_cast<uint32_t>(Run(0x82312880, app));
   }
   uint32_t Count(uint32_t object) const { return ReadU32(object + 4); }
 
@@ -152,15 +152,15 @@ TEST_F(ApplicationTest, ConstructionFillsTheDocumentedFields) {
   EXPECT_EQ(ReadCString(ReadU32(app + 8)), "eight");
   EXPECT_EQ(ReadCString(ReadU32(app + 12)), "twelve");
   EXPECT_EQ(ReadU32(app + 16), 0u);
-  EXPECT_EQ(ReadU32(app + Application::kStopWord), 1u);
-  EXPECT_EQ(ReadU32(app + Application::kExitCode), 1u);
-  EXPECT_EQ(ReadU32(app + Application::kStrings + 4), 8u);  // the string array's step
-  EXPECT_EQ(kit::LoadU8(base, app + Application::kLanguage), 255u);
-  EXPECT_EQ(ReadF32(app + Application::kFloat48), 1.5f);
-  EXPECT_EQ(ReadU32(app + Application::kWord120), 4u);
+  EXPECT_EQ(ReadU32(app + 20u), 1u);
+  EXPECT_EQ(ReadU32(app + 92u), 1u);
+  EXPECT_EQ(ReadU32(app + 24u + 4), 8u);  // the string array's step
+  EXPECT_EQ(kit::LoadU8(base, app + 40u), 255u);
+  EXPECT_EQ(ReadF32(app + 48u), 1.5f);
+  EXPECT_EQ(ReadU32(app + 120u), 4u);
   const size_t blocks = LiveBlocks();
   EXPECT_GT(blocks, 0u);
-  Run(Application::DestroyAndFree_address, app, 0u);
+  Run(0x823121F8, app, 0u);
   EXPECT_EQ(LiveBlocks(), 0u);
 }
 
@@ -171,15 +171,15 @@ TEST_F(ApplicationTest, GameApplicationKeepsACopyOfAShortCommandLineOnly) {
                         {std::string(260, 'c'), ""}};
   for (const Case& c : cases) {
     SetGameCommandLine(c.line);
-    WriteU32(GameApplication::kClearedRecordAddress + 1016, 0x5555);
-    const uint32_t game = Allocate(GameApplication::kSize, 16);
-    Run(GameApplication::Construct_address, game);
-    EXPECT_EQ(ReadU32(game), GameApplication::kVtableAddress);
+    WriteU32(0x825BD5E0u + 1016, 0x5555);
+    const uint32_t game = Allocate(132u, 16);
+    Run(0x823092B0, game);
+    EXPECT_EQ(ReadU32(game), 0x8200C5A4u);
     EXPECT_EQ(kit::LoadU8(base, game + 130), 1u);
-    EXPECT_EQ(Run(String::Length_address, game + Application::kCommandLine), c.kept.size());
-    EXPECT_EQ(ReadCString(ReadU32(game + Application::kCommandLine)), c.kept);
-    EXPECT_EQ(ReadU32(GameApplication::kClearedRecordAddress + 1016), 0u);
-    Run(GameApplication::Destruct_address, game, 0u);
+    EXPECT_EQ(Run(0x82309588, game + 88u), c.kept.size());
+    EXPECT_EQ(ReadCString(ReadU32(game + 88u)), c.kept);
+    EXPECT_EQ(ReadU32(0x825BD5E0u + 1016), 0u);
+    Run(0x82309338, game, 0u);
   }
   SetGameCommandLine("");
 }
@@ -198,8 +198,8 @@ TEST_F(ApplicationTest, ManagersStartInAscendingOrderAndStopInReverse) {
 }
 
 TEST_F(ApplicationTest, LateManagersStartAfterEveryDefaultOneWhateverTheConstructionOrder) {
-  const uint32_t late = Allocate(Manager::kSize, 16);
-  Run(Manager::Construct_address, late, 1u);
+  const uint32_t late = Allocate(128u, 16);
+  Run(0x823274C0, late, 1u);
   WriteU32(late, manager_vtable);
   labels[late] = "late";
   NewManager("default", -600);
@@ -210,7 +210,7 @@ TEST_F(ApplicationTest, LateManagersStartAfterEveryDefaultOneWhateverTheConstruc
 TEST_F(ApplicationTest, EachFrameRunsTheEngineInItsOrder) {
   const uint32_t m = NewManager("M", -600);
   frames_to_run = 2;
-  WriteF32(EngineServices::kAddress + EngineServices::kFrameTime, 0.25f);
+  WriteF32(0x82642A5Cu + 480u, 0.25f);
   EXPECT_EQ(RunApp(), 1u);
   const Names frame = {"key table M", "update M", "FrameMemory::Step", "EngineServices::UpdateFrame",
                        "EventDispatcher::Update", "Scene::UpdateTree", "CameraSystem::UpdatePending",
@@ -235,10 +235,10 @@ TEST_F(ApplicationTest, EachFrameRunsTheEngineInItsOrder) {
       EXPECT_EQ(call.r4, 0x825BDB78u);
     }
   }
-  EXPECT_EQ(ReadU32(EngineServices::kAddress + EngineServices::kFrameCounter), 2u);
-  EXPECT_EQ(ReadU32(FrameMemory::kAddress + FrameMemory::kLoopWord), 0u);
+  EXPECT_EQ(ReadU32(0x82642A5Cu + 540u), 2u);
+  EXPECT_EQ(ReadU32(0x8265F738u + 74300u), 0u);
   EXPECT_EQ(Count(m), 0u);  // the reference added at start-up went back, deleting it
-  EXPECT_EQ(ReadU32(app + Application::kManagerList), Manager::kListAddress);
+  EXPECT_EQ(ReadU32(app + 112u), 0x826433C8u);
 }
 
 TEST_F(ApplicationTest, FrameMemoryStepsTakeTheirArguments) {
@@ -246,7 +246,7 @@ TEST_F(ApplicationTest, FrameMemoryStepsTakeTheirArguments) {
   std::vector<uint64_t> steps;
   for (const auto& call : call_log()) {
     if (call.name == "FrameMemory::Step") {
-      EXPECT_EQ(call.r3, FrameMemory::kAddress);
+      EXPECT_EQ(call.r3, 0x8265F738u);
       steps.push_back(call.r4);
     }
   }
@@ -274,7 +274,7 @@ TEST_F(ApplicationTest, InitFailureEndsTheRunAtOnce) {
 TEST_F(ApplicationTest, OnlyAStartLoopOfExactly1StartsTheFrames) {
   NewManager("M", -600);
   start_loop_result = 2;
-  WriteU32(app + Application::kExitCode, 7);
+  WriteU32(app + 92u, 7);
   EXPECT_EQ(RunApp(), 7u);
   EXPECT_EQ(CallCount("Tick"), 0u);
   EXPECT_EQ(Events(Starting({"Stop", "Shutdown", "deactivate", "Exit"})),
@@ -286,22 +286,22 @@ TEST_F(ApplicationTest, AStopWordSetByTickLetsTheFrameFinish) {
   RunApp();
   const Names tail = Events(Starting({"Tick", "FrameSequence", "FrameMemory", "Stop"}));
   EXPECT_EQ(Names(tail.end() - 3, tail.end()), (Names{"Tick", "FrameMemory::Step", "Stop"}));
-  EXPECT_EQ(ReadU32(EngineServices::kAddress + EngineServices::kFrameCounter), 1u);
+  EXPECT_EQ(ReadU32(0x82642A5Cu + 540u), 1u);
 }
 
 TEST_F(ApplicationTest, WithTheServicesFlagSetFramesSkipOnlyTheServicesUpdate) {
   frames_to_run = 3;
-  WriteU32(EngineServices::kAddress + EngineServices::kFlags, 1);
+  WriteU32(0x82642A5Cu + 148u, 1);
   RunApp();
   EXPECT_EQ(CallCount("EngineServices::UpdateFrame"), 0u);
   EXPECT_EQ(CallCount("Scene::UpdateTree"), 3u);
-  EXPECT_EQ(ReadU32(EngineServices::kAddress + EngineServices::kFrameCounter), 3u);
+  EXPECT_EQ(ReadU32(0x82642A5Cu + 540u), 3u);
 }
 
 TEST_F(ApplicationTest, TheFrameSequenceEndsTheLoopInTheFrameItFirstEnds) {
   frames_to_run = 100;
   sequence_end = 3;
-  WriteU8(FrameSequence::kAddress + FrameSequence::kEnabled, 1);
+  WriteU8(0x8255E1F8u + 32u, 1);
   RunApp();
   EXPECT_EQ(ticks, 3);
   EXPECT_EQ(CallCount("FrameSequence::Finish"), 1u);
@@ -315,24 +315,24 @@ TEST_F(ApplicationTest, FlaggedManagersAndTheMainFunction) {
   const uint32_t flagged = NewManager("flagged", -600);
   WriteU32(flagged + 8, ReadU32(flagged + 8) | 0x100);
   (void)plain;
-  WriteU32(app + Application::kManagerList, Manager::kListAddress);
+  WriteU32(app + 112u, 0x826433C8u);
   ClearCallLog();
-  Run(Application::CallFlaggedManagers_address, app);
+  Run(0x82311E70, app);
   EXPECT_EQ(Events(), (Names{"flagged flagged"}));
   ClearCallLog();
-  WriteU32(app + Application::kExitCode, 5);
-  EXPECT_EQ(Run(GameMain_address, 1u, 0u), 0u);  // whatever the run returned
+  WriteU32(app + 92u, 5);
+  EXPECT_EQ(Run(0x82309278, 1u, 0u), 0u);  // whatever the run returned
   EXPECT_EQ(CallCount("Exit"), 1u);
   WriteU32(0x825BDB34u, 0);
   ClearCallLog();
-  EXPECT_EQ(Run(GameMain_address, 1u, 0u), 0u);
+  EXPECT_EQ(Run(0x82309278, 1u, 0u), 0u);
   EXPECT_TRUE(CallNames().empty());
 }
 
 TEST_F(ApplicationTest, ConfigureFillsTheStartUpSettings) {
   const uint32_t record = Allocate(216);
   for (uint32_t i = 208; i <= 212; ++i) WriteU8(record + i, 1);
-  Run(Application::Configure_address, app, record);
+  Run(0x82311CF0, app, record);
   EXPECT_EQ(kit::LoadU8(base, record), 1u);
   EXPECT_EQ(ReadU32(record + 4 + 8), 1u);
   EXPECT_EQ(ReadU32(record + 4 + 12), 1024u);
@@ -343,27 +343,27 @@ TEST_F(ApplicationTest, ConfigureFillsTheStartUpSettings) {
 }
 
 TEST_F(ApplicationTest, SmallOperationsKeptWithTheApplicationCode) {
-  WriteU32(EarlyServiceManager::kClassInfoAddress, 0x1111);
+  WriteU32(0x8255D298u, 0x1111);
   WriteU32(0x8265EC8Cu, 0x2222);
-  WriteU32(SecondServiceClass::kClassInfoAddress, 0x3333);
+  WriteU32(0x8255D2C0u, 0x3333);
   WriteU32(0x8265ED40u, 0x4444);
-  EXPECT_EQ(Run(EarlyServiceManager::GetType_address), 0x82017D44u);
-  EXPECT_EQ(Run(EarlyServiceManager::GetClassRecord_address), 0x8255D298u);
-  EXPECT_EQ(Run(EarlyServiceManager::GetClassRecordHead_address), 0x1111u);
-  EXPECT_EQ(Run(EarlyServiceManager::GetClassWord_address), 0x2222u);
-  EXPECT_EQ(Run(SecondServiceClass::GetType_address), 0x82017EC4u);
-  EXPECT_EQ(Run(SecondServiceClass::GetClassRecord_address), 0x8255D2C0u);
-  EXPECT_EQ(Run(SecondServiceClass::GetClassRecordHead_address), 0x3333u);
-  EXPECT_EQ(Run(SecondServiceClass::GetClassWord_address), 0x4444u);
-  Run(AsyncRequestHold::Set_address, app);
+  EXPECT_EQ(Run(0x82311BF8), 0x82017D44u);
+  EXPECT_EQ(Run(0x82311C08), 0x8255D298u);
+  EXPECT_EQ(Run(0x82312108), 0x1111u);
+  EXPECT_EQ(Run(0x82311C18), 0x2222u);
+  EXPECT_EQ(Run(0x82311978), 0x82017EC4u);
+  EXPECT_EQ(Run(0x82311988), 0x8255D2C0u);
+  EXPECT_EQ(Run(0x82311C28), 0x3333u);
+  EXPECT_EQ(Run(0x82311998), 0x4444u);
+  Run(0x82311BC0, app);
   EXPECT_EQ(kit::LoadU8(base, 0x8265E622u), 1u);
-  EXPECT_EQ(Run(AsyncRequestHold::ClearIf_address, app, 0u), 0u);
+  EXPECT_EQ(Run(0x82311BD8, app, 0u), 0u);
   EXPECT_EQ(kit::LoadU8(base, 0x8265E622u), 1u);
-  Run(AsyncRequestHold::ClearIf_address, app, 1u);
+  Run(0x82311BD8, app, 1u);
   EXPECT_EQ(kit::LoadU8(base, 0x8265E622u), 0u);
-  Fake(EarlyServiceManager::Destruct_address, "services destructor");
-  const uint32_t manager = static_cast<uint32_t>(Run(Heap::Alloc_address, 64u, 0u));
-  EXPECT_EQ(Run(EarlyServiceManager::DestroyAndFree_address, manager, 1u), manager);
+  Fake(0x823E2AA8, "services destructor");
+  const uint32_t manager = static_cast<uint32_t>(Run(0x82335C38, 64u, 0u));
+  EXPECT_EQ(Run(0x82311C38, manager, 1u), manager);
   EXPECT_EQ(BlockSize(manager), 0u);
 }
 

@@ -22,37 +22,37 @@ class ObjectByIdTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     InstallModelHeap();
-    manager = Allocate(Manager::kSize, 16);
-    Run(Manager::Construct_address, manager, 0u);
+    manager = Allocate(128u, 16);
+    Run(0x823274C0, manager, 0u);
     WriteU32(manager, FakeVtable(kManagerSlots));
     // Slot 20 looks the id up in the manager's key table.
     Fake(kManagerSlots + 4 * 20, "lookup", [](kit::PPCContext& c, uint8_t* b) {
-      kit::Call(c, b, Manager::FindRef_address, c.r3.u32, c.r4.u32, c.r5.u32);
+      kit::Call(c, b, 0x82327868, c.r3.u32, c.r4.u32, c.r5.u32);
     });
     object_vtable = FakeVtable(kObjectSlots);
     Fake(kObjectSlots + 4 * 9, "set name", [](kit::PPCContext& c, uint8_t* b) {
-      kit::Call(c, b, EngineObject::SetName_address, c.r3.u32, c.r4.u32, c.r5.u32, c.r6.u8);
+      kit::Call(c, b, 0x823361F0, c.r3.u32, c.r4.u32, c.r5.u32, c.r6.u8);
     });
     Fake(kCreator, "creator", [this](kit::PPCContext& c, uint8_t*) {
       if (fail_create) {
         c.r3.u64 = 0;
         return;
       }
-      const uint32_t object = Allocate(ManagedObject::kSize, 16);
-      kit::Call(c, base, ManagedObject::Construct_address, object);
+      const uint32_t object = Allocate(48u, 16);
+      kit::Call(c, base, 0x82339378, object);
       WriteU32(object, object_vtable);
       c.r3.u64 = object;
     });
     // The class record of category 2 names the manager and the creator.
     record = ObjectIds::ClassRecordOfCategory(2);
-    WriteU32(record + ClassInfo::kManager, manager);
-    WriteU32(record + ClassInfo::kClassFunction, kCreator);
+    WriteU32(record + 0u, manager);
+    WriteU32(record + 16u, kCreator);
     ClearCallLog();
   }
   uint32_t Find(uint32_t id, bool create) {
     const uint32_t out = Allocate(4, 4);
     WriteU32(out, 0xBAD);
-    Run(FindOrCreateById_address, out, id, static_cast<uint8_t>(create));
+    Run(0x82312300, out, id, static_cast<uint8_t>(create));
     return ReadU32(out);
   }
 
@@ -69,11 +69,11 @@ TEST_F(ObjectByIdTest, CategoriesMapToTheirClassRecords) {
   };
   WriteU32(0x8255AED0, 0x4444);  // the manager word of the record of categories 5 and 6
   for (const Case& c : cases) {
-    EXPECT_EQ(Run(GetClassForId_address, c.id), c.record) << std::hex << c.id;
-    EXPECT_EQ(Run(GetManagerForId_address, c.id), c.record ? ReadU32(c.record) : 0u) << std::hex << c.id;
+    EXPECT_EQ(Run(0x823119A8, c.id), c.record) << std::hex << c.id;
+    EXPECT_EQ(Run(0x82311EF0, c.id), c.record ? ReadU32(c.record) : 0u) << std::hex << c.id;
   }
-  EXPECT_EQ(Run(GetManagerForId_address, 0x05000001u), 0x4444u);
-  EXPECT_EQ(Run(GetManagerForId_address, 0x06000001u), 0x4444u);
+  EXPECT_EQ(Run(0x82311EF0, 0x05000001u), 0x4444u);
+  EXPECT_EQ(Run(0x82311EF0, 0x06000001u), 0x4444u);
 }
 
 TEST_F(ObjectByIdTest, IdsWithoutAManagerGiveNothingAndCallNothing) {
@@ -93,7 +93,7 @@ TEST_F(ObjectByIdTest, AMissCreatesNamesAndRegistersTheObjectOnlyWhenAsked) {
   EXPECT_EQ(call_log()[1].r3, 0u);
   EXPECT_EQ(ReadU32(object + 8) & 0x30, 0x30u);  // created through the class, registered
   EXPECT_EQ(ReadU32(object + 16), 0x02000007u);
-  EXPECT_EQ(ReadU32(object + 12), ObjectIds::kCreatedNameAddress);
+  EXPECT_EQ(ReadU32(object + 12), 0x8200CE24u);
   EXPECT_EQ(ReadU32(object + 4), 2u);  // the manager's reference and the caller's
   // Found again: the lookup's reference, no naming, no flag change.
   WriteU32(object + 8, ReadU32(object + 8) & ~0x20u);

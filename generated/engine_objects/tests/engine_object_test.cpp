@@ -27,9 +27,9 @@ class EngineObjectTest : public testing::EngineTest {
   }
 
   // A constructed engine object with the test's vtable.
-  uint32_t NewObject(uint32_t size = ManagedObject::kSize) {
+  uint32_t NewObject(uint32_t size = 48u) {
     const uint32_t object = Allocate(size, 16);
-    Run(ManagedObject::Construct_address, object);
+    Run(0x82339378, object);
     WriteU32(object, vtable);
     return object;
   }
@@ -41,12 +41,12 @@ class EngineObjectTest : public testing::EngineTest {
 };
 
 TEST_F(EngineObjectTest, ConstructionWritesTheDocumentedWords) {
-  const uint32_t plain = Allocate(EngineObject::kSize);
-  Run(EngineObject::Construct_address, plain);
-  const uint32_t managed = Allocate(ManagedObject::kSize);
+  const uint32_t plain = Allocate(20u);
+  Run(0x82336158, plain);
+  const uint32_t managed = Allocate(48u);
   WriteU32(managed + 44, 0xDEADBEEF);
-  Run(ManagedObject::Construct_address, managed);
-  for (const auto& [object, vt] : {std::pair{plain, EngineObject::kVtableAddress}, std::pair{managed, ManagedObject::kVtableAddress}}) {
+  Run(0x82339378, managed);
+  for (const auto& [object, vt] : {std::pair{plain, 0x8200FA80u}, std::pair{managed, 0x8200FBA0u}}) {
     EXPECT_EQ(ReadU32(object), vt);
     EXPECT_EQ(ReadU32(object + 4), 0u);
     EXPECT_EQ(ReadU32(object + 8), 0xF000DB89u);
@@ -59,24 +59,24 @@ TEST_F(EngineObjectTest, ConstructionWritesTheDocumentedWords) {
 TEST_F(EngineObjectTest, SetNameCopiesOrBorrowsAndFreesWhatItOwned) {
   const uint32_t object = NewObject();
   const uint32_t text = CString("hello");
-  Run(EngineObject::SetName_address, object, 7u, text, 1u);
+  Run(0x823361F0, object, 7u, text, 1u);
   const uint32_t copy = ReadU32(object + 12);
   EXPECT_NE(copy, text);
   EXPECT_EQ(ReadCString(copy), "hello");
   EXPECT_EQ(BlockSize(copy), 6u);
   EXPECT_EQ(ReadU32(object + 8) & 0x40, 0x40u);
-  Run(EngineObject::SetName_address, object, 8u, copy, 1u);  // its own copy: only the hash
+  Run(0x823361F0, object, 8u, copy, 1u);  // its own copy: only the hash
   EXPECT_EQ(ReadU32(object + 12), copy);
   EXPECT_EQ(ReadU32(object + 16), 8u);
   EXPECT_EQ(BlockSize(copy), 6u);
-  Run(EngineObject::SetName_address, object, 9u, text, 0u);
+  Run(0x823361F0, object, 9u, text, 0u);
   EXPECT_EQ(ReadU32(object + 12), text);
   EXPECT_EQ(ReadU32(object + 8) & 0x40, 0u);
   EXPECT_EQ(BlockSize(copy), 0u);
-  Run(EngineObject::SetName_address, object, 10u, 0u, 1u);
+  Run(0x823361F0, object, 10u, 0u, 1u);
   EXPECT_EQ(ReadU32(object + 12), 0u);
   fail_allocations_ = true;
-  Run(EngineObject::SetName_address, object, 11u, text, 1u);
+  Run(0x823361F0, object, 11u, text, 1u);
   EXPECT_EQ(ReadU32(object + 12), 0u);  // no copy could be made: no name, not a borrowed one
   EXPECT_EQ(ReadU32(object + 8) & 0x40, 0u);
 }
@@ -88,7 +88,7 @@ TEST_F(EngineObjectTest, SetFlagsKeepsTheProtectedBitsAndTellsSlot10) {
   for (const Case c : {Case{0, 0x1000C008}, Case{0xFFFFFFFF, 0xF000DB89}}) {
     WriteU32(object + 8, 0xF000DB89);
     ClearCallLog();
-    EXPECT_EQ(Run(EngineObject::SetFlags_address, object, c.argument), 77u);
+    EXPECT_EQ(Run(0x82336000, object, c.argument), 77u);
     EXPECT_EQ(ReadU32(object + 8), c.stored);
     EXPECT_EQ(call_log().at(0).r4, c.stored);
   }
@@ -96,11 +96,11 @@ TEST_F(EngineObjectTest, SetFlagsKeepsTheProtectedBitsAndTellsSlot10) {
 
 TEST_F(EngineObjectTest, CopyConstructionDropsRegistrationAndCopiesAnOwnedName) {
   const uint32_t source = NewObject();
-  Run(EngineObject::SetName_address, source, 0x1234u, CString("src"), 1u);
+  Run(0x823361F0, source, 0x1234u, CString("src"), 1u);
   WriteU32(source + 8, 0xF000DB89 | 0x70);
   WriteU32(source + 4, 5);
-  const uint32_t copy = Allocate(EngineObject::kSize);
-  EXPECT_EQ(Run(EngineObject::CopyConstruct_address, copy, source), copy);
+  const uint32_t copy = Allocate(20u);
+  EXPECT_EQ(Run(0x82336D20, copy, source), copy);
   EXPECT_EQ(ReadU32(copy + 4), 0u);
   EXPECT_EQ(ReadU32(copy + 8), 0xF000DB89u | 0x40);
   EXPECT_EQ(ReadU32(copy + 16), 0x1234u);
@@ -132,19 +132,19 @@ TEST_F(EngineObjectTest, AReleaseDispatchesToTheReleaseSlotItIsGiven) {
 
 TEST_F(EngineObjectTest, TheLastReleaseGoesThroughTheClassOrSlot1) {
   const uint32_t info = Allocate(40);
-  WriteU32(info + ClassInfo::kClassFunction, 0x82100400);
+  WriteU32(info + 16u, 0x82100400);
   Fake(0x82100400, "ClassFunction");
   FakeSlot(1, "Destroy");
   FakeSlot(4, "GetClassInfo", [info](kit::PPCContext& c, uint8_t*) { c.r3.u64 = info; });
   FakeSlot(7, "Deactivate");
   struct Case { uint32_t address; uint32_t flags; int32_t count; Names calls; };
   const Case cases[] = {
-      {EngineObject::OnLastRelease_address, 0, 0, {"Deactivate", "Destroy"}},
-      {EngineObject::OnLastRelease_address, 0x20, 0, {"Deactivate", "GetClassInfo", "ClassFunction"}},
-      {EngineObject::OnLastRelease_address, 0x20, -1, {}},
-      {EngineObject::ReleaseDestroy_address, 0, 0, {"Destroy"}},
-      {EngineObject::ReleaseDestroy_address, 0x20, 0, {"GetClassInfo", "ClassFunction"}},
-      {EngineObject::ReleaseDestroy_address, 0, 3, {}},
+      {0x82336E10, 0, 0, {"Deactivate", "Destroy"}},
+      {0x82336E10, 0x20, 0, {"Deactivate", "GetClassInfo", "ClassFunction"}},
+      {0x82336E10, 0x20, -1, {}},
+      {0x82336D88, 0, 0, {"Destroy"}},
+      {0x82336D88, 0x20, 0, {"GetClassInfo", "ClassFunction"}},
+      {0x82336D88, 0, 3, {}},
   };
   for (const Case& c : cases) {
     const uint32_t object = NewObject();
@@ -162,10 +162,10 @@ TEST_F(EngineObjectTest, TheLastReleaseGoesThroughTheClassOrSlot1) {
 }
 
 TEST_F(EngineObjectTest, RenameRekeysOnlyARegisteredObjectWithAManager) {
-  const uint32_t manager = Allocate(Manager::kSize);
+  const uint32_t manager = Allocate(128u);
   uint32_t answer = manager;
   FakeSlot(3, "GetManager", [&answer](kit::PPCContext& c, uint8_t*) { c.r3.u64 = answer; });
-  Fake(KeyTable::Rekey_address, "KeyTable::Rekey");
+  Fake(0x823279E8, "KeyTable::Rekey");
   struct Case { uint32_t flags; uint32_t new_hash; uint32_t manager; Names calls; };
   const Case cases[] = {
       {0x10, 5, manager, {"GetManager", "KeyTable::Rekey"}},
@@ -179,11 +179,11 @@ TEST_F(EngineObjectTest, RenameRekeysOnlyARegisteredObjectWithAManager) {
     WriteU32(object + 8, c.flags);
     answer = c.manager;
     ClearCallLog();
-    Run(EngineObject::Rename_address, object, c.new_hash, CString("n"), 0u);
+    Run(0x823362C8, object, c.new_hash, CString("n"), 0u);
     EXPECT_EQ(ReadU32(object + 16), c.new_hash);
     EXPECT_EQ(CallNames(), c.calls);
     if (CallCount("KeyTable::Rekey")) {
-      EXPECT_EQ(call_log().back().r3, manager + Manager::kKeyTable);
+      EXPECT_EQ(call_log().back().r3, manager + 56u);
       EXPECT_EQ(call_log().back().r4, object);
       EXPECT_EQ(call_log().back().r5, 4u);
     }
@@ -197,22 +197,22 @@ TEST_F(EngineObjectTest, HandleMirrorsAreWrittenOnlyForObjectsWithAHandle) {
   WriteU32(object + 8, 0xABCD);
   WriteU32(object + 36, 0x1234);
   WriteU32(object + 32, 0x30000003);  // index 3 in the low 28 bits
-  Run(EngineObject::SyncHandleFlags_address, object);
-  Run(EngineObject::SyncHandleState_address, object);
+  Run(0x823364C0, object);
+  Run(0x823364F0, object);
   EXPECT_EQ(ReadU32(table + 16 * 3 + 4), 0xABCDu);
   EXPECT_EQ(ReadU32(table + 16 * 3 + 8), 0x1234u);
   WriteU32(object + 32, 0x30000000);
   WriteU32(object + 8, 0x1);
-  Run(EngineObject::SyncHandleFlags_address, object);
+  Run(0x823364C0, object);
   EXPECT_EQ(ReadU32(table + 4), 0u);
 }
 
 TEST_F(EngineObjectTest, EventsAndManagerHandBacksReachTheirTargets) {
-  Fake(EventDispatcher::Subscribe_address, "Subscribe", [](kit::PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
-  Fake(EventDispatcher::Unsubscribe_address, "Unsubscribe");
+  Fake(0x823E4E08, "Subscribe", [](kit::PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Fake(0x823E4FE0, "Unsubscribe");
   const uint32_t object = NewObject();
-  EXPECT_EQ(Run(SubscribeEvent_address, object, 0x55u), 1u);
-  Run(UnsubscribeEvent_address, object, 0xFFFFFFFFu);
+  EXPECT_EQ(Run(0x82336028, object, 0x55u), 1u);
+  Run(0x82336040, object, 0xFFFFFFFFu);
   EXPECT_EQ(CallNames(), (Names{"Subscribe", "Unsubscribe"}));
   for (const auto& call : call_log()) {
     EXPECT_EQ(call.r3, 0x8265EFF0u);
@@ -224,18 +224,18 @@ TEST_F(EngineObjectTest, EventsAndManagerHandBacksReachTheirTargets) {
   FakeSlot(18, "Unregister");
   FakeSlot(19, "Release");
   ClearCallLog();
-  Run(EngineObject::ReleaseToManager_address, object);
-  Run(EngineObject::UnregisterFromManager_address, object);
+  Run(0x82336058, object);
+  Run(0x823360F8, object);
   EXPECT_EQ(CallNames(), (Names{"GetManager", "Release", "GetManager", "Unregister"}));
   EXPECT_EQ(call_log()[1].r4, object);
   EXPECT_EQ(call_log()[3].r3, manager);
 }
 
 TEST_F(EngineObjectTest, ViewEntriesForwardTheirArguments) {
-  Fake(CameraView::Enter_address, "Enter", [](kit::PPCContext& c, uint8_t*) { c.r3.u64 = c.r5.u64 + 1; });
-  Fake(CameraView::EnterShifted_address, "EnterShifted", [](kit::PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u64 * 10 + c.r4.u64; });
-  EXPECT_EQ(Run(ViewEntryForward_address, 1u, 2u, 3u), 4u);
-  EXPECT_EQ(Run(ViewEntryForwardShifted_address, 9u, 2u, 3u), 23u);
+  Fake(0x823C4298, "Enter", [](kit::PPCContext& c, uint8_t*) { c.r3.u64 = c.r5.u64 + 1; });
+  Fake(0x823C3470, "EnterShifted", [](kit::PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u64 * 10 + c.r4.u64; });
+  EXPECT_EQ(Run(0x823360A8, 1u, 2u, 3u), 4u);
+  EXPECT_EQ(Run(0x82336148, 9u, 2u, 3u), 23u);
 }
 
 TEST_F(EngineObjectTest, CreateLinkedObjectTiesTheNewObjectToItsOwner) {
@@ -246,7 +246,7 @@ TEST_F(EngineObjectTest, CreateLinkedObjectTiesTheNewObjectToItsOwner) {
   const uint32_t record = Allocate(8);
   WriteU32(record + 4, 0x82100500);
   const uint32_t out = Allocate(4);
-  Run(CreateLinkedObject_address, out, owner, record);
+  Run(0x82339D38, out, owner, record);
   EXPECT_EQ(ReadU32(out), made);
   EXPECT_EQ(ReadU32(made + 4), 1u);
   EXPECT_EQ(ReadU32(made + 8), owner);
@@ -254,7 +254,7 @@ TEST_F(EngineObjectTest, CreateLinkedObjectTiesTheNewObjectToItsOwner) {
   EXPECT_EQ(ReadU32(made + 12), 0x2u);
   EXPECT_EQ(call_log().at(0).r3, 0u);
   answer = 0;
-  Run(CreateLinkedObject_address, out, owner, record);
+  Run(0x82339D38, out, owner, record);
   EXPECT_EQ(ReadU32(out), 0u);
 }
 
@@ -267,7 +267,7 @@ class ClassInfoTest : public EngineObjectTest {
     middle = MakeClass(TypeOf(root), 0x82100610, "middle");
     leaf = MakeClass(TypeOf(middle), 0x82100620, "leaf");
     other = MakeClass(0, 0x82100630, "other");
-    Fake(EmptyCallback_address, "Report");
+    Fake(0x82249488, "Report");
     maker = NewObject();
     FakeSlot(5, "MadeClass", [this](kit::PPCContext& c, uint8_t*) { c.r3.u64 = maker_class; });
   }
@@ -301,21 +301,21 @@ TEST_F(ClassInfoTest, TheRequestedThenTheMakersThenTheBaseClassIsMade) {
   for (const Case& c : cases) {
     maker_class = c.made_by_maker;
     ClearCallLog();
-    const uint32_t object = static_cast<uint32_t>(Run(ClassInfo::CreateInstance_address, maker, middle, c.requested));
+    const uint32_t object = static_cast<uint32_t>(Run(0x82336EB0, maker, middle, c.requested));
     ASSERT_NE(object, 0u);
     EXPECT_EQ(CallCount(c.made), 1u) << c.made;
     EXPECT_EQ(CallCount("Report"), c.reports);
     EXPECT_EQ(ReadU32(object + 8), 0xF000DB89u | 0x20);
   }
   fail_create = true;
-  EXPECT_EQ(Run(ClassInfo::CreateInstance_address, maker, middle, 0u), 0u);
+  EXPECT_EQ(Run(0x82336EB0, maker, middle, 0u), 0u);
 }
 
 TEST_F(ClassInfoTest, AMismatchReportsBothTypeNames) {
-  Run(ClassInfo::CreateInstance_address, maker, middle, other);
+  Run(0x82336EB0, maker, middle, other);
   const auto& report = call_log().at(0);
   EXPECT_EQ(report.r3, 3u);
-  EXPECT_EQ(report.r4, ClassInfo::kMismatchFormatAddress);
+  EXPECT_EQ(report.r4, 0x8200FAC0u);
   EXPECT_EQ(ReadCString(static_cast<uint32_t>(report.r5)), "other");
   EXPECT_EQ(ReadCString(static_cast<uint32_t>(report.r6)), "middle");
 }

@@ -12,7 +12,7 @@ namespace {
 using CriticalSectionTest = kit::testing::GuestTest;
 
 TEST_F(CriticalSectionTest, ScopeKeepsTheResultRegisters) {
-  const uint32_t record = Allocate(CriticalSection::kSize);
+  const uint32_t record = Allocate(28u);
   InitializeCriticalSection(ctx, base, record);
   {
     CriticalSectionScope outer(ctx, base, record);
@@ -36,7 +36,7 @@ TEST_F(CriticalSectionTest, ScopeKeepsTheResultRegisters) {
 }
 
 TEST_F(CriticalSectionTest, HolderExcludesOtherThreads) {
-  const uint32_t record = Allocate(CriticalSection::kSize);
+  const uint32_t record = Allocate(28u);
   InitializeCriticalSectionAndSpinCount(ctx, base, record, 50);
   std::atomic<int> stage{0};
   EnterCriticalSection(ctx, base, record);

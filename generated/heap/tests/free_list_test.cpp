@@ -19,16 +19,16 @@ class ListFixture : public HeapTest {
     WriteU32(h + 8, size | 1);
     return h;
   }
-  uint32_t Insert(uint32_t h) { return static_cast<uint32_t>(Run(FreeList::Insert_address, list_, h)); }
+  uint32_t Insert(uint32_t h) { return static_cast<uint32_t>(Run(0x8233B538, list_, h)); }
   void Take(uint32_t h) {  // as allocation does: the node is emptied in place
     WriteU32(ReadU32(h + 4), 0);
     WriteU32(h + 4, 0);
-    WriteU32(list_ + FreeList::kEmptied, ReadU32(list_ + FreeList::kEmptied) + 1);
+    WriteU32(list_ + 32u, ReadU32(list_ + 32u) + 1);
   }
   std::vector<uint32_t> Keys() const {
     std::vector<uint32_t> keys;
-    const uint32_t index = ReadU32(list_ + FreeList::kIndex);
-    for (uint32_t e = 0; e < ReadU32(list_ + FreeList::kIndexCount); ++e) {
+    const uint32_t index = ReadU32(list_ + 12u);
+    for (uint32_t e = 0; e < ReadU32(list_ + 24u); ++e) {
       for (uint32_t n = index + 12 * e; n != 0; n = ReadU32(n + 4)) keys.push_back(ReadU32(n + 8));
     }
     return keys;
@@ -49,7 +49,7 @@ TEST_F(ListFixture, InsertKeepsAddressOrderAndLinksTheHeader) {
   EXPECT_EQ(ReadU32(b), list_);
   EXPECT_EQ(ReadU32(ReadU32(b + 4)), b);
   EXPECT_EQ(PoolCount(arena_), pool + 3);
-  EXPECT_EQ(ReadU32(list_ + FreeList::kTaken), 3u);
+  EXPECT_EQ(ReadU32(list_ + 28u), 3u);
 }
 
 TEST_F(ListFixture, InsertOfAListedBlockChangesNothing) {
@@ -74,7 +74,7 @@ TEST_F(ListFixture, EmptyNodesAreReusedInPlace) {
   EXPECT_EQ(Insert(b), 1u);
   EXPECT_EQ(ReadU32(b + 4), node_of_a);
   EXPECT_EQ(PoolCount(arena_), pool);
-  EXPECT_EQ(ReadU32(list_ + FreeList::kEmptied), 0u);
+  EXPECT_EQ(ReadU32(list_ + 32u), 0u);
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{0, b, c}));
   // The node after the floor is reused when it is empty.
   Take(c);
@@ -88,8 +88,8 @@ TEST_F(ListFixture, FindFloorUsesTheIndexAndTheChains) {
   std::vector<uint32_t> blocks;
   for (int i = 0; i < 6; ++i) blocks.push_back(FakeBlock());
   for (int i = 0; i < 3; ++i) Insert(blocks[2 * i]);
-  Run(HeapArena::Reindex_address, arena_);  // the three become index entries
-  EXPECT_EQ(ReadU32(list_ + FreeList::kIndexCount), 4u);
+  Run(0x8233C160, arena_);  // the three become index entries
+  EXPECT_EQ(ReadU32(list_ + 24u), 4u);
   Insert(blocks[3]);                         // an overflow node after entry 2
   struct Case {
     uint32_t key;
@@ -97,33 +97,33 @@ TEST_F(ListFixture, FindFloorUsesTheIndexAndTheChains) {
   };
   for (const Case c : {Case{blocks[0], blocks[0]}, Case{blocks[1], blocks[0]}, Case{blocks[3] + 4, blocks[3]},
                        Case{blocks[5] + 100, blocks[4]}, Case{1, 0}}) {
-    const uint32_t node = static_cast<uint32_t>(Run(FreeList::FindFloor_address, list_, c.key));
+    const uint32_t node = static_cast<uint32_t>(Run(0x8233B490, list_, c.key));
     EXPECT_EQ(ReadU32(node + 8), c.expected_key) << std::hex << c.key;
   }
 }
 
 TEST_F(ListFixture, PrepareSpareOnlyWhenTheListChanged) {
-  EXPECT_EQ(Run(FreeList::PrepareSpare_address, list_), 0u);  // no pool and no empty nodes
+  EXPECT_EQ(Run(0x8233BB70, list_), 0u);  // no pool and no empty nodes
   Insert(FakeBlock());
-  EXPECT_EQ(Run(FreeList::PrepareSpare_address, list_), 1u);
-  EXPECT_NE(ReadU32(list_ + FreeList::kSpare), 0u);
-  EXPECT_EQ(ReadU32(list_ + FreeList::kSpareCapacity), 2u + 10u);
-  EXPECT_EQ(Run(FreeList::PrepareSpare_address, list_), 0u);  // a spare is waiting already
-  Run(HeapArena::Reindex_address, arena_);
-  EXPECT_EQ(ReadU32(list_ + FreeList::kSpare), 0u);
+  EXPECT_EQ(Run(0x8233BB70, list_), 1u);
+  EXPECT_NE(ReadU32(list_ + 16u), 0u);
+  EXPECT_EQ(ReadU32(list_ + 36u), 2u + 10u);
+  EXPECT_EQ(Run(0x8233BB70, list_), 0u);  // a spare is waiting already
+  Run(0x8233C160, arena_);
+  EXPECT_EQ(ReadU32(list_ + 16u), 0u);
 }
 
 TEST_F(ListFixture, SpareThatCannotBeAllocatedDoesNotLoopTheRebuild) {
   // Fill the arena so that no spare array fits, then give list 4 a pool node.
-  while (Alloc(256, HeapAllocFlags::kNoReclaim) != 0) {
+  while (Alloc(256, 0x40u) != 0) {
   }
-  while (Alloc(0, HeapAllocFlags::kNoReclaim) != 0) {
+  while (Alloc(0, 0x40u) != 0) {
   }
   const uint32_t a = FakeBlock();
   Insert(a);
   const uint32_t pool = PoolCount(arena_);
-  EXPECT_EQ(Run(FreeList::PrepareSpare_address, list_), 0u);
-  Run(HeapArena::Reindex_address, arena_);  // returns, keeping the list and its pool nodes
+  EXPECT_EQ(Run(0x8233BB70, list_), 0u);
+  Run(0x8233C160, arena_);  // returns, keeping the list and its pool nodes
   EXPECT_EQ(PoolCount(arena_), pool);
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{0, a}));
 }
@@ -152,7 +152,7 @@ TEST_F(FreeListTest, RebuildAfterTheThresholdReturnsThePool) {
   // releases take the first nodes of the fresh pool).
   Alloc(16);
   EXPECT_LE(PoolCount(arena), 2u);
-  EXPECT_GT(ReadU32(HeapArena::FreeListAt(arena, 4) + FreeList::kIndexCount), 100u);
+  EXPECT_GT(ReadU32(HeapArena::FreeListAt(arena, 4) + 24u), 100u);
   EXPECT_EQ(ReadU32(0x8263FE08u), 0u);
   ExpectConsistent(arena);
   // A release that takes the 244th node rebuilds after itself.
@@ -171,14 +171,14 @@ TEST_F(FreeListTest, SearchesStartAtTheRequestsClass) {
   Alloc(16);
   Free(small);
   Free(large);
-  EXPECT_EQ(Run(HeapArena::SearchFirstFit_address, arena, 16u), small - 16);
-  EXPECT_EQ(Run(HeapArena::SearchFirstFit_address, arena, 33u), large - 16);  // never looks in list 4
-  EXPECT_EQ(Run(HeapArena::SearchLowest_address, arena, 16u), small - 16);
+  EXPECT_EQ(Run(0x8233B938, arena, 16u), small - 16);
+  EXPECT_EQ(Run(0x8233B938, arena, 33u), large - 16);  // never looks in list 4
+  EXPECT_EQ(Run(0x8233B7B0, arena, 16u), small - 16);
   // The highest fit is the rest of the arena above the last block.
-  EXPECT_GT(Run(HeapArena::SearchHighest_address, arena, 16u), large);
-  WriteU32(arena + HeapArena::kSearchLimit, large - 16);  // below a block being moved
-  EXPECT_EQ(Run(HeapArena::SearchLowest_address, arena, 100u), 0u);
-  WriteU32(arena + HeapArena::kSearchLimit, 0);
+  EXPECT_GT(Run(0x8233B880, arena, 16u), large);
+  WriteU32(arena + 12u, large - 16);  // below a block being moved
+  EXPECT_EQ(Run(0x8233B7B0, arena, 100u), 0u);
+  WriteU32(arena + 12u, 0);
 }
 
 }  // namespace
@@ -189,19 +189,19 @@ namespace {
 
 TEST_F(ListFixture, RebuildSkipsASpareThatBecameTooSmall) {
   Insert(FakeBlock());
-  ASSERT_EQ(Run(FreeList::PrepareSpare_address, list_), 1u);  // room for 2 + 10 entries
+  ASSERT_EQ(Run(0x8233BB70, list_), 1u);  // room for 2 + 10 entries
   for (int i = 0; i < 12; ++i) Insert(FakeBlock());
   const std::vector<uint32_t> keys = Keys();
-  Run(FreeList::Rebuild_address, list_);
-  EXPECT_EQ(ReadU32(list_ + FreeList::kSpare), 0u);  // released, not overrun
+  Run(0x8233BC28, list_);
+  EXPECT_EQ(ReadU32(list_ + 16u), 0u);  // released, not overrun
   EXPECT_EQ(Keys(), keys);
-  EXPECT_EQ(ReadU32(list_ + FreeList::kIndex), list_);
+  EXPECT_EQ(ReadU32(list_ + 12u), list_);
 }
 
 TEST_F(ListFixture, ExhaustedPoolIsRebuiltBeforeTheInsert) {
   const uint32_t a = FakeBlock();
   Insert(a);
-  WriteU32(arena_ + HeapArena::kPoolCount, HeapArena::kPoolNodes);  // every node handed out
+  WriteU32(arena_ + 3360u, 256u);  // every node handed out
   const uint32_t b = FakeBlock();
   EXPECT_EQ(Insert(b), 1u);
   EXPECT_LE(PoolCount(arena_), 3u);
@@ -212,7 +212,7 @@ TEST_F(ListFixture, ExhaustedPoolIsRebuiltBeforeTheInsert) {
 using FreeListDeathTest = ListFixture;
 
 TEST_F(FreeListDeathTest, ExhaustedPoolDuringARebuildStopsWithAFatalError) {
-  WriteU32(arena_ + HeapArena::kPoolCount, HeapArena::kPoolNodes);
+  WriteU32(arena_ + 3360u, 256u);
   WriteU32(0x8263FE08u, 1);
   const uint32_t block = FakeBlock();
   EXPECT_DEATH(Insert(block), "node pool ran out");

@@ -22,11 +22,11 @@ constexpr uint32_t kRegionSize = 0x10000;
 class ArenaRegionTest : public HeapTest {
  protected:
   ArenaRegionTest() {
-    Spy(Xapi::VirtualAlloc_address, "VirtualAlloc");
-    Spy(Xapi::VirtualFree_address, "VirtualFree");
-    Spy(Xapi::XPhysicalAllocEx_address, "XPhysicalAllocEx");
-    Spy(Xapi::XPhysicalFree_address, "XPhysicalFree");
-    Fake(EmptyCallback_address, "Report", [this](kit::PPCContext& c, uint8_t*) {
+    Spy(0x824A9928, "VirtualAlloc");
+    Spy(0x824A9978, "VirtualFree");
+    Spy(0x824A98A0, "XPhysicalAllocEx");
+    Spy(0x824A9910, "XPhysicalFree");
+    Fake(0x82249488, "Report", [this](kit::PPCContext& c, uint8_t*) {
       report = {c.r3.u32, c.r4.u32, c.r5.u32, c.r6.u32, c.r7.u32, c.r8.u32, c.r9.u32};
     });
     WriteU32(HeapArena::kPhysicalKindAddresses[0], 1);
@@ -36,12 +36,12 @@ class ArenaRegionTest : public HeapTest {
   }
 
   uint32_t Create(uint32_t kind, uint32_t size = kRegionSize) {
-    const uint32_t arena = Allocate(HeapArena::kSize);
-    Run(HeapArena::Create_address, arena, kind, size, name);
+    const uint32_t arena = Allocate(3368u);
+    Run(0x82413EE8, arena, kind, size, name);
     return arena;
   }
   uint32_t Current() const { return ReadU32(0x8263FE04u); }
-  uint32_t Slot(uint32_t i) const { return ReadU32(Heap::kArenaTableAddress + 4 * i); }
+  uint32_t Slot(uint32_t i) const { return ReadU32(0x8263FDF0u + 4 * i); }
   // The arguments of the last logged call of that name.
   const kit::testing::LoggedCall& Last(const std::string& call_name) const {
     const kit::testing::LoggedCall* found = nullptr;
@@ -75,16 +75,16 @@ TEST_F(ArenaRegionTest, CreateObtainsTheMemoryOfItsKindAndSetsTheArenaUpOverIt) 
     const uint32_t arena = Create(c.kind);
     EXPECT_EQ(CallCount("VirtualAlloc") + CallCount("XPhysicalAllocEx"), 1u);
     const auto& call = Last(c.service);
-    const uint32_t region = ReadU32(arena + HeapArena::kRegionStart);
+    const uint32_t region = ReadU32(arena + 0u);
     EXPECT_GE(region, c.range.start);
     EXPECT_LT(region, c.range.end);
     EXPECT_EQ(Slot(c.kind), arena);
-    EXPECT_EQ(ReadU32(arena + HeapArena::kRegionSize), kRegionSize);
-    EXPECT_EQ(ReadCString(arena + HeapArena::kDisplayName), "Arena" + std::to_string(c.kind) + " Test");
+    EXPECT_EQ(ReadU32(arena + 20u), kRegionSize);
+    EXPECT_EQ(ReadCString(arena + 28u), "Arena" + std::to_string(c.kind) + " Test");
     EXPECT_EQ(FirstBlock(arena), region);
-    EXPECT_EQ(ReadU32(arena + HeapArena::kEnd) - region - 16, (kRegionSize - HeapArena::kRegionOverhead) & ~15u);
+    EXPECT_EQ(ReadU32(arena + 8u) - region - 16, (kRegionSize - 113u) & ~15u);
     ExpectConsistent(arena);
-    EXPECT_EQ(report, (std::array<uint32_t, 7>{0, HeapArena::kCreateReportFormatAddress, region, c.kind,
+    EXPECT_EQ(report, (std::array<uint32_t, 7>{0, 0x82019F04u, region, c.kind,
                                                 kRegionSize, name, c.kind_text}));
     if (c.kind == 1 || c.kind == 2) {
       EXPECT_EQ(call.r3, kRegionSize);
@@ -110,7 +110,7 @@ TEST_F(ArenaRegionTest, CreateStopsWhenTheMemoryCannotBeObtained) {
 TEST_F(ArenaRegionTest, DestroyPassesCurrentOnAndGivesTheRegionBackOnce) {
   const uint32_t arenas[3] = {Create(0), Create(1), Create(2)};
   uint32_t regions[3];
-  for (int i = 0; i < 3; ++i) regions[i] = ReadU32(arenas[i] + HeapArena::kRegionStart);
+  for (int i = 0; i < 3; ++i) regions[i] = ReadU32(arenas[i] + 0u);
   ASSERT_EQ(Current(), arenas[0]);
 
   struct Step {
@@ -126,7 +126,7 @@ TEST_F(ArenaRegionTest, DestroyPassesCurrentOnAndGivesTheRegionBackOnce) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.destroy);
     ClearCallLog();
-    Run(HeapArena::Destroy_address, arenas[step.destroy]);
+    Run(0x82413FD0, arenas[step.destroy]);
     EXPECT_EQ(Slot(static_cast<uint32_t>(step.destroy)), 0u);
     EXPECT_EQ(Current(), step.current_after);
     EXPECT_EQ(CallNames(), std::vector<std::string>{step.service});
@@ -134,47 +134,47 @@ TEST_F(ArenaRegionTest, DestroyPassesCurrentOnAndGivesTheRegionBackOnce) {
   }
   // Every region is free again: the same kinds get the same memory.
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(ReadU32(Create(static_cast<uint32_t>(i)) + HeapArena::kRegionStart), regions[i]) << i;
+    EXPECT_EQ(ReadU32(Create(static_cast<uint32_t>(i)) + 0u), regions[i]) << i;
   }
 }
 
 TEST_F(ArenaRegionTest, DestroyTakesThePhysicalKindsFromTheImage) {
   const uint32_t arena = Create(3);
-  Fake(Xapi::XPhysicalFree_address, "XPhysicalFree");
-  Fake(Xapi::VirtualFree_address, "VirtualFree");
+  Fake(0x824A9910, "XPhysicalFree");
+  Fake(0x824A9978, "VirtualFree");
   WriteU32(HeapArena::kPhysicalKindAddresses[1], 3);
   ClearCallLog();
-  Run(HeapArena::Destroy_address, arena);
+  Run(0x82413FD0, arena);
   EXPECT_EQ(CallNames(), std::vector<std::string>{"XPhysicalFree"});
 }
 
 // The heap's set-up and shutdown over the real arena creation, release and kernel memory.
 TEST_F(ArenaRegionTest, SetUpAndShutdownReturnEveryRegion) {
-  Fake(HeapSizeCallback_address, "HeapSizeCallback", [](kit::PPCContext& c, uint8_t* b) {
+  Fake(0x82080000, "HeapSizeCallback", [](kit::PPCContext& c, uint8_t* b) {
     kit::StoreU32(b, c.r3.u32 + 4, 0x21000);
     kit::StoreU32(b, c.r3.u32 + 8, 0x17F00);
     kit::StoreU32(b, c.r3.u32 + 12, 0x2000);
   });
-  Fake(OwnedPairTable::Destroy_address, "OwnedPairTable::Destroy");
+  Fake(0x823C8970, "OwnedPairTable::Destroy");
   for (const uint32_t text : HeapSetUpRecord::kArenaNameAddresses) WriteCString(text, "Main");
 
   std::vector<uint32_t> first_regions;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    Run(Heap::SetUp_address);
+    Run(0x8233E518);
     std::vector<uint32_t> regions;
     for (const uint32_t arena : HeapSetUpRecord::kArenaAddresses) {
       ExpectConsistent(arena);
-      regions.push_back(ReadU32(arena + HeapArena::kRegionStart));
+      regions.push_back(ReadU32(arena + 0u));
     }
     EXPECT_GE(regions[0], kernel::kVirtualMemoryRange.start);
     EXPECT_GE(regions[1], kernel::kPhysical64KbRange.start);
     EXPECT_GE(regions[2], kernel::kPhysical4KbRange.start);
-    const uint32_t block = static_cast<uint32_t>(Run(Heap::Alloc_address, 100u, 0u));
-    EXPECT_EQ(Run(Heap::FindArena_address, block), HeapSetUpRecord::kArenaAddresses[0]);
+    const uint32_t block = static_cast<uint32_t>(Run(0x82335C38, 100u, 0u));
+    EXPECT_EQ(Run(0x82335BE8, block), HeapSetUpRecord::kArenaAddresses[0]);
 
-    Run(Heap::Shutdown_address);
-    for (uint32_t i = 0; i < Heap::kArenaSlots; ++i) EXPECT_EQ(Slot(i), 0u);
+    Run(0x8233E150);
+    for (uint32_t i = 0; i < 4u; ++i) EXPECT_EQ(Slot(i), 0u);
     EXPECT_EQ(Current(), 0u);
     // The regions went back: the next set-up is given the same ones.
     if (round == 0) first_regions = regions;

@@ -21,11 +21,11 @@ TEST_F(ArenaTest, FreshArenaIsOneFreeBlockInTheLargestList) {
     const uint32_t usable = (c.size - 113) & ~15u;
     const uint32_t first = FirstBlock(arena);
     EXPECT_EQ(first % 16, 0u);
-    EXPECT_GE(first, ReadU32(arena + HeapArena::kRegionStart));
+    EXPECT_GE(first, ReadU32(arena + 0u));
     EXPECT_EQ(ReadU32(first + 8), usable | 1);
     EXPECT_EQ(ListBlocks(arena, 0), std::vector<uint32_t>{first});
     EXPECT_EQ(FreeBytes(arena), usable - 16);
-    EXPECT_EQ(ReadU32(arena + HeapArena::kEnd), first + 16 + usable);
+    EXPECT_EQ(ReadU32(arena + 8u), first + 16 + usable);
     ExpectConsistent(arena);
   }
 }
@@ -35,28 +35,28 @@ TEST_F(ArenaTest, FirstArenaKeepsItsListIndexInItself) {
   const std::vector<BlockView> blocks = ArenaBlocks(base, arena);
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0].flags, 0u);  // the index array of list 0, rebuilt at the end of set-up
-  EXPECT_EQ(ReadU32(HeapArena::FreeListAt(arena, 0) + FreeList::kIndex), blocks[0].header + 16);
+  EXPECT_EQ(ReadU32(HeapArena::FreeListAt(arena, 0) + 12u), blocks[0].header + 16);
   EXPECT_EQ(blocks[1].flags, 1u);
   ExpectConsistent(arena);
 }
 
 TEST_F(ArenaTest, InitRegistersFillsAndNamesTheArena) {
   const uint32_t arena = MakeArena(0x1000, 2);
-  EXPECT_EQ(ReadU32(Heap::kArenaTableAddress + 8), arena);
+  EXPECT_EQ(ReadU32(0x8263FDF0u + 8), arena);
   EXPECT_EQ(ReadU32(0x8263FE04u), arena);  // the first arena becomes current
-  EXPECT_EQ(ReadCString(arena + HeapArena::kDisplayName), "Arena2 Test");
+  EXPECT_EQ(ReadCString(arena + 28u), "Arena2 Test");
   const uint32_t second = MakeArena(0x1000, 1);
   EXPECT_EQ(ReadU32(0x8263FE04u), arena);
-  EXPECT_EQ(ReadU32(Heap::kArenaTableAddress + 4), second);
+  EXPECT_EQ(ReadU32(0x8263FDF0u + 4), second);
   // The region behind the end markers keeps the fill byte.
-  const uint32_t end = ReadU32(second + HeapArena::kEnd);
+  const uint32_t end = ReadU32(second + 8u);
   EXPECT_EQ(kit::LoadU8(base, end + 80), 0x5F);
 }
 
 TEST_F(ArenaTest, DisplayNameIsBoundedToItsField) {
   WriteCString(kDisplayFormat, "%d-%s-padding-to-overflow");
   const uint32_t arena = MakeArena(0x1000, 3);
-  EXPECT_EQ(ReadCString(arena + HeapArena::kDisplayName), "3-Test-padding-");
+  EXPECT_EQ(ReadCString(arena + 28u), "3-Test-padding-");
 }
 
 TEST_F(ArenaTest, AllocationRoundsToSixteenAndSplitsOffTheRest) {
@@ -123,7 +123,7 @@ TEST_F(ArenaTest, FreeTellsTheOwnerSlot) {
   const uint32_t arena = MakeArena(0x1000);
   const uint32_t slot = Allocate(4);
   const uint32_t p = Alloc(32);
-  Run(Heap::SetBlockOwnerSlot_address, p, slot);
+  Run(0x82335EF0, p, slot);
   EXPECT_EQ(ReadU32(slot), p);
   Free(p);
   EXPECT_EQ(ReadU32(slot), 0u);
@@ -134,16 +134,16 @@ TEST_F(ArenaTest, OwnerSlotZeroOnlyClearsTheBackLink) {
   MakeArena(0x1000);
   const uint32_t slot = Allocate(4);
   const uint32_t p = Alloc(32);
-  Run(Heap::SetBlockOwnerSlot_address, p, slot);
+  Run(0x82335EF0, p, slot);
   WriteU32(slot, 0xABCD0000);
-  Run(Heap::SetBlockOwnerSlot_address, p, 0u);
+  Run(0x82335EF0, p, 0u);
   EXPECT_EQ(ReadU32(p - 16), 0u);
   EXPECT_EQ(ReadU32(slot), 0xABCD0000u);
 }
 
 TEST_F(ArenaTest, FreeOfNullTakesNoLock) {
   MakeArena(0x1000);
-  const uint32_t lock_words = Heap::kRecordAddress;
+  const uint32_t lock_words = 0x82643380u;
   const std::string before = ReadBytes(lock_words, 28);
   Free(0);
   EXPECT_EQ(ReadBytes(lock_words, 28), before);
@@ -161,10 +161,10 @@ TEST_F(ArenaTest, ForeignPointerIsLeftAlone) {
 
 TEST_F(ArenaTest, EndMarkerGivenToFreeBlockOnlyMovesCounters) {
   const uint32_t arena = MakeArena(0x1000);
-  const uint32_t end = ReadU32(arena + HeapArena::kEnd);
+  const uint32_t end = ReadU32(arena + 8u);
   const std::string before = ReadBytes(end, 16);
   const uint32_t free_bytes = FreeBytes(arena);
-  Run(HeapArena::FreeBlock_address, arena, end);
+  Run(0x8233C638, arena, end);
   EXPECT_EQ(ReadBytes(end, 16), before);
   EXPECT_EQ(FreeBytes(arena), free_bytes + 16);
 }
@@ -182,16 +182,16 @@ TEST_F(ArenaTest, SearchFlagsPickTheBlock) {
     uint32_t flags;
     uint32_t expected;
   };
-  for (const Case c : {Case{0, blocks[0]}, Case{HeapAllocFlags::kLowest, blocks[0]}}) {
+  for (const Case c : {Case{0, blocks[0]}, Case{0x10u, blocks[0]}}) {
     const uint32_t p = Alloc(256, c.flags);
     EXPECT_EQ(p, c.expected) << c.flags;
     Free(p);
   }
   // Top-down takes the upper end of the highest fitting block.
-  const uint32_t top = Alloc(256, HeapAllocFlags::kTopDown);
+  const uint32_t top = Alloc(256, 0x8u);
   EXPECT_GT(top, top_hole);
-  EXPECT_EQ(top + 256, ReadU32(arena + HeapArena::kEnd));
-  EXPECT_EQ(NibbleOf(top), HeapAllocFlags::kTopDown);
+  EXPECT_EQ(top + 256, ReadU32(arena + 8u));
+  EXPECT_EQ(NibbleOf(top), 0x8u);
   ExpectConsistent(arena);
 }
 
@@ -199,7 +199,7 @@ TEST_F(ArenaTest, AlignmentClassesAlignTheUserPointer) {
   const uint32_t arena = MakeArena(0x40000);
   Alloc(16);  // so that the next free block does not start aligned
   for (uint32_t cls = 1; cls < 8; ++cls) {
-    for (const uint32_t direction : {0u, HeapAllocFlags::kTopDown}) {
+    for (const uint32_t direction : {0u, 0x8u}) {
       const uint32_t p = Alloc(40, cls | direction);
       ASSERT_NE(p, 0u);
       EXPECT_EQ(p % kAlignments[cls], 0u) << cls;
@@ -212,7 +212,7 @@ TEST_F(ArenaTest, AlignmentClassesAlignTheUserPointer) {
 
 TEST_F(ArenaTest, NoRoomGivesZeroAndRaisesTheDefragmentRequest) {
   const uint32_t arena = MakeArena(0x1000);
-  EXPECT_EQ(Alloc(0x2000, HeapAllocFlags::kNoReclaim), 0u);
+  EXPECT_EQ(Alloc(0x2000, 0x40u), 0u);
   EXPECT_EQ(kit::LoadU8(base, 0x8263FE8Du), 0);
   EXPECT_EQ(Alloc(0x2000), 0u);
   EXPECT_EQ(kit::LoadU8(base, 0x8263FE8Du), 1);
@@ -266,8 +266,8 @@ TEST_F(ArenaTest, ReallocMoveTellsTheHandlerAndRewritesTheSlot) {
   const uint32_t slot = Allocate(4);
   const uint32_t p = Alloc(64);
   Alloc(16);
-  Run(Heap::SetBlockOwnerSlot_address, p, slot);
-  Run(Heap::SetBlockTag_address, p, kHandler);
+  Run(0x82335EF0, p, slot);
+  Run(0x82335FA0, p, kHandler);
   const uint32_t moved = Realloc(p, 512);
   ASSERT_NE(moved, p);
   EXPECT_EQ(ReadU32(slot), moved);
@@ -278,25 +278,25 @@ TEST_F(ArenaTest, ReallocMoveTellsTheHandlerAndRewritesTheSlot) {
 
 TEST_F(ArenaTest, HeaderSettersChangeOnlyTheirBits) {
   MakeArena(0x1000);
-  const uint32_t p = Alloc(32, 3 | HeapAllocFlags::kTopDown);
-  Run(Heap::SetBlockFlag_address, p, 1u);
+  const uint32_t p = Alloc(32, 3 | 0x8u);
+  Run(0x82335F38, p, 1u);
   EXPECT_EQ(FlagsOf(p), 0x2u);
   WriteU32(p - 8, SizeOf(p) | 0x6);
-  Run(Heap::SetBlockFlag_address, p, 0u);
+  Run(0x82335F38, p, 0u);
   EXPECT_EQ(FlagsOf(p), 0x4u);
   WriteU32(p - 8, SizeOf(p));
-  Run(Heap::SetBlockAlignClass_address, p, 5u);
-  EXPECT_EQ(NibbleOf(p), 5u | HeapAllocFlags::kTopDown);
-  Run(Heap::SetBlockPlacement_address, p, 2u);
+  Run(0x8233C258, p, 5u);
+  EXPECT_EQ(NibbleOf(p), 5u | 0x8u);
+  Run(0x8233C210, p, 2u);
   EXPECT_EQ(NibbleOf(p), 2u);
-  EXPECT_EQ(Run(Heap::GetBlockSize_address, p), 32u);
-  Run(Heap::SetBlockTag_address, p, 0x82501234u);
+  EXPECT_EQ(Run(0x82335E40, p), 32u);
+  Run(0x82335FA0, p, 0x82501234u);
   EXPECT_EQ(ReadU32(p - 12), 0x82501234u);
   WriteU32(0x82559B74, 0x11112222);
-  EXPECT_EQ(Run(Heap::GetOwnTagWord_address), 0x11112222u);
-  WriteU32(Heap::kRecordAddress + Heap::kAllocTag, 0x82559920);
-  EXPECT_EQ(Run(Heap::SwapAllocTag_address, Heap::kRecordAddress, 0x82559B74u), 0x82559920u);
-  EXPECT_EQ(ReadU32(Heap::kRecordAddress + Heap::kAllocTag), 0x82559B74u);
+  EXPECT_EQ(Run(0x8233BA80), 0x11112222u);
+  WriteU32(0x82643380u + 80u, 0x82559920);
+  EXPECT_EQ(Run(0x82349018, 0x82643380u, 0x82559B74u), 0x82559920u);
+  EXPECT_EQ(ReadU32(0x82643380u + 80u), 0x82559B74u);
 }
 
 TEST_F(ArenaTest, SplitAtCutsTheBlock) {
@@ -309,9 +309,9 @@ TEST_F(ArenaTest, SplitAtCutsTheBlock) {
   };
   for (const Case c : {Case{0x40, 1, 1, 1}, Case{0x10, 0, 0, 0}, Case{0x1F0, 0, 1, 0}, Case{0x1000, 6, 1, 6}, Case{0x40, 6, 1, 0}}) {
     const uint32_t p = Alloc(0x2000);
-    Run(Heap::SetBlockAlignClass_address, p, c.klass);
+    Run(0x8233C258, p, c.klass);
     const uint32_t q = p + c.offset;
-    const uint32_t r = static_cast<uint32_t>(Run(Heap::SplitAt_address, p, q));
+    const uint32_t r = static_cast<uint32_t>(Run(0x82335CF0, p, q));
     if (c.result == 0) {
       EXPECT_EQ(r, 0u);
       EXPECT_EQ(SizeOf(p), 0x2000u);
@@ -330,9 +330,9 @@ TEST_F(ArenaTest, SplitAtWithTooShortATailKeepsTheBlockWhole) {
   const uint32_t arena = MakeArena(0x10000);
   const uint32_t slot = Allocate(4);
   const uint32_t p = Alloc(0x200);
-  Run(Heap::SetBlockOwnerSlot_address, p, slot);
-  Run(Heap::SetBlockFlag_address, p, 1u);
-  EXPECT_EQ(Run(Heap::SplitAt_address, p, p + 0x200 - 8), p);
+  Run(0x82335EF0, p, slot);
+  Run(0x82335F38, p, 1u);
+  EXPECT_EQ(Run(0x82335CF0, p, p + 0x200 - 8), p);
   EXPECT_EQ(SizeWord(p), 0x200u | 0x2);  // owner slot and flags stay
   EXPECT_EQ(ReadU32(p - 16), slot);
   ExpectConsistent(arena);
@@ -342,7 +342,7 @@ TEST_F(ArenaTest, SplitAtOfAnAddressInAnotherBlockCutsThatBlock) {
   const uint32_t arena = MakeArena(0x10000);
   const uint32_t p = Alloc(0x100);
   const uint32_t other = Alloc(0x100);
-  const uint32_t r = static_cast<uint32_t>(Run(Heap::SplitAt_address, p, other + 0x40));
+  const uint32_t r = static_cast<uint32_t>(Run(0x82335CF0, p, other + 0x40));
   EXPECT_EQ(r, other + 0x40);
   EXPECT_EQ(SizeOf(other), 0x30u);
   EXPECT_EQ(SizeOf(p), 0x100u);
@@ -355,20 +355,20 @@ TEST_F(ArenaTest, FindBlockContainingSkipsFreeBlocksUnlessAsked) {
   const uint32_t b = Alloc(64);
   Alloc(16);
   Free(a);
-  EXPECT_EQ(Run(HeapArena::FindBlockContaining_address, arena, a + 8, 0u), 0u);
-  EXPECT_EQ(Run(HeapArena::FindBlockContaining_address, arena, a + 8, 1u), a - 16);
-  EXPECT_EQ(Run(HeapArena::FindBlockContaining_address, arena, b + 63, 0u), b - 16);
-  EXPECT_EQ(Run(HeapArena::FindBlockContaining_address, arena, b - 8, 0u), 0u);  // a header
+  EXPECT_EQ(Run(0x8233BA18, arena, a + 8, 0u), 0u);
+  EXPECT_EQ(Run(0x8233BA18, arena, a + 8, 1u), a - 16);
+  EXPECT_EQ(Run(0x8233BA18, arena, b + 63, 0u), b - 16);
+  EXPECT_EQ(Run(0x8233BA18, arena, b - 8, 0u), 0u);  // a header
 }
 
 TEST_F(ArenaTest, LockedEntriesWorkOnTheirOwnArena) {
   MakeArena(0x1000);
   const uint32_t other = MakeArena(0x1000, 1);
-  const uint32_t p = static_cast<uint32_t>(Run(HeapArena::AllocLocked_address, other, 64u, 0u));
-  EXPECT_EQ(Run(Heap::FindArena_address, p), other);
-  const uint32_t q = static_cast<uint32_t>(Run(HeapArena::ReallocLocked_address, other, p, 32u));
+  const uint32_t p = static_cast<uint32_t>(Run(0x8233CE40, other, 64u, 0u));
+  EXPECT_EQ(Run(0x82335BE8, p), other);
+  const uint32_t q = static_cast<uint32_t>(Run(0x8233D1D8, other, p, 32u));
   EXPECT_EQ(q, p);
-  Run(HeapArena::FreeLocked_address, other, q);
+  Run(0x8233C728, other, q);
   EXPECT_EQ(UsedBytes(other), 0u);
   ExpectConsistent(other);
 }

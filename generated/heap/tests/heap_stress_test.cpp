@@ -33,7 +33,7 @@ class HeapStressTest : public HeapTest {
       uint32_t capacity = kit::LoadU32(b, array);
       while (capacity < needed) capacity += kit::LoadU32(b, array + 4);
       const uint32_t data = static_cast<uint32_t>(
-          kit::Call(c, b, Heap::Realloc_address, kit::LoadU32(b, array + 12), capacity * 4));
+          kit::Call(c, b, 0x82335C88, kit::LoadU32(b, array + 12), capacity * 4));
       if (data != 0) {
         kit::StoreU32(b, array + 12, data);
         kit::StoreU32(b, array, capacity);
@@ -46,19 +46,19 @@ class HeapStressTest : public HeapTest {
   void OnHandler(uint32_t pointer, uint32_t reason, kit::PPCContext& c) {
     c.r3.u64 = 0;
     const uint32_t slot = SlotAt(pointer);
-    if (reason == HeapMoveReason::kQuery) {
+    if (reason == 1u) {
       ASSERT_NE(slot, 0u) << "query for an unknown block";
       c.r3.u64 = live_[slot].vetoes ? 1 : 0;
       return;
     }
-    if (reason == HeapMoveReason::kMoving) {
+    if (reason == 2u) {
       ASSERT_EQ(moving_slot_, 0u) << "two moves announced at once";
       ASSERT_NE(slot, 0u);
       EXPECT_TRUE(HasPattern(pointer, live_[slot].requested, live_[slot].seed));
       moving_slot_ = slot;
       return;
     }
-    ASSERT_EQ(reason, HeapMoveReason::kMoved);
+    ASSERT_EQ(reason, 3u);
     ASSERT_NE(moving_slot_, 0u) << "a move reported that was never announced";
     EXPECT_EQ(ReadU32(moving_slot_), pointer) << "owner slot not rewritten before the report";
     EXPECT_TRUE(HasPattern(pointer, live_[moving_slot_].requested, live_[moving_slot_].seed));
@@ -99,11 +99,11 @@ class HeapStressTest : public HeapTest {
   uint32_t PickFlags() {
     uint32_t flags = (random_() % 3 == 0) ? random_() % 8 : 0;
     switch (random_() % 4) {
-      case 0: flags |= HeapAllocFlags::kTopDown; break;
-      case 1: flags |= HeapAllocFlags::kLowest; break;
+      case 0: flags |= 0x8u; break;
+      case 1: flags |= 0x10u; break;
       default: break;
     }
-    if (random_() % 4 == 0) flags |= HeapAllocFlags::kNoReclaim;
+    if (random_() % 4 == 0) flags |= 0x40u;
     return flags;
   }
 
@@ -125,11 +125,11 @@ class HeapStressTest : public HeapTest {
     const uint32_t p = Alloc(size, flags);
     if (p == 0) return;
     const uint32_t slot = NewSlot();
-    Run(Heap::SetBlockOwnerSlot_address, p, slot);
+    Run(0x82335EF0, p, slot);
     Adopt(slot, p, size, flags);
     if (random_() % 2 == 0) {
-      Run(Heap::SetBlockFlag_address, p, 1u);
-      Run(Heap::SetBlockTag_address, p, random_() % 4 == 0 ? 0u : kHandler);
+      Run(0x82335F38, p, 1u);
+      Run(0x82335FA0, p, random_() % 4 == 0 ? 0u : kHandler);
     }
   }
 
@@ -139,7 +139,7 @@ class HeapStressTest : public HeapTest {
     const uint32_t flags = PickFlags();
     const uint32_t slot = NewSlot();
     const uint32_t p = static_cast<uint32_t>(
-        Run(Heap::AllocExpiring_address, size, 1 + random_() % 4, kFollowUps[random_() % 3], slot, flags));
+        Run(0x82335D60, size, 1 + random_() % 4, kFollowUps[random_() % 3], slot, flags));
     if (p == 0) {
       free_slots_.push_back(slot);
       return;
@@ -154,10 +154,10 @@ class HeapStressTest : public HeapTest {
     std::vector<uint32_t> slots;
     for (int i = 0; i < 100; ++i) {
       const uint32_t size = random_() % 48;
-      const uint32_t p = Alloc(size, random_() % 2 ? HeapAllocFlags::kTopDown : 0u);
+      const uint32_t p = Alloc(size, random_() % 2 ? 0x8u : 0u);
       if (p == 0) break;
       const uint32_t slot = NewSlot();
-      Run(Heap::SetBlockOwnerSlot_address, p, slot);
+      Run(0x82335EF0, p, slot);
       Adopt(slot, p, size, 0);
       slots.push_back(slot);
     }
@@ -187,8 +187,8 @@ class HeapStressTest : public HeapTest {
   // Attaching records may need fresh 2,048-byte chunks, and running out of those is fatal:
   // record operations only run while two such chunks would still fit.
   bool RoomForRecordChunks() {
-    const uint32_t a = Alloc(2048, HeapAllocFlags::kNoReclaim);
-    const uint32_t b = a != 0 ? Alloc(2048, HeapAllocFlags::kNoReclaim) : 0;
+    const uint32_t a = Alloc(2048, 0x40u);
+    const uint32_t b = a != 0 ? Alloc(2048, 0x40u) : 0;
     Free(a);
     Free(b);
     return b != 0;
@@ -235,23 +235,23 @@ class HeapStressTest : public HeapTest {
         StepAllocExpiring();
       } else if (op < 81) {
         const uint32_t slot = PickLive();
-        Run(Heap::SetBlockExpiry_address, ReadU32(slot), 1 + random_() % 3, uint32_t{random_() % 2 ? 0u : 0xFFFFu});
+        Run(0x82335E98, ReadU32(slot), 1 + random_() % 3, uint32_t{random_() % 2 ? 0u : 0xFFFFu});
       } else if (op < 86) {
-        Run(HeapArena::AgeRecords_address, arena);
+        Run(0x8233DCD0, arena);
       } else if (op < 91) {
-        Run(HeapArena::Compact_address, arena, random_() % 3);
+        Run(0x8233D898, arena, random_() % 3);
       } else if (op < 95) {
         const uint32_t slot = PickLive();
         const uint32_t p = ReadU32(slot);
         const uint32_t q = static_cast<uint32_t>(
-            Run(HeapArena::RelocateBlock_address, arena, p, random_() % 2, random_() % 3));
+            Run(0x8233DA28, arena, p, random_() % 2, random_() % 3));
         EXPECT_EQ(ReadU32(slot), q);
       } else if (op < 97) {
-        Run(HeapArena::CompactThorough_address, arena);
+        Run(0x8233DE88, arena);
       } else if (op < 99) {
         StepScatter();
       } else {
-        Run(HeapArena::Reindex_address, arena);
+        Run(0x8233C160, arena);
       }
       CheckModel(arena);
       if (HasFatalFailure() || HasFailure()) {
@@ -266,8 +266,8 @@ class HeapStressTest : public HeapTest {
       Free(ReadU32(slot));
       Forget(slot);
     }
-    Run(HeapArena::PurgeRecords_address, arena, 1u);
-    Run(HeapArena::Reindex_address, arena);
+    Run(0x8233C908, arena, 1u);
+    Run(0x8233C160, arena);
     ASSERT_TRUE(ArenaIsConsistent(base, arena));
     EXPECT_GT(moves_, 0u);
   }
@@ -286,7 +286,7 @@ TEST_F(HeapStressTest, RandomOperationsKeepTheArenaWhole) {
     if (HasFailure()) return;
     live_.clear();
     free_slots_.clear();
-    WriteU32(Heap::kArenaTableAddress, 0);
+    WriteU32(0x8263FDF0u, 0);
     WriteU32(0x8263FE04u, 0);
   }
 }

@@ -26,8 +26,8 @@ uint32_t ClassOf(uint32_t size) {
 
 std::vector<BlockView> ArenaBlocks(const uint8_t* base, uint32_t arena) {
   std::vector<BlockView> blocks;
-  const uint32_t end = LoadU32(base, arena + HeapArena::kEnd);
-  for (uint32_t h = LoadU32(base, arena + HeapArena::kFirstBlock); h < end && blocks.size() < 1000000;) {
+  const uint32_t end = LoadU32(base, arena + 8u);
+  for (uint32_t h = LoadU32(base, arena + 4u); h < end && blocks.size() < 1000000;) {
     const uint32_t word = LoadU32(base, h + 8);
     blocks.push_back({h, word & ~0xFu, word & 0xFu, LoadU32(base, h + 12) & 0xFu});
     h += 16 + (word & ~0xFu);
@@ -44,9 +44,9 @@ std::vector<BlockView> ArenaBlocks(const uint8_t* base, uint32_t arena) {
     return s.str();
   };
 
-  const uint32_t first = LoadU32(base, arena + HeapArena::kFirstBlock);
-  const uint32_t end = LoadU32(base, arena + HeapArena::kEnd);
-  if (LoadU32(base, arena + HeapArena::kSearchLimit) != 0) fail("search limit left set");
+  const uint32_t first = LoadU32(base, arena + 4u);
+  const uint32_t end = LoadU32(base, arena + 8u);
+  if (LoadU32(base, arena + 12u) != 0) fail("search limit left set");
 
   // The chain of blocks.
   std::map<uint32_t, BlockView> blocks;
@@ -78,18 +78,18 @@ std::vector<BlockView> ArenaBlocks(const uint8_t* base, uint32_t arena) {
   if ((LoadU32(base, end + 12) & ~0xFu) != previous_size) fail("the end marker does not record the last size");
 
   // The free lists: order, membership, size classes and node bounds.
-  const uint32_t pool = arena + HeapArena::kNodePool;
-  const uint32_t pool_count = LoadU32(base, arena + HeapArena::kPoolCount);
-  if (pool_count > HeapArena::kPoolNodes) fail("pool count " + std::to_string(pool_count) + " past the pool");
+  const uint32_t pool = arena + 288u;
+  const uint32_t pool_count = LoadU32(base, arena + 3360u);
+  if (pool_count > 256u) fail("pool count " + std::to_string(pool_count) + " past the pool");
   std::set<uint32_t> seen_nodes;
   std::set<uint32_t> listed;
   uint64_t taken_total = 0;
-  for (uint32_t i = 0; i < HeapArena::kListCount; ++i) {
+  for (uint32_t i = 0; i < 5u; ++i) {
     const uint32_t list = HeapArena::FreeListAt(arena, i);
-    const uint32_t index = LoadU32(base, list + FreeList::kIndex);
-    const uint32_t count = LoadU32(base, list + FreeList::kIndexCount);
-    if (LoadU32(base, list + FreeList::kSpare) != 0) fail("list " + std::to_string(i) + " keeps a spare array");
-    taken_total += LoadU32(base, list + FreeList::kTaken);
+    const uint32_t index = LoadU32(base, list + 12u);
+    const uint32_t count = LoadU32(base, list + 24u);
+    if (LoadU32(base, list + 16u) != 0) fail("list " + std::to_string(i) + " keeps a spare array");
+    taken_total += LoadU32(base, list + 28u);
     uint32_t empties = 0;
     uint32_t last_key = 0;
     bool first_node = true;
@@ -128,9 +128,9 @@ std::vector<BlockView> ArenaBlocks(const uint8_t* base, uint32_t arena) {
         }
       }
     }
-    if (empties != LoadU32(base, list + FreeList::kEmptied)) {
+    if (empties != LoadU32(base, list + 32u)) {
       fail("list " + std::to_string(i) + " has " + std::to_string(empties) + " empty nodes but counts " +
-           std::to_string(LoadU32(base, list + FreeList::kEmptied)));
+           std::to_string(LoadU32(base, list + 32u)));
     }
   }
   if (taken_total > pool_count) fail("the lists took more pool nodes than were handed out");
@@ -167,11 +167,11 @@ std::vector<BlockView> ArenaBlocks(const uint8_t* base, uint32_t arena) {
 
   // Counters: used bytes are the allocated blocks with their headers; free and used add up
   // (modulo 2^32, as the words wrap) to the first block's size less one header, as at set-up.
-  const uint32_t used_counter = LoadU32(base, arena + HeapArena::kUsedBytes);
-  const uint32_t free_counter = LoadU32(base, arena + HeapArena::kFreeBytes);
+  const uint32_t used_counter = LoadU32(base, arena + 72u);
+  const uint32_t free_counter = LoadU32(base, arena + 68u);
   if (used_counter != used) fail("used bytes " + hex(used_counter) + ", blocks say " + hex(static_cast<uint32_t>(used)));
   if (static_cast<uint32_t>(used_counter + free_counter) != end - first - 32) fail("free and used bytes do not add up");
-  if (LoadU32(base, arena + HeapArena::kPeakBytes) < used_counter) fail("peak below the used bytes");
+  if (LoadU32(base, arena + 84u) < used_counter) fail("peak below the used bytes");
 
   const std::string text = problems.str();
   if (text.empty()) return ::testing::AssertionSuccess();
@@ -179,27 +179,27 @@ std::vector<BlockView> ArenaBlocks(const uint8_t* base, uint32_t arena) {
 }
 
 HeapTest::HeapTest() {
-  Spy(Crt::Memcpy_address, "memcpy");
-  Spy(Crt::Memmove_address, "memmove");
-  Spy(Crt::Memset_address, "memset");
+  Spy(0x822A60D8, "memcpy");
+  Spy(0x824941F0, "memmove");
+  Spy(0x822A6410, "memset");
   for (uint32_t i = 0; i < 8; ++i) WriteU16(kAlignTable + 2 * i, kAlignments[i]);
   WriteCString(kDisplayFormat, "Arena%d %s");
 }
 
 uint32_t HeapTest::MakeArena(uint32_t region_size, uint32_t index, uint32_t misalign) {
-  const uint32_t arena = Allocate(HeapArena::kSize);
+  const uint32_t arena = Allocate(3368u);
   const uint32_t region = Allocate(region_size + misalign) + misalign;
   const uint32_t name = Allocate(16);
   WriteCString(name, "Test");
-  Run(HeapArena::Init_address, arena, region, region_size, index, name);
+  Run(0x8233C2A0, arena, region, region_size, index, name);
   return arena;
 }
 
 std::vector<uint32_t> HeapTest::ListBlocks(uint32_t arena, uint32_t list_index) const {
   std::vector<uint32_t> out;
   const uint32_t list = HeapArena::FreeListAt(arena, list_index);
-  const uint32_t index = ReadU32(list + FreeList::kIndex);
-  for (uint32_t e = 0; e < ReadU32(list + FreeList::kIndexCount); ++e) {
+  const uint32_t index = ReadU32(list + 12u);
+  for (uint32_t e = 0; e < ReadU32(list + 24u); ++e) {
     for (uint32_t node = index + 12 * e; node != 0; node = ReadU32(node + 4)) {
       if (ReadU32(node) != 0) out.push_back(ReadU32(node));
     }

@@ -43,10 +43,10 @@ class HeapTest : public kit::testing::GuestTest {
   // 16-byte boundary) and registers it at `index`.
   uint32_t MakeArena(uint32_t region_size, uint32_t index = 0, uint32_t misalign = 0);
 
-  uint32_t Alloc(uint32_t size, uint32_t flags = 0) { return static_cast<uint32_t>(Run(Heap::Alloc_address, size, flags)); }
-  void Free(uint32_t pointer) { Run(Heap::Free_address, pointer); }
+  uint32_t Alloc(uint32_t size, uint32_t flags = 0) { return static_cast<uint32_t>(Run(0x82335C38, size, flags)); }
+  void Free(uint32_t pointer) { Run(0x82335DC8, pointer); }
   uint32_t Realloc(uint32_t pointer, uint32_t size) {
-    return static_cast<uint32_t>(Run(Heap::Realloc_address, pointer, size));
+    return static_cast<uint32_t>(Run(0x82335C88, pointer, size));
   }
 
   uint32_t SizeWord(uint32_t pointer) const { return ReadU32(pointer - 8); }
@@ -54,10 +54,10 @@ class HeapTest : public kit::testing::GuestTest {
   uint32_t FlagsOf(uint32_t pointer) const { return SizeWord(pointer) & 0xFu; }
   uint32_t NibbleOf(uint32_t pointer) const { return ReadU32(pointer - 4) & 0xFu; }
   uint32_t ListOf(uint32_t header) const { return ReadU32(header); }
-  uint32_t FreeBytes(uint32_t arena) const { return ReadU32(arena + HeapArena::kFreeBytes); }
-  uint32_t UsedBytes(uint32_t arena) const { return ReadU32(arena + HeapArena::kUsedBytes); }
-  uint32_t PoolCount(uint32_t arena) const { return ReadU32(arena + HeapArena::kPoolCount); }
-  uint32_t FirstBlock(uint32_t arena) const { return ReadU32(arena + HeapArena::kFirstBlock); }
+  uint32_t FreeBytes(uint32_t arena) const { return ReadU32(arena + 68u); }
+  uint32_t UsedBytes(uint32_t arena) const { return ReadU32(arena + 72u); }
+  uint32_t PoolCount(uint32_t arena) const { return ReadU32(arena + 3360u); }
+  uint32_t FirstBlock(uint32_t arena) const { return ReadU32(arena + 4u); }
 
   // Headers of the free blocks of one list, in the order the list visits them.
   std::vector<uint32_t> ListBlocks(uint32_t arena, uint32_t list_index) const;

@@ -19,8 +19,8 @@ TEST_F(HeapThreadsTest, ConcurrentUseKeepsTheArenaWhole) {
   const uint32_t arena = MakeArena(0x100000);
   // The fixture's watchers keep a call log that is not for several threads: the routines
   // themselves stand at their addresses for this test.
-  kit::runtime::SetFunction(Crt::Memcpy_address, &Crt::Memcpy);
-  kit::runtime::SetFunction(Crt::Memmove_address, &Crt::Memmove);
+  kit::runtime::SetFunction(0x822A60D8, &Crt::Memcpy);
+  kit::runtime::SetFunction(0x824941F0, &Crt::Memmove);
   constexpr int kThreads = 4;
   constexpr int kSteps = 1500;
   std::vector<uint32_t> stacks;
@@ -48,7 +48,7 @@ TEST_F(HeapThreadsTest, ConcurrentUseKeepsTheArenaWhole) {
       if (op == 0 || mine.empty()) {
         const uint32_t size = random() % 600;
         const uint32_t p = static_cast<uint32_t>(
-            kit::Call(thread_ctx, base, Heap::Alloc_address, size, random() % 2 ? HeapAllocFlags::kTopDown : 0u));
+            kit::Call(thread_ctx, base, 0x82335C38, size, random() % 2 ? 0x8u : 0u));
         if (p == 0) continue;
         mine.push_back({p, size, static_cast<uint8_t>(random())});
         fill(mine.back());
@@ -56,11 +56,11 @@ TEST_F(HeapThreadsTest, ConcurrentUseKeepsTheArenaWhole) {
         const size_t i = random() % mine.size();
         if (!check(mine[i])) intact[t] = false;
         if (op == 1) {
-          kit::Call(thread_ctx, base, Heap::Free_address, mine[i].pointer);
+          kit::Call(thread_ctx, base, 0x82335DC8, mine[i].pointer);
           mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
           const uint32_t size = random() % 600;
-          const uint32_t q = static_cast<uint32_t>(kit::Call(thread_ctx, base, Heap::Realloc_address, mine[i].pointer, size));
+          const uint32_t q = static_cast<uint32_t>(kit::Call(thread_ctx, base, 0x82335C88, mine[i].pointer, size));
           if (q == 0) continue;
           mine[i] = {q, size, static_cast<uint8_t>(random())};
           fill(mine[i]);
@@ -69,7 +69,7 @@ TEST_F(HeapThreadsTest, ConcurrentUseKeepsTheArenaWhole) {
     }
     for (const Block& b : mine) {
       if (!check(b)) intact[t] = false;
-      kit::Call(thread_ctx, base, Heap::Free_address, b.pointer);
+      kit::Call(thread_ctx, base, 0x82335DC8, b.pointer);
     }
   };
   std::vector<std::thread> threads;

@@ -13,13 +13,13 @@ namespace {
 class OwnedArrayTest : public kit::testing::GuestTest {
  protected:
   OwnedArrayTest() {
-    array_ = Allocate(PtrArray::kSize);
-    Fake(Heap::Realloc_address, "Heap::Realloc", [this](kit::PPCContext& c, uint8_t*) {
+    array_ = Allocate(16u);
+    Fake(0x82335C88, "Heap::Realloc", [this](kit::PPCContext& c, uint8_t*) {
       requested_.push_back(c.r4.u32);
       c.r3.u64 = realloc_fails_ ? 0 : Allocate(c.r4.u32 ? c.r4.u32 : 16);
     });
-    Fake(Heap::Free_address, "Heap::Free");
-    Fake(ChunkPool72::Free_address, "ChunkPool72::Free");
+    Fake(0x82335DC8, "Heap::Free");
+    Fake(0x8233B200, "ChunkPool72::Free");
   }
   uint32_t array_ = 0;
   bool realloc_fails_ = false;
@@ -37,20 +37,20 @@ TEST_F(OwnedArrayTest, ReserveWideGrowsByWholeSteps) {
                        Case{2, 0, 5, 5}}) {
     WriteWords(array_, {c.capacity, c.step, 1, 0});
     requested_.clear();
-    Run(Array::ReserveWide_address, array_, c.wanted);
-    EXPECT_EQ(ReadU32(array_ + PtrArray::kCapacity), c.expected) << c.capacity << "+" << c.step << " for " << c.wanted;
+    Run(0x82343850, array_, c.wanted);
+    EXPECT_EQ(ReadU32(array_ + 0u), c.expected) << c.capacity << "+" << c.step << " for " << c.wanted;
     EXPECT_EQ(requested_, std::vector<uint32_t>{8 * c.expected});
-    EXPECT_NE(ReadU32(array_ + PtrArray::kData), 0u);  // a null data block is allocated
-    EXPECT_EQ(ReadU32(array_ + PtrArray::kCount), 1u);
+    EXPECT_NE(ReadU32(array_ + 12u), 0u);  // a null data block is allocated
+    EXPECT_EQ(ReadU32(array_ + 8u), 1u);
   }
 }
 
 TEST_F(OwnedArrayTest, ReserveWideWithoutRoomKeepsTheArray) {
   WriteWords(array_, {4, 4, 4, 0x40001000});
   realloc_fails_ = true;
-  Run(Array::ReserveWide_address, array_, 0u);
-  EXPECT_EQ(ReadU32(array_ + PtrArray::kCapacity), 4u);
-  EXPECT_EQ(ReadU32(array_ + PtrArray::kData), 0x40001000u);
+  Run(0x82343850, array_, 0u);
+  EXPECT_EQ(ReadU32(array_ + 0u), 4u);
+  EXPECT_EQ(ReadU32(array_ + 12u), 0x40001000u);
 }
 
 // Every array grows its storage through one checked routine: with room it takes the new
@@ -94,7 +94,7 @@ TEST_F(OwnedArrayTest, DeleteAllDestroysEachRecordIntoThePool) {
   constexpr uint32_t kDestructor = 0x82500000;
   WriteVtable(kVtable, {kDestructor});
   Fake(kDestructor, "BindingRecord::~BindingRecord");
-  const uint32_t pool = Allocate(ChunkPool::kSize);
+  const uint32_t pool = Allocate(20u);
   WriteU32(0x8263FDE8, pool);
   const uint32_t data = Allocate(8);
   const uint32_t a = Allocate(72);
@@ -103,7 +103,7 @@ TEST_F(OwnedArrayTest, DeleteAllDestroysEachRecordIntoThePool) {
   WriteU32(b, kVtable);
   WriteWords(data, {a, b});
   WriteWords(array_, {2, 4, 2, data});
-  Run(PtrArray::DeleteAll_address, array_);
+  Run(0x8233B340, array_);
   EXPECT_EQ(CallNames(), (std::vector<std::string>{"BindingRecord::~BindingRecord", "ChunkPool72::Free",
                                                    "BindingRecord::~BindingRecord", "ChunkPool72::Free",
                                                    "Heap::Free"}));
@@ -113,12 +113,12 @@ TEST_F(OwnedArrayTest, DeleteAllDestroysEachRecordIntoThePool) {
   EXPECT_EQ(log[1].r3, pool);
   EXPECT_EQ(log[1].r4, a);
   EXPECT_EQ(log[4].r3, data);
-  EXPECT_EQ(ReadU32(array_ + PtrArray::kCount), 2u);  // the header is left as it was
+  EXPECT_EQ(ReadU32(array_ + 8u), 2u);  // the header is left as it was
 }
 
 TEST_F(OwnedArrayTest, DeleteAllOfAnEmptyTableOnlyFreesItsData) {
   WriteWords(array_, {0, 4, 0, 0});
-  Run(PtrArray::DeleteAll_address, array_);
+  Run(0x8233B340, array_);
   EXPECT_EQ(CallNames(), std::vector<std::string>{"Heap::Free"});
   EXPECT_EQ(call_log()[0].r3, 0u);
 }

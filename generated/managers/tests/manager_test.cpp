@@ -27,23 +27,23 @@ class ManagerTest : public testing::EngineTest {
   }
 
   uint32_t NewManager(bool late = false) {
-    const uint32_t manager = Allocate(Manager::kSize, 16);
-    Run(Manager::Construct_address, manager, static_cast<uint8_t>(late));
+    const uint32_t manager = Allocate(128u, 16);
+    Run(0x823274C0, manager, static_cast<uint8_t>(late));
     return manager;
   }
   // An entry with the given key, holding one reference of its creator unless told otherwise.
   uint32_t NewEntry(uint32_t key, uint32_t count = 1) {
     const uint32_t entry = Allocate(64, 16);
-    Run(ManagedObject::Construct_address, entry);
+    Run(0x82339378, entry);
     WriteU32(entry, entry_vtable);
     WriteU32(entry + 4, count);
     WriteU32(entry + 16, key);
     return entry;
   }
-  uint32_t Table(uint32_t manager) const { return manager + Manager::kKeyTable; }
-  uint32_t NodeCount(uint32_t manager) const { return ReadU32(Table(manager) + KeyTable::kNodeCount); }
-  uint32_t Chained(uint32_t manager) const { return ReadU32(Table(manager) + KeyTable::kChainedCount); }
-  uint32_t Vacant(uint32_t manager) const { return ReadU32(Table(manager) + KeyTable::kVacantCount); }
+  uint32_t Table(uint32_t manager) const { return manager + 56u; }
+  uint32_t NodeCount(uint32_t manager) const { return ReadU32(Table(manager) + 4u); }
+  uint32_t Chained(uint32_t manager) const { return ReadU32(Table(manager) + 8u); }
+  uint32_t Vacant(uint32_t manager) const { return ReadU32(Table(manager) + 12u); }
   std::vector<uint32_t> ArrayKeys(uint32_t manager) const {
     std::vector<uint32_t> keys;
     const uint32_t nodes = ReadU32(Table(manager));
@@ -52,13 +52,13 @@ class ManagerTest : public testing::EngineTest {
   }
   uint32_t Find(uint32_t manager, uint32_t key) {
     const uint32_t slot = Allocate(4, 4);
-    EXPECT_EQ(Run(Manager::FindRef_address, slot, manager, key), slot);
+    EXPECT_EQ(Run(0x82327868, slot, manager, key), slot);
     return ReadU32(slot);
   }
-  void Rebuild(uint32_t manager) { Run(Manager::UpdateKeyTable_address, manager); }
+  void Rebuild(uint32_t manager) { Run(0x82327F00, manager); }
   std::vector<uint32_t> EntryList(uint32_t manager) const {
     std::vector<uint32_t> out;
-    for (uint32_t e = ReadU32(manager + Manager::kFirstEntry); e; e = ReadU32(e + 20)) out.push_back(e);
+    for (uint32_t e = ReadU32(manager + 32u); e; e = ReadU32(e + 20)) out.push_back(e);
     return out;
   }
 
@@ -68,16 +68,16 @@ class ManagerTest : public testing::EngineTest {
 
 TEST_F(ManagerTest, ANewManagerHasAVacantSentinelAndFindsNothing) {
   const uint32_t manager = NewManager();
-  EXPECT_EQ(ReadU32(manager), Manager::kVtableAddress);
-  EXPECT_EQ(static_cast<int32_t>(ReadU32(manager + Manager::kOrdering)), -600);
+  EXPECT_EQ(ReadU32(manager), 0x8200EFA0u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(manager + 28u)), -600);
   EXPECT_EQ(ReadU32(manager + 8) & 0x180, 0u);
   EXPECT_EQ(ArrayKeys(manager), (std::vector<uint32_t>{0}));
   EXPECT_EQ(ReadU32(ReadU32(Table(manager)) + 4), 0u);
   EXPECT_EQ(BlockSize(ReadU32(Table(manager))), 12u);
   for (uint32_t key : {0u, 1u, 0x80000000u, 0xFFFFFFFFu}) EXPECT_EQ(Find(manager, key), 0u) << key;
-  EXPECT_EQ(static_cast<int32_t>(ReadU32(NewManager(true) + Manager::kOrdering)), -200);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(NewManager(true) + 28u)), -200);
   // Both joined the global manager list in construction order.
-  EXPECT_EQ(ReadU32(Manager::kListAddress), manager + Manager::kListNode);
+  EXPECT_EQ(ReadU32(0x826433C8u), manager + 20u);
 }
 
 TEST_F(ManagerTest, InsertionsChainUntilTheRebuildMergesThemInOrder) {
@@ -85,7 +85,7 @@ TEST_F(ManagerTest, InsertionsChainUntilTheRebuildMergesThemInOrder) {
   std::map<uint32_t, uint32_t> entries;
   for (uint32_t key : {5u, 3u, 9u}) {
     entries[key] = NewEntry(key);
-    Run(Manager::Add_address, manager, entries[key]);
+    Run(0x82327BB8, manager, entries[key]);
   }
   EXPECT_EQ(Chained(manager), 3u);
   EXPECT_EQ(ArrayKeys(manager), (std::vector<uint32_t>{0}));
@@ -100,26 +100,26 @@ TEST_F(ManagerTest, InsertionsChainUntilTheRebuildMergesThemInOrder) {
   }
   EXPECT_EQ(ReadU32(entries[5] + 4), 4u);  // creator, manager, one lookup before and one after
   EXPECT_EQ(EntryList(manager), (std::vector<uint32_t>{entries[5], entries[3], entries[9]}));
-  EXPECT_EQ(ReadU32(manager + Manager::kEntryCount), 3u);
+  EXPECT_EQ(ReadU32(manager + 48u), 3u);
 }
 
 TEST_F(ManagerTest, RemovalVacatesAndTheSameKeyReusesTheNode) {
   const uint32_t manager = NewManager();
   const uint32_t a = NewEntry(7);
   const uint32_t b = NewEntry(8);
-  Run(Manager::Add_address, manager, a);
-  Run(Manager::Add_address, manager, b);
+  Run(0x82327BB8, manager, a);
+  Run(0x82327BB8, manager, b);
   Rebuild(manager);
-  Run(Manager::Remove_address, manager, a);
+  Run(0x82327780, manager, a);
   EXPECT_EQ(Vacant(manager), 1u);
   EXPECT_EQ(ReadU32(a + 8) & 0x10, 0u);
   EXPECT_EQ(ReadU32(a + 4), 1u);
   EXPECT_EQ(ReadU32(a + 20), 0u);
   EXPECT_EQ(EntryList(manager), (std::vector<uint32_t>{b}));
-  EXPECT_EQ(ReadU32(manager + Manager::kLastEntry), b);
+  EXPECT_EQ(ReadU32(manager + 40u), b);
   EXPECT_EQ(Find(manager, 7), 0u);
   const uint32_t c = NewEntry(7);
-  Run(Manager::AddFront_address, manager, c);
+  Run(0x82327B50, manager, c);
   EXPECT_EQ(Vacant(manager), 0u);
   EXPECT_EQ(Chained(manager), 0u);
   EXPECT_EQ(Find(manager, 7), c);
@@ -128,37 +128,37 @@ TEST_F(ManagerTest, RemovalVacatesAndTheSameKeyReusesTheNode) {
 
 TEST_F(ManagerTest, ADuplicateKeyIsRefusedButTheEntryIsStillListed) {
   const uint32_t manager = NewManager();
-  Fake(EmptyCallback_address, "Report");
+  Fake(0x82249488, "Report");
   const uint32_t first = NewEntry(42);
   const uint32_t second = NewEntry(42);
-  Run(EngineObject::SetName_address, second, 42u, CString("dup"), 0u);
-  Run(Manager::Add_address, manager, first);
-  Run(Manager::Add_address, manager, second);
+  Run(0x823361F0, second, 42u, CString("dup"), 0u);
+  Run(0x82327BB8, manager, first);
+  Run(0x82327BB8, manager, second);
   EXPECT_EQ(CallCount("Report"), 1u);
   EXPECT_EQ(ReadCString(static_cast<uint32_t>(call_log().back().r3)), "dup");
   EXPECT_EQ(call_log().back().r4, 42u);
   EXPECT_EQ(Find(manager, 42), first);
-  EXPECT_EQ(ReadU32(manager + Manager::kEntryCount), 2u);
+  EXPECT_EQ(ReadU32(manager + 48u), 2u);
   EXPECT_EQ(ReadU32(second + 8) & 0x10, 0x10u);
   EXPECT_EQ(ReadU32(second + 4), 2u);
   EXPECT_EQ(EntryList(manager), (std::vector<uint32_t>{first, second}));
 }
 
 TEST_F(ManagerTest, TheRefusedDuplicateLeavesTheIndexedObjectFindable) {
-  Fake(EmptyCallback_address, "Report");
+  Fake(0x82249488, "Report");
   struct Case { const char* name; bool rename; };
   for (const Case c : {Case{"removed", false}, Case{"renamed", true}}) {
     const uint32_t manager = NewManager();
     const uint32_t indexed = NewEntry(42);
     const uint32_t refused = NewEntry(42);
-    Run(Manager::Add_address, manager, indexed);
-    Run(Manager::Add_address, manager, refused);
+    Run(0x82327BB8, manager, indexed);
+    Run(0x82327BB8, manager, refused);
     if (c.rename) {
-      Run(EngineObject::SetName_address, refused, 43u, 0u, 0u);
-      Run(KeyTable::Rekey_address, Table(manager), refused, 42u);
+      Run(0x823361F0, refused, 43u, 0u, 0u);
+      Run(0x823279E8, Table(manager), refused, 42u);
       EXPECT_EQ(Find(manager, 43), refused) << c.name;
     } else {
-      Run(Manager::Remove_address, manager, refused);
+      Run(0x82327780, manager, refused);
     }
     EXPECT_EQ(Vacant(manager), 0u) << c.name;
     EXPECT_EQ(Find(manager, 42), indexed) << c.name;
@@ -171,11 +171,11 @@ TEST_F(ManagerTest, KeyZeroAndDoubleRemovalsNeverMiscountTheRebuild) {
   const uint32_t manager = NewManager();
   const uint32_t zero = NewEntry(0);
   const uint32_t one = NewEntry(1);
-  Run(Manager::Add_address, manager, zero);  // takes the sentinel's node
-  Run(Manager::Add_address, manager, one);
+  Run(0x82327BB8, manager, zero);  // takes the sentinel's node
+  Run(0x82327BB8, manager, one);
   EXPECT_EQ(Find(manager, 0), zero);
-  Run(KeyTable::Remove_address, Table(manager), one);
-  Run(KeyTable::Remove_address, Table(manager), one);  // already vacant: counted once
+  Run(0x82327428, Table(manager), one);
+  Run(0x82327428, Table(manager), one);  // already vacant: counted once
   Rebuild(manager);
   EXPECT_EQ(ArrayKeys(manager), (std::vector<uint32_t>{0}));
   EXPECT_EQ(BlockSize(ReadU32(Table(manager))), 12u);
@@ -186,21 +186,21 @@ TEST_F(ManagerTest, ReleaseAllLeavesAnEmptyManagerThatTakesNewEntries) {
   const uint32_t manager = NewManager();
   const uint32_t a = NewEntry(1, 0);
   const uint32_t kept = NewEntry(2, 1);  // somebody else still holds this one
-  Run(Manager::Add_address, manager, a);
-  Run(Manager::Add_address, manager, kept);
-  Run(Manager::ReleaseAll_address, manager);
+  Run(0x82327BB8, manager, a);
+  Run(0x82327BB8, manager, kept);
+  Run(0x82327E68, manager);
   EXPECT_EQ(released, (std::vector<uint32_t>{a}));
   EXPECT_EQ(ReadU32(kept + 4), 1u);
-  EXPECT_EQ(ReadU32(manager + Manager::kFirstEntry), 0u);
-  EXPECT_EQ(ReadU32(manager + Manager::kLastEntry), 0u);
-  EXPECT_EQ(ReadU32(manager + Manager::kEntryCount), 0u);
+  EXPECT_EQ(ReadU32(manager + 32u), 0u);
+  EXPECT_EQ(ReadU32(manager + 40u), 0u);
+  EXPECT_EQ(ReadU32(manager + 48u), 0u);
   EXPECT_EQ(Find(manager, 1), 0u);
   EXPECT_EQ(Find(manager, 2), 0u);
   EXPECT_EQ(ReadU32(kept + 8) & 0x10, 0u);
   EXPECT_EQ(ReadU32(kept + 20), 0u);
   EXPECT_EQ(ReadU32(kept + 24), 0u);
   const uint32_t fresh = NewEntry(2);
-  Run(Manager::Add_address, manager, fresh);
+  Run(0x82327BB8, manager, fresh);
   EXPECT_EQ(EntryList(manager), (std::vector<uint32_t>{fresh}));
   EXPECT_EQ(ReadU32(kept + 20), 0u);
   Rebuild(manager);
@@ -213,36 +213,36 @@ TEST_F(ManagerTest, MembersAreListedUncountedAndFoundByHash) {
   const uint32_t a = NewEntry(11);
   const uint32_t b = NewEntry(22);
   const uint32_t c = NewEntry(22);
-  Run(Manager::AppendMember_address, manager, a);
-  Run(Manager::AppendMember_address, manager, b);
-  Run(Manager::PrependMember_address, manager, c);
-  EXPECT_EQ(ReadU32(manager + Manager::kMemberCount), 3u);
+  Run(0x82327668, manager, a);
+  Run(0x82327668, manager, b);
+  Run(0x823275F0, manager, c);
+  EXPECT_EQ(ReadU32(manager + 52u), 3u);
   EXPECT_EQ(ReadU32(a + 4), 1u);
   EXPECT_EQ(ReadU32(c + 8) & 0x10, 0x10u);
   const uint32_t slot = Allocate(4);
-  Run(Manager::FindByHashRef_address, slot, manager, 22u);
+  Run(0x82327C20, slot, manager, 22u);
   EXPECT_EQ(ReadU32(slot), c);  // the first in list order
   EXPECT_EQ(ReadU32(c + 4), 2u);
-  Run(Manager::RemoveMember_address, manager, c);
-  Run(Manager::FindByHashRef_address, slot, manager, 22u);
+  Run(0x823276E0, manager, c);
+  Run(0x82327C20, slot, manager, 22u);
   EXPECT_EQ(ReadU32(slot), b);
   EXPECT_EQ(ReadU32(c + 8) & 0x10, 0u);
   EXPECT_EQ(ReadU32(c + 56), 0u);
-  Run(Manager::RemoveMember_address, manager, b);
-  Run(Manager::RemoveMember_address, manager, a);
-  EXPECT_EQ(ReadU32(manager + Manager::kFirstMember), 0u);
-  EXPECT_EQ(ReadU32(manager + Manager::kLastMember), 0u);
-  Run(Manager::FindByHashRef_address, slot, manager, 11u);
+  Run(0x823276E0, manager, b);
+  Run(0x823276E0, manager, a);
+  EXPECT_EQ(ReadU32(manager + 36u), 0u);
+  EXPECT_EQ(ReadU32(manager + 44u), 0u);
+  Run(0x82327C20, slot, manager, 11u);
   EXPECT_EQ(ReadU32(slot), 0u);
 }
 
 TEST_F(ManagerTest, DestroyFreesTheNodeArrayAndTheManagerWhenAsked) {
   const size_t blocks = LiveBlocks();
-  const uint32_t manager = static_cast<uint32_t>(Run(Heap::Alloc_address, Manager::kSize, 0u));
-  Run(Manager::Construct_address, manager, 0u);
-  EXPECT_EQ(Run(Manager::Destroy_address, manager, 1u), manager);
+  const uint32_t manager = static_cast<uint32_t>(Run(0x82335C38, 128u, 0u));
+  Run(0x823274C0, manager, 0u);
+  EXPECT_EQ(Run(0x82327A70, manager, 1u), manager);
   EXPECT_EQ(LiveBlocks(), blocks);
-  EXPECT_EQ(kit::runtime::FunctionName(Manager::Construct_address), "Manager::Manager");
+  EXPECT_EQ(kit::runtime::FunctionName(0x823274C0), "Manager::Manager");
 }
 
 // Random insertions, removals, re-keyings and rebuilds against a map of the keys.
@@ -257,12 +257,12 @@ TEST_F(ManagerTest, RandomKeyTableOperationsAgreeWithAModel) {
       case 1:
         if (!model.count(key)) {
           model[key] = NewEntry(key);
-          Run(Manager::Add_address, manager, model[key]);
+          Run(0x82327BB8, manager, model[key]);
         }
         break;
       case 2:
         if (model.count(key)) {
-          Run(Manager::Remove_address, manager, model[key]);
+          Run(0x82327780, manager, model[key]);
           model.erase(key);
         }
         break;
@@ -272,7 +272,7 @@ TEST_F(ManagerTest, RandomKeyTableOperationsAgreeWithAModel) {
           if (!model.count(moved)) {
             const uint32_t entry = model[key];
             WriteU32(entry + 16, moved);
-            Run(KeyTable::Rekey_address, Table(manager), entry, key);
+            Run(0x823279E8, Table(manager), entry, key);
             model.erase(key);
             model[moved] = entry;
           }

@@ -21,13 +21,13 @@ class EngineTest : public kit::testing::GuestTest {
   // Puts the model heap at Heap::Alloc, Heap::Free and Heap::Realloc.
   void InstallModelHeap() {
     using veskara::guest::Heap;
-    Fake(Heap::Alloc_address, "Heap::Alloc", [this](kit::PPCContext& c, uint8_t*) {
+    Fake(0x82335C38, "Heap::Alloc", [this](kit::PPCContext& c, uint8_t*) {
       c.r3.u64 = ModelAlloc(c.r3.u32);
     });
-    Fake(Heap::Free_address, "Heap::Free", [this](kit::PPCContext& c, uint8_t*) {
+    Fake(0x82335DC8, "Heap::Free", [this](kit::PPCContext& c, uint8_t*) {
       ModelFree(c.r3.u32);
     });
-    Fake(Heap::Realloc_address, "Heap::Realloc", [this](kit::PPCContext& c, uint8_t* b) {
+    Fake(0x82335C88, "Heap::Realloc", [this](kit::PPCContext& c, uint8_t* b) {
       const uint32_t old = c.r3.u32;
       const uint32_t size = c.r4.u32;
       if (old == 0) {
@@ -63,9 +63,9 @@ class EngineTest : public kit::testing::GuestTest {
     constexpr uint32_t kDisplayFormat = 0x8200FD40;
     for (uint32_t i = 0; i < 8; ++i) WriteU16(kAlignTable + 2 * i, static_cast<uint16_t>(i ? 16u << i : 0u));
     WriteCString(kDisplayFormat, "Arena%d %s");
-    const uint32_t arena = Allocate(veskara::guest::HeapArena::kSize);
+    const uint32_t arena = Allocate(3368u);
     const uint32_t region = Allocate(region_size);
-    Run(veskara::guest::HeapArena::Init_address, arena, region, region_size, 0u, CString("Test"));
+    Run(0x8233C2A0, arena, region, region_size, 0u, CString("Test"));
     return arena;
   }
 

@@ -15,7 +15,7 @@ class StringFixture : public testing::EngineTest {
 
   uint32_t Slot() { return Allocate(4, 4); }
   uint32_t Text(uint32_t slot) const { return ReadU32(slot); }
-  uint32_t Length(uint32_t slot) { return static_cast<uint32_t>(Run(String::Length_address, slot)); }
+  uint32_t Length(uint32_t slot) { return static_cast<uint32_t>(Run(0x82309588, slot)); }
   uint32_t Capacity(uint32_t slot) const { return kit::LoadU16(base, Text(slot) - 2); }
   uint32_t Shares(uint32_t slot) const { return ReadU32(Text(slot) - 8); }
   std::string Value(uint32_t slot) const {
@@ -24,12 +24,12 @@ class StringFixture : public testing::EngineTest {
   // A string slot built from a C string.
   uint32_t Make(std::string_view value) {
     const uint32_t slot = Slot();
-    Run(String::ConstructFromCStr_address, slot, CString(value));
+    Run(0x82309AD0, slot, CString(value));
     return slot;
   }
   uint32_t Copy(uint32_t source) {
     const uint32_t slot = Slot();
-    Run(String::ConstructShared_address, slot, source);
+    Run(0x823499A0, slot, source);
     return slot;
   }
   // Random sequences of operations against a model of each slot's text; every slot is released
@@ -49,14 +49,14 @@ class StringFixture : public testing::EngineTest {
       const int i = static_cast<int>(random() % kSlots);
       const int j = static_cast<int>(random() % kSlots);
       switch (random() % 8) {
-        case 0: { const std::string t = random_text(); Run(String::Assign_address, slots[i], CString(t)); model[i] = t; break; }
-        case 1: Run(String::AssignShared_address, slots[i], slots[j]); model[i] = model[j]; break;
-        case 2: Run(String::Append_address, slots[i], slots[j]); model[i] += model[j]; break;
-        case 3: { const std::string t = random_text(); Run(String::AppendCStr_address, slots[i], CString(t)); model[i] += t; break; }
-        case 4: Run(String::ToUpper_address, slots[i]); for (char& ch : model[i]) ch = static_cast<char>(toupper(ch)); break;
-        case 5: Run(String::ToLower_address, slots[i]); for (char& ch : model[i]) ch = static_cast<char>(tolower(ch)); break;
-        case 6: Run(String::Release_address, slots[i]); model[i].clear(); break;
-        case 7: { const uint32_t n = random() % 50; Run(String::Resize_address, slots[i], n);
+        case 0: { const std::string t = random_text(); Run(0x82309C50, slots[i], CString(t)); model[i] = t; break; }
+        case 1: Run(0x82349AC8, slots[i], slots[j]); model[i] = model[j]; break;
+        case 2: Run(0x82309CF8, slots[i], slots[j]); model[i] += model[j]; break;
+        case 3: { const std::string t = random_text(); Run(0x82309D88, slots[i], CString(t)); model[i] += t; break; }
+        case 4: Run(0x82309790, slots[i]); for (char& ch : model[i]) ch = static_cast<char>(toupper(ch)); break;
+        case 5: Run(0x82309818, slots[i]); for (char& ch : model[i]) ch = static_cast<char>(tolower(ch)); break;
+        case 6: Run(0x82349A70, slots[i]); model[i].clear(); break;
+        case 7: { const uint32_t n = random() % 50; Run(0x823099A0, slots[i], n);
                   model[i].resize(std::min<size_t>(n, model[i].size()));
                   // Characters beyond the old text are undefined until written: write them.
                   for (uint32_t k = static_cast<uint32_t>(model[i].size()); k < n; ++k) WriteU8(Text(slots[i]) + k, '.');
@@ -70,7 +70,7 @@ class StringFixture : public testing::EngineTest {
         }
       }
     }
-    for (uint32_t slot : slots) Run(String::Release_address, slot);
+    for (uint32_t slot : slots) Run(0x82349A70, slot);
   }
 };
 
@@ -96,9 +96,9 @@ TEST_F(StringTest, LengthReadsTheSixteenBitWordFourBytesBeforeTheText) {
 TEST_F(StringTest, LengthEqualsAndCompareFollowTheBytes) {
   const uint32_t null_slot = Slot();
   const uint32_t empty = Slot();
-  Run(String::Assign_address, empty, CString(""));
+  Run(0x82309C50, empty, CString(""));
   EXPECT_EQ(Length(null_slot), 0u);
-  EXPECT_EQ(Run(String::Equals_address, null_slot, empty), 1u);
+  EXPECT_EQ(Run(0x82309698, null_slot, empty), 1u);
   struct Case { const char* a; const char* b; int32_t compare; uint32_t equals; };
   const Case cases[] = {
       {"ab", "abc", -1, 0}, {"abc", "ab", 1, 0}, {"abc", "abc", 0, 1},
@@ -108,29 +108,29 @@ TEST_F(StringTest, LengthEqualsAndCompareFollowTheBytes) {
   for (const Case& c : cases) {
     const uint32_t a = Make(c.a);
     const uint32_t b = Make(c.b);
-    EXPECT_EQ(static_cast<int32_t>(Run(String::Compare_address, a, b)), c.compare) << c.a << " " << c.b;
-    EXPECT_EQ(Run(String::Equals_address, a, b), c.equals) << c.a << " " << c.b;
+    EXPECT_EQ(static_cast<int32_t>(Run(0x823095E0, a, b)), c.compare) << c.a << " " << c.b;
+    EXPECT_EQ(Run(0x82309698, a, b), c.equals) << c.a << " " << c.b;
   }
   const uint32_t shared = Make("same");
-  EXPECT_EQ(Run(String::Compare_address, shared, Copy(shared)), 0u);
+  EXPECT_EQ(Run(0x823095E0, shared, Copy(shared)), 0u);
 }
 
 TEST_F(StringTest, ConstructionAndAssignmentFromCStrings) {
   const uint32_t constructed = Make("");
   EXPECT_EQ(Text(constructed), 0u);  // an empty C string constructs the null string
   const uint32_t assigned = Slot();
-  Run(String::Assign_address, assigned, CString(""));
+  Run(0x82309C50, assigned, CString(""));
   ASSERT_NE(Text(assigned), 0u);  // an empty C string assigns an empty block
   EXPECT_EQ(Length(assigned), 0u);
-  Run(String::Assign_address, assigned, 0u);
+  Run(0x82309C50, assigned, 0u);
   EXPECT_EQ(Text(assigned), 0u);
   const uint32_t n = Slot();
-  Run(String::ConstructFromCStrN_address, n, CString("abcdef"), 3);
+  Run(0x82309B50, n, CString("abcdef"), 3);
   EXPECT_EQ(Value(n), "abc");
   EXPECT_EQ(ReadCString(Text(n)), "abc");
-  Run(String::ConstructFromCStrN_address, n, CString("ab"), 10);
+  Run(0x82309B50, n, CString("ab"), 10);
   EXPECT_EQ(Value(n), "ab");
-  Run(String::ConstructFromCStrN_address, n, CString("ab"), -1);
+  Run(0x82309B50, n, CString("ab"), -1);
   EXPECT_EQ(Text(n), 0u);
 }
 
@@ -139,7 +139,7 @@ TEST_F(StringTest, BlocksComeFromSizeClassesOrExactMultiplesOf16) {
   const Case cases[] = {{22, 32, 32}, {23, 64, 32}, {600, 609, 624}, {0, 32, 0}, {200, 256, 224}};
   for (const Case& c : cases) {
     const uint32_t resized = Slot();
-    Run(String::Resize_address, resized, c.length);
+    Run(0x823099A0, resized, c.length);
     EXPECT_EQ(BlockSize(Text(resized) - 8), c.resized_block) << c.length;
     EXPECT_EQ(Capacity(resized), c.resized_block - 8);
     EXPECT_EQ(Length(resized), c.length);
@@ -151,10 +151,10 @@ TEST_F(StringTest, BlocksComeFromSizeClassesOrExactMultiplesOf16) {
 TEST_F(StringTest, ResizeKeepsTheCharactersAndAnUnsharedBlockThatIsLargeEnough) {
   const uint32_t slot = Make("hello");
   const uint32_t block = Text(slot);
-  Run(String::Resize_address, slot, 3u);
+  Run(0x823099A0, slot, 3u);
   EXPECT_EQ(Text(slot), block);  // 16-byte block, capacity 8: 3 fits
   EXPECT_EQ(Value(slot), "hel");
-  Run(String::Resize_address, slot, 40u);
+  Run(0x823099A0, slot, 40u);
   EXPECT_NE(Text(slot), block);
   EXPECT_EQ(ReadCString(Text(slot)), "hel");
   EXPECT_EQ(BlockSize(block - 8), 0u);  // the old block went back to the heap
@@ -164,64 +164,64 @@ TEST_F(StringTest, WritesNeverReachAnotherStringsSharedBlock) {
   const uint32_t a = Make("Shared");
   const uint32_t b = Copy(a);
   EXPECT_EQ(Shares(a), 2u);
-  Run(String::ToLower_address, b);
+  Run(0x82309818, b);
   EXPECT_EQ(Value(a), "Shared");
   EXPECT_EQ(Value(b), "shared");
   EXPECT_EQ(Shares(a), 1u);
   const uint32_t c = Copy(a);
-  Run(String::Assign_address, c, CString("other"));
+  Run(0x82309C50, c, CString("other"));
   EXPECT_EQ(Value(a), "Shared");
   EXPECT_EQ(Value(c), "other");
   const uint32_t d = Copy(a);
-  Run(String::ToUpper_address, d);
+  Run(0x82309790, d);
   EXPECT_EQ(Value(a), "Shared");
   EXPECT_EQ(Value(d), "SHARED");
 }
 
 TEST_F(StringTest, AppendingCopiesBehindTheOldCharacters) {
   const uint32_t slot = Make("ab");
-  Run(String::Append_address, slot, Make("cd"));
+  Run(0x82309CF8, slot, Make("cd"));
   EXPECT_EQ(ReadCString(Text(slot)), "abcd");
-  Run(String::Append_address, slot, Slot());  // a null source appends nothing
+  Run(0x82309CF8, slot, Slot());  // a null source appends nothing
   EXPECT_EQ(Value(slot), "abcd");
-  Run(String::AppendCStr_address, slot, CString("ef"));
+  Run(0x82309D88, slot, CString("ef"));
   EXPECT_EQ(Value(slot), "abcdef");
-  Run(String::AppendCStr_address, slot, 0u);
+  Run(0x82309D88, slot, 0u);
   EXPECT_EQ(Value(slot), "abcdef");
-  Run(String::Append_address, slot, slot);
+  Run(0x82309CF8, slot, slot);
   EXPECT_EQ(ReadCString(Text(slot)), "abcdefabcdef");
   const uint32_t shared = Make("x");
   const uint32_t concat = Slot();
-  Run(String::ConstructConcat_address, concat, shared, CString("yz"));
+  Run(0x82309E58, concat, shared, CString("yz"));
   EXPECT_EQ(Value(concat), "xyz");
   EXPECT_EQ(Value(shared), "x");
   EXPECT_EQ(Shares(shared), 1u);
   const uint32_t prefixed = Slot();
-  Run(String::ConstructCStrConcat_address, prefixed, CString("<"), shared);
+  Run(0x82309E10, prefixed, CString("<"), shared);
   EXPECT_EQ(Value(prefixed), "<x");
 }
 
 TEST_F(StringTest, AppendingPastTheLongestTextKeepsTheText) {
-  const uint32_t slot = Make(std::string(String::kMaxLength - 1, 'a'));
-  Run(String::AppendCStr_address, slot, CString("bc"));
-  EXPECT_EQ(Length(slot), String::kMaxLength - 1);
-  Run(String::Append_address, slot, slot);
-  EXPECT_EQ(Length(slot), String::kMaxLength - 1);
-  Run(String::AppendCStr_address, slot, CString("b"));
-  EXPECT_EQ(Length(slot), String::kMaxLength);
+  const uint32_t slot = Make(std::string(65511u - 1, 'a'));
+  Run(0x82309D88, slot, CString("bc"));
+  EXPECT_EQ(Length(slot), 65511u - 1);
+  Run(0x82309CF8, slot, slot);
+  EXPECT_EQ(Length(slot), 65511u - 1);
+  Run(0x82309D88, slot, CString("b"));
+  EXPECT_EQ(Length(slot), 65511u);
   const std::string too_long(70000, 'z');
   EXPECT_EQ(Text(Make(too_long)), 0u);
-  Run(String::Assign_address, slot, CString(too_long));
+  Run(0x82309C50, slot, CString(too_long));
   EXPECT_EQ(Text(slot), 0u);
 }
 
 TEST_F(StringTest, GetBufferGivesWritableRoomAndReleaseBufferMeasuresIt) {
   const uint32_t slot = Make("ab");
-  const uint32_t buffer = static_cast<uint32_t>(Run(String::GetBuffer_address, slot, 10u));
+  const uint32_t buffer = static_cast<uint32_t>(Run(0x82309BF0, slot, 10u));
   ASSERT_NE(buffer, 0u);
   EXPECT_EQ(buffer, Text(slot));
   WriteCString(buffer, "written");
-  Run(String::ReleaseBuffer_address, slot);
+  Run(0x823095A8, slot);
   EXPECT_EQ(Value(slot), "written");
 }
 
@@ -235,60 +235,60 @@ TEST_F(StringTest, TokensWithAndWithoutEmptyOnes) {
   };
   // The result is returned by value: its slot arrives holding whatever the caller's stack held,
   // here the address of a text the heap never gave out, which must not be released.
-  const uint32_t leftover = Allocate(16, 16) + String::kHeaderSize;
-  WriteU32(leftover + String::kShareCount, 1);
+  const uint32_t leftover = Allocate(16, 16) + 8u;
+  WriteU32(leftover + (-8), 1);
   for (const Case& c : cases) {
     const uint32_t result = Slot();
     WriteU32(result, leftover);
-    Run(String::GetToken_address, result, source, c.index, comma, static_cast<uint8_t>(c.keep_empty));
+    Run(0x82309EB0, result, source, c.index, comma, static_cast<uint8_t>(c.keep_empty));
     EXPECT_EQ(Text(result) == 0, c.null) << c.index << " " << c.keep_empty;
     EXPECT_EQ(Value(result), c.token) << c.index << " " << c.keep_empty;
-    Run(String::Release_address, result);
+    Run(0x82349A70, result);
   }
-  EXPECT_EQ(ReadU32(leftover + String::kShareCount), 1u);
+  EXPECT_EQ(ReadU32(leftover + (-8)), 1u);
   const uint32_t whole = Slot();
-  Run(String::GetToken_address, whole, source, 0u, Slot(), 0u);
+  Run(0x82309EB0, whole, source, 0u, Slot(), 0u);
   EXPECT_EQ(Value(whole), "a,,b");
 }
 
 TEST_F(StringTest, FormatReservesFromTheFormatAndTheArguments) {
   const uint32_t slot = Slot();
-  kit::CallVariadic(ctx, base, String::Format_address, slot, CString("%10.3s"), CString("abcdef"));
+  kit::CallVariadic(ctx, base, 0x8230A090, slot, CString("%10.3s"), CString("abcdef"));
   EXPECT_EQ(Value(slot), "       abc");
   EXPECT_GE(Capacity(slot), 11u);
-  kit::CallVariadic(ctx, base, String::Format_address, slot, CString("%d-%s|%5.2f"), 42, CString("x"), 3.14159);
+  kit::CallVariadic(ctx, base, 0x8230A090, slot, CString("%d-%s|%5.2f"), 42, CString("x"), 3.14159);
   EXPECT_EQ(Value(slot), "42-x| 3.14");
   const uint32_t long_one = Make(std::string(300, 'q'));
   const uint32_t block = Text(long_one);
-  kit::CallVariadic(ctx, base, String::Format_address, long_one, CString("%c"), 'z');
+  kit::CallVariadic(ctx, base, 0x8230A090, long_one, CString("%c"), 'z');
   EXPECT_EQ(Text(long_one), block);  // the larger block is kept
   EXPECT_EQ(Value(long_one), "z");
-  kit::CallVariadic(ctx, base, String::Format_address, slot, CString("%*d|%#x|%%"), 6, 42, 255);
+  kit::CallVariadic(ctx, base, 0x8230A090, slot, CString("%*d|%#x|%%"), 6, 42, 255);
   EXPECT_EQ(Value(slot), "    42|0xff|%");
   // A negative star width left-aligns in that many characters; a negative star precision is none.
-  kit::CallVariadic(ctx, base, String::Format_address, slot, CString("%*s|%.*s|%*d|"), -40, CString("ab"), -1,
+  kit::CallVariadic(ctx, base, 0x8230A090, slot, CString("%*s|%.*s|%*d|"), -40, CString("ab"), -1,
                     CString("cd"), -3, 7);
   EXPECT_EQ(Value(slot), "ab" + std::string(38, ' ') + "|cd|7  |");
   // A fixed-notation value of 10^130 does not fit the 128 characters reserved for it.
-  kit::CallVariadic(ctx, base, String::Format_address, slot, CString("%f"), 1e130);
+  kit::CallVariadic(ctx, base, 0x8230A090, slot, CString("%f"), 1e130);
   EXPECT_EQ(Length(slot), 0u);
-  EXPECT_EQ(Run(String::ParseDecimalDigits_address, CString("1234x")), 1234u);
-  EXPECT_EQ(Run(String::ParseDecimalDigits_address, CString("x")), 0u);
+  EXPECT_EQ(Run(0x82309518, CString("1234x")), 1234u);
+  EXPECT_EQ(Run(0x82309518, CString("x")), 0u);
 }
 
 TEST_F(StringTest, FailedAllocationsLeaveNoWriteBehind) {
   const uint32_t a = Make("Keep");
   const uint32_t b = Copy(a);
   fail_allocations_ = true;
-  Run(String::ToUpper_address, b);
+  Run(0x82309790, b);
   EXPECT_EQ(Value(a), "Keep");  // no private copy could be made: nothing is written
-  Run(String::Append_address, b, a);
+  Run(0x82309CF8, b, a);
   EXPECT_EQ(Value(a), "Keep");
   const uint32_t c = Slot();
-  Run(String::Assign_address, c, CString("text"));
+  Run(0x82309C50, c, CString("text"));
   EXPECT_EQ(Text(c), 0u);
-  EXPECT_EQ(Run(String::GetBuffer_address, Slot(), 40u), 0u);
-  kit::CallVariadic(ctx, base, String::Format_address, c, CString("%d"), 1);
+  EXPECT_EQ(Run(0x82309BF0, Slot(), 40u), 0u);
+  kit::CallVariadic(ctx, base, 0x8230A090, c, CString("%d"), 1);
   EXPECT_EQ(Text(c), 0u);
 }
 
@@ -306,12 +306,12 @@ class StringOnGameHeapTest : public StringFixture {
 };
 
 TEST_F(StringOnGameHeapTest, RandomOperationSequencesReturnTheHeapToItsStartingState) {
-  const uint32_t free_before = ReadU32(arena + HeapArena::kFreeBytes);
-  const uint32_t used_before = ReadU32(arena + HeapArena::kUsedBytes);
+  const uint32_t free_before = ReadU32(arena + 68u);
+  const uint32_t used_before = ReadU32(arena + 72u);
   for (uint32_t seed : {1u, 2u, 3u}) {
     RunRandomSequence(seed);
-    EXPECT_EQ(ReadU32(arena + HeapArena::kFreeBytes), free_before) << seed;
-    EXPECT_EQ(ReadU32(arena + HeapArena::kUsedBytes), used_before) << seed;
+    EXPECT_EQ(ReadU32(arena + 68u), free_before) << seed;
+    EXPECT_EQ(ReadU32(arena + 72u), used_before) << seed;
   }
 }
 

@@ -21,21 +21,21 @@ TEST_F(AtexitTest, ExitRoutinesRunOnceInReverseOrderOfRegistration) {
   Fake(kStubA, "A");
   Fake(kStubB, "B");
   Fake(kStubC, "C");
-  for (const uint32_t stub : {kStubA, kStubB, 0u, kStubC}) EXPECT_EQ(Run(Crt::Atexit_address, stub), 0u);
-  Run(Crt::RunAtexitStubs_address);
+  for (const uint32_t stub : {kStubA, kStubB, 0u, kStubC}) EXPECT_EQ(Run(0x82493D48, stub), 0u);
+  Run(0x82495D10);
   EXPECT_EQ(CallNames(), (std::vector<std::string>{"C", "B", "A"}));
   ClearCallLog();
-  Run(Crt::RunAtexitStubs_address);
+  Run(0x82495D10);
   EXPECT_TRUE(CallNames().empty()) << "each routine runs once";
 }
 
 TEST_F(AtexitTest, ARoutineRegisteredDuringExitRunsNext) {
   Fake(kStubA, "A");
   Fake(kLateStub, "Late");
-  Fake(kStubB, "B", [](kit::PPCContext& c, uint8_t* b) { kit::Call(c, b, Crt::Atexit_address, kLateStub); });
-  Run(Crt::Atexit_address, kStubA);
-  Run(Crt::Atexit_address, kStubB);
-  Run(Crt::RunAtexitStubs_address);
+  Fake(kStubB, "B", [](kit::PPCContext& c, uint8_t* b) { kit::Call(c, b, 0x82493D48, kLateStub); });
+  Run(0x82493D48, kStubA);
+  Run(0x82493D48, kStubB);
+  Run(0x82495D10);
   EXPECT_EQ(CallNames(), (std::vector<std::string>{"B", "Late", "A"}));
 }
 
@@ -46,8 +46,8 @@ TEST_F(AtexitTest, TheRuntimesTerminationTablesRunAfterTheExitRoutines) {
   Fake(kLateStub, "PastTheEnd");
   WriteWords(kPreTerminators, {0, kStubB, 0, kLateStub});  // the fourth word ends the table
   WriteWords(kTerminators, {kStubC, kLateStub});
-  Run(Crt::Atexit_address, kStubA);
-  Run(Crt::RunAtexitStubs_address);
+  Run(0x82493D48, kStubA);
+  Run(0x82495D10);
   EXPECT_EQ(CallNames(), (std::vector<std::string>{"A", "PreTerminator", "Terminator"}));
 }
 

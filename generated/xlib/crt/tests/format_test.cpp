@@ -139,26 +139,26 @@ TEST_F(FormatTest, BoundedFormattingTruncatesTerminatesAndReturnsTheWholeLength)
   for (const Case& c : cases) {
     const uint32_t buffer = Text("untouched");
     const uint32_t va = VaList({123456});
-    EXPECT_EQ(static_cast<int32_t>(Run(Crt::Vsnprintf_address, buffer, c.count, Text("%d"), va)), c.result)
+    EXPECT_EQ(static_cast<int32_t>(Run(0x82495228, buffer, c.count, Text("%d"), va)), c.result)
         << c.count;
     EXPECT_EQ(ReadCString(buffer), c.text) << c.count;
   }
   // No buffer and no room: only the length is wanted.
-  EXPECT_EQ(Run(Crt::Vsnprintf_address, 0u, 0u, Text("%d"), VaList({123456})), 6u);
+  EXPECT_EQ(Run(0x82495228, 0u, 0u, Text("%d"), VaList({123456})), 6u);
   EXPECT_TRUE(TrapLines().empty());
 }
 
 TEST_F(FormatTest, SnprintfTakesItsArgumentsFromTheCall) {
   const uint32_t buffer = Allocate(50);
   const uint64_t length =
-      kit::CallVariadic(ctx, base, Crt::Snprintf_address, buffer, 50u, Text("%d|%d|%d|%s"), 1, 2, 3, Text("end"));
+      kit::CallVariadic(ctx, base, 0x82493E68, buffer, 50u, Text("%d|%d|%d|%s"), 1, 2, 3, Text("end"));
   EXPECT_EQ(length, 9u);
   EXPECT_EQ(ReadCString(buffer), "1|2|3|end");
 }
 
 TEST_F(FormatTest, BoundedFormattingReportsAFormatErrorWithAnEmptyText) {
   const uint32_t buffer = Text("previous");
-  EXPECT_EQ(static_cast<int32_t>(Run(Crt::Vsnprintf_address, buffer, 16u, Text("ok %q"), VaList({1}))), -1);
+  EXPECT_EQ(static_cast<int32_t>(Run(0x82495228, buffer, 16u, Text("ok %q"), VaList({1}))), -1);
   EXPECT_EQ(ReadCString(buffer), "");
   EXPECT_EQ(crt::ErrorNumber(), crt::kEinval);
   EXPECT_EQ(TrapLines(), std::vector<std::string>{kInvalidParameterLine});

@@ -24,7 +24,7 @@ TEST_F(MemoryRoutinesTest, MemmoveHandlesOverlapInBothDirections) {
   };
   for (const Case& c : cases) {
     const uint32_t block = Text("abcdefghij");
-    EXPECT_EQ(Run(Crt::Memmove_address, block + c.destination_offset, block + c.source_offset, c.count),
+    EXPECT_EQ(Run(0x824941F0, block + c.destination_offset, block + c.source_offset, c.count),
               block + c.destination_offset)
         << c.name;
     EXPECT_EQ(ReadCString(block), c.expected) << c.name;
@@ -32,7 +32,7 @@ TEST_F(MemoryRoutinesTest, MemmoveHandlesOverlapInBothDirections) {
 }
 
 TEST_F(MemoryRoutinesTest, BothCopiesOfMemcpyCopyAndReturnTheDestination) {
-  for (const uint32_t memcpy : {Crt::Memcpy_address, Crt::MemcpyB_address}) {
+  for (const uint32_t memcpy : {0x822A60D8, Crt::MemcpyB_address}) {
     const uint32_t source = Text("0123456789");
     const uint32_t destination = Text("..........");
     EXPECT_EQ(Run(memcpy, destination + 1, source, 4u), destination + 1);
@@ -41,7 +41,7 @@ TEST_F(MemoryRoutinesTest, BothCopiesOfMemcpyCopyAndReturnTheDestination) {
 }
 
 TEST_F(MemoryRoutinesTest, BothCopiesOfMemsetFillWithTheLowByte) {
-  for (const uint32_t memset : {Crt::Memset_address, Crt::MemsetB_address}) {
+  for (const uint32_t memset : {0x822A6410, Crt::MemsetB_address}) {
     const uint32_t block = Text("abcdefgh");
     EXPECT_EQ(Run(memset, block + 2, 0x1A5u, 3u), block + 2);
     EXPECT_EQ(ReadCString(block), "ab\xA5\xA5\xA5" "fgh");

@@ -86,7 +86,7 @@ TEST_F(QsortTest, SortsWithTheGuestComparatorInEitherDirection) {
   for (const Case& c : cases) {
     for (const bool up : {true, false}) {
       WriteArray(c.keys);
-      Run(Crt::Qsort_address, array_, count_, kElementSize, up ? kAscending : kDescending);
+      Run(0x824949D0, array_, count_, kElementSize, up ? kAscending : kDescending);
       std::vector<uint32_t> expected = c.keys;
       std::sort(expected.begin(), expected.end());
       if (!up) std::reverse(expected.begin(), expected.end());
@@ -98,7 +98,7 @@ TEST_F(QsortTest, SortsWithTheGuestComparatorInEitherDirection) {
 TEST_F(QsortTest, FewerThanTwoElementsNeedNoComparison) {
   for (const uint32_t count : {0u, 1u}) {
     WriteArray({4});
-    Run(Crt::Qsort_address, array_, count, kElementSize, kAscending);
+    Run(0x824949D0, array_, count, kElementSize, kAscending);
   }
   EXPECT_TRUE(CallNames().empty());
 }
@@ -113,7 +113,7 @@ TEST_F(QsortTest, AnInconsistentComparatorStillLeavesAPermutationInsideTheArray)
     });
     const std::vector<uint32_t> keys = RandomKeys(500, 100000, 4);
     WriteArray(keys);
-    Run(Crt::Qsort_address, array_, count_, kElementSize, kInconsistent);
+    Run(0x824949D0, array_, count_, kElementSize, kInconsistent);
     std::vector<uint32_t> sorted = Keys();
     std::vector<uint32_t> expected = keys;
     std::sort(sorted.begin(), sorted.end());
@@ -124,7 +124,7 @@ TEST_F(QsortTest, AnInconsistentComparatorStillLeavesAPermutationInsideTheArray)
 
 TEST_F(QsortTest, AMissingComparatorIsAnInvalidParameter) {
   WriteArray({3, 2, 1});
-  Run(Crt::Qsort_address, array_, count_, kElementSize, 0u);
+  Run(0x824949D0, array_, count_, kElementSize, 0u);
   EXPECT_EQ(crt::ErrorNumber(), crt::kEinval);
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{3, 2, 1}));
   EXPECT_EQ(TrapLines(), std::vector<std::string>{kInvalidParameterLine});

@@ -29,8 +29,8 @@ struct SecureCopyCase {
 
 TEST_F(StringRoutinesTest, SecureCopiesCopyWhatFitsAndEmptyTheDestinationOnAnError) {
   const uint32_t strcat_s = Bind(&Crt::StrcatS);
-  const uint32_t strcpy_s = Crt::StrcpyS_address;
-  const uint32_t strncpy_s = Crt::StrncpyS_address;
+  const uint32_t strcpy_s = 0x824942B0;
+  const uint32_t strncpy_s = 0x824953A8;
   const std::vector<SecureCopyCase> cases = {
       {"strcpy_s fits", strcpy_s, false, 8, "XXXXXXX", false, "hello", 0, kOk, "hello"},
       {"strcpy_s exactly fits", strcpy_s, false, 6, "XXXXX", false, "hello", 0, kOk, "hello"},
@@ -65,13 +65,13 @@ TEST_F(StringRoutinesTest, SecureCopiesCopyWhatFitsAndEmptyTheDestinationOnAnErr
 
 TEST_F(StringRoutinesTest, AFailedSecureCopyRaisesTheInvalidParameterTrapAndSetsTheErrorNumber) {
   const uint32_t destination = Text("XXXX");
-  EXPECT_EQ(static_cast<int32_t>(Run(Crt::StrcpyS_address, destination, 3u, Text("long text"))), kErange);
+  EXPECT_EQ(static_cast<int32_t>(Run(0x824942B0, destination, 3u, Text("long text"))), kErange);
   EXPECT_EQ(crt::ErrorNumber(), kErange);
   EXPECT_EQ(TrapLines(), std::vector<std::string>{kInvalidParameterLine});
 }
 
 TEST_F(StringRoutinesTest, StrncpySCopiesNothingFromNothing) {
-  EXPECT_EQ(Run(Crt::StrncpyS_address, 0u, 0u, 0u, 0u), 0u);
+  EXPECT_EQ(Run(0x824953A8, 0u, 0u, 0u, 0u), 0u);
   EXPECT_TRUE(TrapLines().empty());
 }
 
@@ -114,10 +114,10 @@ TEST_F(StringRoutinesTest, StrncmpComparesUnsignedBytesUpToTheCount) {
 
 TEST_F(StringRoutinesTest, StrstrAnswersTheGuestAddressOfTheFirstMatch) {
   const uint32_t text = Text("SaveGame_12_SaveGame");
-  EXPECT_EQ(Run(Crt::Strstr_address, text, Text("_1")), text + 8);
-  EXPECT_EQ(Run(Crt::Strstr_address, text, Text("Game")), text + 4);
-  EXPECT_EQ(Run(Crt::Strstr_address, text, Text("")), text);
-  EXPECT_EQ(Run(Crt::Strstr_address, text, Text("game")), 0u);
+  EXPECT_EQ(Run(0x82497900, text, Text("_1")), text + 8);
+  EXPECT_EQ(Run(0x82497900, text, Text("Game")), text + 4);
+  EXPECT_EQ(Run(0x82497900, text, Text("")), text);
+  EXPECT_EQ(Run(0x82497900, text, Text("game")), 0u);
 }
 
 TEST_F(StringRoutinesTest, StrtolReadsTheLeadingNumberInItsBaseAndReportsTheEnd) {

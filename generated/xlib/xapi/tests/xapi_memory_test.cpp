@@ -14,13 +14,13 @@ constexpr uint32_t kCommitLargeNoZero = kernel::kMemCommit | kernel::kMemNoZero 
 class XapiMemoryTest : public kit::testing::GuestTest {
  protected:
   uint32_t VirtualAlloc(uint32_t address, uint32_t size, uint32_t type) {
-    return static_cast<uint32_t>(Run(Xapi::VirtualAlloc_address, address, size, type, kernel::kPageReadWrite));
+    return static_cast<uint32_t>(Run(0x824A9928, address, size, type, kernel::kPageReadWrite));
   }
   uint32_t VirtualFree(uint32_t address, uint32_t size, uint32_t type) {
-    return static_cast<uint32_t>(Run(Xapi::VirtualFree_address, address, size, type));
+    return static_cast<uint32_t>(Run(0x824A9978, address, size, type));
   }
   uint32_t PhysicalAlloc(uint32_t size, uint32_t alignment, uint32_t protect) {
-    return static_cast<uint32_t>(Run(Xapi::XPhysicalAllocEx_address, size, 0u, 0xFFFFFFFFu, alignment, protect));
+    return static_cast<uint32_t>(Run(0x824A98A0, size, 0u, 0xFFFFFFFFu, alignment, protect));
   }
 };
 
@@ -56,7 +56,7 @@ TEST_F(XapiMemoryTest, PhysicalMemoryFollowsProtectionAndAlignment) {
   EXPECT_LT(large, kernel::kPhysical64KbRange.end);
   EXPECT_EQ(large % 0x40000, 0u);
 
-  Run(Xapi::XPhysicalFree_address, combined);
+  Run(0x824A9910, combined);
   EXPECT_EQ(PhysicalAlloc(0x200000, 32, kernel::kPageReadWrite), combined);
   EXPECT_EQ(PhysicalAlloc(0x1000, 3, kernel::kPageReadWrite), 0u);  // not a power of two
 }

@@ -33,7 +33,7 @@ class XapiTest : public kit::testing::GuestTest {
     return handle;
   }
   uint32_t Wait(uint32_t handle, uint32_t ms) {
-    return static_cast<uint32_t>(Run(Xapi::WaitForSingleObject_address, handle, ms));
+    return static_cast<uint32_t>(Run(0x822A6E48, handle, ms));
   }
 
  private:
@@ -47,20 +47,20 @@ TEST_F(XapiTest, EventsSignalAndResetAsTheirKindSays) {
   };
   for (const Case c : {Case{1, kWaitObject0}, Case{0, kWaitTimeout}}) {
     const uint32_t event =
-        Keep(static_cast<uint32_t>(Run(Xapi::CreateEvent_address, 0u, c.manual, 0u, 0u)));
+        Keep(static_cast<uint32_t>(Run(0x824A8BA0, 0u, c.manual, 0u, 0u)));
     ASSERT_NE(event, 0u);
     EXPECT_EQ(Wait(event, 0), kWaitTimeout);
-    EXPECT_EQ(Run(Xapi::SetEvent_address, event), 1u);
+    EXPECT_EQ(Run(0x824A93C8, event), 1u);
     EXPECT_EQ(Wait(event, 0), kWaitObject0);
     EXPECT_EQ(Wait(event, 0), c.second_wait) << "manual " << c.manual;
-    EXPECT_EQ(Run(Xapi::ResetEvent_address, event), 1u);
+    EXPECT_EQ(Run(0x824A9120, event), 1u);
     EXPECT_EQ(Wait(event, 0), kWaitTimeout);
   }
 }
 
 TEST_F(XapiTest, SemaphoreCountsAndLimitsItsReleases) {
   const uint32_t semaphore =
-      Keep(static_cast<uint32_t>(Run(Xapi::CreateSemaphore_address, 0u, 0u, 1u, 0u)));
+      Keep(static_cast<uint32_t>(Run(0x824A9240, 0u, 0u, 1u, 0u)));
   ASSERT_NE(semaphore, 0u);
   EXPECT_EQ(Wait(semaphore, 10), kWaitTimeout);
   const uint32_t previous = Allocate(4);
@@ -70,28 +70,28 @@ TEST_F(XapiTest, SemaphoreCountsAndLimitsItsReleases) {
   EXPECT_EQ(kit::CallHost(ctx, base, &Xapi::ReleaseSemaphore, semaphore, 1u, 0u), 0u)
       << "beyond the maximum of 1";
   EXPECT_EQ(Wait(semaphore, 10), kWaitObject0);
-  EXPECT_EQ(Run(Xapi::CreateSemaphore_address, 0u, 2u, 1u, 0u), 0u) << "initial above maximum";
+  EXPECT_EQ(Run(0x824A9240, 0u, 2u, 1u, 0u), 0u) << "initial above maximum";
 }
 
 TEST_F(XapiTest, ClosedHandlesFailTheirCalls) {
-  const uint32_t event = static_cast<uint32_t>(Run(Xapi::CreateEvent_address, 0u, 1u, 1u, 0u));
-  EXPECT_EQ(Run(Xapi::CloseHandle_address, event), 1u);
-  EXPECT_EQ(Run(Xapi::CloseHandle_address, event), 0u);
-  EXPECT_EQ(Wait(event, 0), Xapi::kWaitFailed);
-  EXPECT_EQ(Run(Xapi::SetEvent_address, event), 0u);
+  const uint32_t event = static_cast<uint32_t>(Run(0x824A8BA0, 0u, 1u, 1u, 0u));
+  EXPECT_EQ(Run(0x822A6680, event), 1u);
+  EXPECT_EQ(Run(0x822A6680, event), 0u);
+  EXPECT_EQ(Wait(event, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(Run(0x824A93C8, event), 0u);
 }
 
 TEST_F(XapiTest, InfiniteWaitOnAGuestThreadEndsWhenTheEventIsSet) {
   const uint32_t event =
-      Keep(static_cast<uint32_t>(Run(Xapi::CreateEvent_address, 0u, 0u, 0u, 0u)));
+      Keep(static_cast<uint32_t>(Run(0x824A8BA0, 0u, 0u, 0u, 0u)));
   Fake(kWaiterEntry, "Waiter", [](kit::PPCContext& c, uint8_t* b) {
-    kit::Call(c, b, Xapi::WaitForSingleObject_address, c.r3.u32, Xapi::kInfinite);
+    kit::Call(c, b, 0x822A6E48, c.r3.u32, 0xFFFFFFFFu);
   });
   kit::GuestThread waiter(base, kWaiterEntry, event);
   waiter.Start();
   const auto object = kit::kernel::LookupHandle(event);
   while (object->WaiterCount() == 0) std::this_thread::yield();
-  EXPECT_EQ(Run(Xapi::SetEvent_address, event), 1u);
+  EXPECT_EQ(Run(0x824A93C8, event), 1u);
   EXPECT_EQ(waiter.Join(), kWaitObject0);
 }
 
@@ -100,14 +100,14 @@ TEST_F(XapiTest, ClocksAdvanceAndSleepReturns) {
   const uint32_t frequency = Allocate(8);
   EXPECT_EQ(kit::CallHost(ctx, base, &Xapi::QueryPerformanceFrequency, frequency), 1u);
   EXPECT_EQ(kit::LoadU64(base, frequency), 50'000'000u);
-  EXPECT_EQ(Run(Xapi::QueryPerformanceCounter_address, counter), 1u);
+  EXPECT_EQ(Run(0x824A9218, counter), 1u);
   const uint64_t before = kit::LoadU64(base, counter);
   const uint32_t ticks_before =
       static_cast<uint32_t>(kit::CallHost(ctx, base, &Xapi::GetTickCount));
-  Run(Xapi::Sleep_address, 0u);  // yields
-  Run(Xapi::Sleep_address, 5u);
-  EXPECT_EQ(Run(Xapi::SwitchToThread_address), 1u);
-  Run(Xapi::QueryPerformanceCounter_address, counter);
+  Run(0x824A8A70, 0u);  // yields
+  Run(0x824A8A70, 5u);
+  EXPECT_EQ(Run(0x824A9A60), 1u);
+  Run(0x824A9218, counter);
   EXPECT_GE(kit::LoadU64(base, counter) - before, 5u * 50'000u) << "5 ms at 50 MHz";
   EXPECT_GE(static_cast<uint32_t>(kit::CallHost(ctx, base, &Xapi::GetTickCount)) - ticks_before,
             5u);
@@ -140,8 +140,8 @@ TEST_F(XapiTest, DebugTextGoesToTheLog) {
   log->set_level(spdlog::level::debug);
   const uint32_t text = Allocate(32);
   WriteCString(text, "trace: ready\n");
-  Run(Xapi::OutputDebugStringA_address, text);
-  Run(Xapi::OutputDebugStringA_address, 0u);  // nothing to print
+  Run(0x822A5F88, text);
+  Run(0x822A5F88, 0u);  // nothing to print
   log->set_level(level);
   EXPECT_EQ((*sink)->lines, std::vector<std::string>{"trace: ready"});
 }
