@@ -296,7 +296,9 @@ KIT_GUEST_DEFINE(EngineServices::NewGroup) {
 }
 
 KIT_GUEST_DEFINE(EngineServices::MergeGroups) {
-  const auto [services, a, b] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
+  const uint32_t services = ctx.r3.u32;
+  const uint32_t a = ctx.r4.u32;
+  const uint32_t b = ctx.r5.u32;
   const auto size = [&](uint32_t g) { return LoadU32(base, g + A::kMemberCount) + LoadU32(base, g + A::kSecondCount); };
   const bool a_survives = size(a) >= size(b);
   const uint32_t survivor = a_survives ? a : b;
@@ -455,8 +457,14 @@ KIT_GUEST_DEFINE(EngineServices::GetClassWord) { ctx.r3.u64 = E::kClassWord.Get(
 KIT_GUEST_DEFINE(EngineServices::GetClassInfoWord) { ctx.r3.u64 = LoadU32(base, E::kClassInfoAddress); }
 
 KIT_GUEST_DEFINE(EngineServices::LinkAtPoints) {
-  const auto [first, object_a, object_b, matrix_a, matrix_b, point_a, point_b, pointer] =
-      kit::Args<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>(ctx, base);
+  const uint32_t first = ctx.r3.u32;
+  const uint32_t object_a = ctx.r4.u32;
+  const uint32_t object_b = ctx.r5.u32;
+  const uint32_t matrix_a = ctx.r6.u32;
+  const uint32_t matrix_b = ctx.r7.u32;
+  const uint32_t point_a = ctx.r8.u32;
+  const uint32_t point_b = ctx.r9.u32;
+  const uint32_t pointer = ctx.r10.u32;
   const uint32_t ninth = kit::LoadU32(base, kit::ParameterSlot(ctx.r1.u32, 8) + 4);
   kit::GuestFrame frame(ctx, base, 48);
   const uint32_t local_a = frame.Local(0);

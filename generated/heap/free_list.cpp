@@ -124,7 +124,9 @@ KIT_GUEST_DEFINE(FreeList::Insert) {
 }
 
 KIT_GUEST_DEFINE(FreeList::FindLowestFit) {
-  const auto [list, units, limit] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
+  const uint32_t list = ctx.r3.u32;
+  const uint32_t units = ctx.r4.u32;
+  const uint32_t limit = ctx.r5.u32;
   uint32_t found = 0;
   WalkInOrder(base, list, [&, units = units, limit = limit](uint32_t node) {
     if (LoadU32(base, node + N::kKey) >= limit) return true;

@@ -87,7 +87,7 @@ KIT_GUEST_DEFINE(ViewEffectSettingsFactory::Delete) {
 }
 
 KIT_GUEST_DEFINE(ViewEffectSettingsFactory::CreateOrDestroy) {
-  static constexpr PooledClass kPool{{F::kPoolGuardAddress}, {F::kPoolAddress}, 8, ChunkPool48::Alloc_address,
+  static constexpr PooledClass kPool{F::kPoolGuard, F::kPool, 8, ChunkPool48::Alloc_address,
                                      ChunkPool48::Free_address};
   PooledClassFunction(ctx, base, kPool, &ConstructFactory);
 }
@@ -128,7 +128,7 @@ KIT_GUEST_DEFINE(ViewEffectSettings::Delete) {
 }
 
 KIT_GUEST_DEFINE(ViewEffectSettings::CreateOrDestroy) {
-  static constexpr PooledClass kPool{{S::kPoolGuardAddress}, {S::kPoolAddress}, 8, ChunkPool144::Alloc_address,
+  static constexpr PooledClass kPool{S::kPoolGuard, S::kPool, 8, ChunkPool144::Alloc_address,
                                      ChunkPool144::Free_address};
   PooledClassFunction(ctx, base, kPool, &ConstructSettings);
 }

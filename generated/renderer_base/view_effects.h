@@ -16,8 +16,8 @@ struct ViewEffectSettingsFactory {
   static constexpr uint32_t kTypeDescriptorAddress = 0x8200CECC;
   static constexpr uint32_t kClassRecordAddress = 0x82558DA4;
   static constexpr kit::GuestGlobal<uint32_t> kClassWord{0x825BDB64};
-  static constexpr uint32_t kPoolAddress = 0x825BE310;
-  static constexpr uint32_t kPoolGuardAddress = 0x825BE314;
+  static constexpr kit::GuestGlobal<uint32_t> kPool{0x825BE310};
+  static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x825BE314};
   static constexpr uint32_t kSlotSetName = 9;
   static constexpr uint32_t kSlotManager = 3;
   KIT_GUEST_METHOD(CreateOnHeap, 0x82313040);       // () -> factory or 0
@@ -46,8 +46,8 @@ struct ViewEffectSettings {
   static constexpr kit::ImageConstant<float> kFirstDefault{0x82001ED0};
   static constexpr kit::ImageConstant<float> kSecondDefault{0x8200252C};
   static constexpr kit::ImageConstant<float> kThirdDefault{0x82000730};
-  static constexpr uint32_t kPoolAddress = 0x825BE318;
-  static constexpr uint32_t kPoolGuardAddress = 0x825BE31C;
+  static constexpr kit::GuestGlobal<uint32_t> kPool{0x825BE318};
+  static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x825BE31C};
   KIT_GUEST_CONSTRUCTOR(0x82313308);                   // (object) -> object
   KIT_GUEST_METHOD(CreateOnHeap, 0x82313560);          // () -> object or 0
   KIT_GUEST_METHOD(Delete, 0x82313398);                // (object, flags)

@@ -195,7 +195,9 @@ KIT_GUEST_DEFINE(ScriptManager::RegisterManagers) {
 }
 
 KIT_GUEST_DEFINE(ScriptManager::RegisterManager) {
-  const auto [script_manager, manager, name] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
+  const uint32_t script_manager = ctx.r3.u32;
+  const uint32_t manager = ctx.r4.u32;
+  const uint32_t name = ctx.r5.u32;
   const LuaOn lua = MainState(ctx, base, script_manager);
   const auto metatable_is_nil = [&, manager = manager] {
     const uint32_t type = kit::CallVirtualU32(ctx, base, manager, SM::kSlotGetType);
@@ -606,7 +608,9 @@ void ReleaseEntries(kit::PPCContext& ctx, uint8_t* base, uint32_t array, uint32_
 
 KIT_GUEST_DEFINE(StringPairArray::SetCount) {
   using A = StringPairArray;
-  const auto [array, wanted, step_argument] = kit::Args<uint32_t, uint32_t, int32_t>(ctx, base);
+  const uint32_t array = ctx.r3.u32;
+  const uint32_t wanted = ctx.r4.u32;
+  const int32_t step_argument = ctx.r5.s32;
   if (step_argument != -1) StoreU32(base, array + A::kGrowthStep, static_cast<uint32_t>(step_argument));
   const uint32_t count = LoadU32(base, array + A::kCount);
   if (wanted == 0) {

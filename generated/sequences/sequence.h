@@ -97,8 +97,8 @@ struct Sequence {
   static constexpr uint32_t kKindTableAddress = 0x8200C688;  // instance kind by record kind
   static constexpr uint32_t kMemberDescriptorAddress = 0x8200C894;
   static constexpr uint32_t kNodeInitTextAddress = 0x8200C744;
-  static constexpr uint32_t kPoolGuardAddress = 0x825BDA6C;
-  static constexpr uint32_t kPoolAddress = 0x825BDA68;
+  static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x825BDA6C};
+  static constexpr kit::GuestGlobal<uint32_t> kPool{0x825BDA68};
 
   KIT_GUEST_CONSTRUCTOR(0x8230C538);                 // (object) -> object
   KIT_GUEST_DESTRUCTOR(0x8230CDA8);                  // (object)

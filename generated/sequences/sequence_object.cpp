@@ -260,7 +260,7 @@ void ConstructSequence(kit::PPCContext& ctx, uint8_t* base, uint32_t object) {
 }  // namespace
 
 KIT_GUEST_DEFINE(Sequence::PoolCreate) {
-  static constexpr PooledClass kPool{{S::kPoolGuardAddress}, {S::kPoolAddress}, 8, ChunkPool608::Alloc_address,
+  static constexpr PooledClass kPool{S::kPoolGuard, S::kPool, 8, ChunkPool608::Alloc_address,
                                      ChunkPool608::Free_address};
   PooledClassFunction(ctx, base, kPool, &ConstructSequence);
 }
