@@ -62,7 +62,7 @@ for target in "${targets[@]}"; do
   if [ "$ci" = 1 ]; then
     # New inputs go to a scratch folder first; the kept corpora are only read.
     mkdir -p "$work/$target/new"
-    options+=(-seed=1 -runs=2000 -max_len=4096 -print_final_stats=0)
+    options+=(-seed=1 -runs=2000 -print_final_stats=0)
     corpora=("$work/$target/new" "${corpora[@]}")
   else
     mkdir -p "$build/corpus/$target"
