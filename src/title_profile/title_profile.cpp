@@ -1,5 +1,7 @@
 #include "title_profile/title_profile.h"
 
+#include "level_packages/level_packages.h"
+
 #include <cstring>
 #include <mutex>
 

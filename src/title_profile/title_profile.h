@@ -11,8 +11,4 @@ const brevane::Profile& GetTitleProfile();
 // Every field zero, then this game's values.
 void InitTitleProfile(brevane::Profile& profile);
 
-// Reads the game's packaged shaders from its Data folder for the renderer.
-void ReadPackagedShaders(const std::filesystem::path& game_data_root,
-                         const brevane::PackagedShaderSink& sink);
-
 }  // namespace veskara
