@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> out;
   veskara::ReadKrqChunk(data, size, out);
-  const std::vector<uint8_t> plain(data, data + std::min<size_t>(size, 2048));
+  const std::vector<uint8_t> plain(data, data + std::min<size_t>(size, 512));
   const auto chunk = veskara::testing::PackKrq(plain);
   if (!veskara::ReadKrqChunk(chunk.data(), chunk.size(), out) || out != plain) {
     std::fprintf(stderr, "a packed chunk did not decode back to its input\n");

@@ -129,6 +129,7 @@ inline std::vector<uint8_t> PackKrq(const std::vector<uint8_t>& plain) {
              plain[pos + length] == plain[pos + length - distance])
         ++length;
       if (length > best_length) best_length = length, best_distance = distance;
+      if (best_length == 263) break;
     }
     if (best_length >= 3 || (best_length == 2 && best_distance <= 256)) {
       flush();
