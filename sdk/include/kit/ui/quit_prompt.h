@@ -28,6 +28,11 @@ void ShutdownQuitPrompt();
 void ShowQuitPrompt();
 bool IsQuitPromptShown();
 
+// The game program's rule for when the prompt may be offered (any thread may ask it); empty
+// until the game program sets one.
+void SetQuitPromptCondition(std::function<bool()> condition);
+std::function<bool()> QuitPromptCondition();
+
 // The input system's host filter: swallows the game's input while the prompt is shown.
 bool QuitPromptInputFilter(uint32_t user, const input::X_INPUT_STATE& state);
 

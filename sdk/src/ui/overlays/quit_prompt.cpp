@@ -143,4 +143,27 @@ bool IsQuitPromptShown() { return State().shown.load(); }
 
 bool QuitPromptInputFilter(uint32_t, const input::X_INPUT_STATE&) { return IsQuitPromptShown(); }
 
+namespace {
+struct ConditionSlot {
+  std::mutex mutex;
+  std::function<bool()> condition;
+};
+ConditionSlot& Condition() {
+  static ConditionSlot slot;
+  return slot;
+}
+}  // namespace
+
+void SetQuitPromptCondition(std::function<bool()> condition) {
+  ConditionSlot& slot = Condition();
+  std::lock_guard lock(slot.mutex);
+  slot.condition = std::move(condition);
+}
+
+std::function<bool()> QuitPromptCondition() {
+  ConditionSlot& slot = Condition();
+  std::lock_guard lock(slot.mutex);
+  return slot.condition;
+}
+
 }  // namespace kit::ui
