@@ -1,0 +1,214 @@
+#pragma once
+// Translates analysed console shaders into SPIR-V modules for Vulkan. Per-draw state the code does
+// not depend on comes from the system constants block, filled by the renderer with the offsets
+// below; everything that changes the code is in the 64-bit modification word.
+//
+//   kit::graphics::SpirvShaderTranslator translator(kit::graphics::SpirvShaderTranslator::TranslatorFeatures{});
+//   auto* translation = shader.FindOrAddTranslation(translator.DefaultVertexModification(regs, 0));
+//   if (translator.TranslateAnalyzedShader(*translation)) use(translation->translated_binary());
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "kit/graphics/shader_translator.h"
+#include "kit/graphics/spirv_builder.h"
+
+namespace kit::graphics {
+
+class SpirvShaderTranslator : public ShaderTranslator {
+ public:
+  struct TranslatorFeatures {
+    uint32_t spirv_version = 0x10000;
+    uint32_t max_storage_buffer_range = 0x8000000;
+    bool full_32bit_indices = false;
+    bool vertex_stores = false;
+    bool fragment_stores = false;
+    bool device_flag_0 = false;
+    bool device_flag_1 = false;
+    bool device_flag_2 = false;
+    bool signed_zero_inf_nan_preserve = false;
+    bool denorm_flush_to_zero = false;
+    bool rounding_mode_rte = false;
+    bool sample_interlock = false;
+    bool demote_to_helper = false;
+    bool sample_mask_output = false;
+    bool native_2x_msaa = true;
+    bool second_edram_flag = true;
+    bool fragment_shader_interlock = false;
+    uint32_t draw_resolution_scale_x = 1;
+    uint32_t draw_resolution_scale_y = 1;
+    float pixel_size_x = 1.0f;
+    float pixel_size_y = 1.0f;
+    bool dynamic_resolution_scale = false;
+
+    // Every capability on (SPIR-V 1.5, unlimited buffers).
+    static TranslatorFeatures Everything();
+  };
+
+  // Members of "XeSystemConstants" by member index.
+  enum SystemConstant : uint32_t {
+    kSystemConstantFlags = 0,
+    kSystemConstantVertexIndexLoadAddress,
+    kSystemConstantVertexIndexEndian,
+    kSystemConstantLineLoopClosingIndex,
+    kSystemConstantVertexBaseIndex,
+    kSystemConstantVertexIndexReset,
+    kSystemConstantComputeMemexportVertexCount,
+    kSystemConstantUserClipPlanes,
+    kSystemConstantVertexIndexMin,
+    kSystemConstantVertexIndexMax,
+    kSystemConstantNdcScale,
+    kSystemConstantPointVertexDiameterMin,
+    kSystemConstantNdcOffset,
+    kSystemConstantPointVertexDiameterMax,
+    kSystemConstantCount = 38,
+  };
+  // Byte offsets of the system constants, in member order.
+  static const std::array<uint32_t, kSystemConstantCount>& SystemConstantOffsets();
+
+  explicit SpirvShaderTranslator(const TranslatorFeatures& features);
+  ~SpirvShaderTranslator() override;
+
+  static uint64_t VertexModification(uint32_t register_count, uint32_t host_stage) {
+    return (uint64_t(register_count & 0xFF) << 17) | (uint64_t(host_stage & 0xF) << 32);
+  }
+  static uint64_t PixelModification(uint32_t register_count) { return uint64_t(register_count & 0xFF) << 32; }
+  uint64_t DefaultVertexModification() const override { return VertexModification(0, 0); }
+  uint64_t DefaultPixelModification() const override { return PixelModification(0); }
+
+ protected:
+  void ResetState() override;
+  uint32_t ModificationRegisterCount() const override;
+  void BeginModule() override;
+  std::vector<uint8_t> FinishModule() override;
+  void RecordBindings() override;
+  void OpenLabel(uint32_t cf_index) override;
+  void ProcessExecInstructionBegin(const ParsedExec& exec) override;
+  void ProcessExecInstructionEnd(const ParsedExec& exec) override;
+  void ProcessLoopStartInstruction(const ParsedLoopStart& loop) override;
+  void ProcessLoopEndInstruction(const ParsedLoopEnd& loop) override;
+  void ProcessJumpInstruction(const ParsedJump& jump) override;
+  void ProcessAllocInstruction(const ParsedAlloc& alloc, uint8_t memexport_written_before) override;
+  void ProcessAluInstruction(const ParsedAluInstruction& alu, uint8_t memexport_written) override;
+
+ private:
+  bool is_pixel_shader() const { return current_shader().type() == ShaderType::kPixel; }
+  bool is_vertex_shader() const { return current_shader().type() == ShaderType::kVertex; }
+  uint64_t modification() const { return current_translation().modification(); }
+  uint32_t host_vertex_stage() const { return uint32_t(modification() >> 32) & 0xF; }
+  bool has_labels() const { return !current_shader().analysis().labels.empty(); }
+
+  // Set-up.
+  void DeclareTypesAndConstants();
+  void DeclareSystemConstants();
+  void DeclareConstantBlocks();
+  void DeclareMainVariables();
+  void DeclareVertexInterface();
+  void DeclarePixelInterface();
+  void BeginVertexMain();
+  void BeginPixelMain();
+  void AddToInterface(spv::Id variable) { interface_.push_back(variable); }
+
+  // Control flow.
+  void OpenMainLoop();
+  void CloseMainLoop();
+  void CloseConditionals();
+  void CloseInstructionPredicate();
+  void UpdateExecConditional(ConditionKind kind, uint32_t bool_constant, bool condition);
+  void EnterInstructionPredicate(bool predicated, bool condition);
+  void EnsureOpenBlock();
+  // Records a jump to `address` from the current block and branches to the loop's continue block.
+  void JumpToAddress(uint32_t address);
+  spv::Id LoadLoopConstant(uint32_t index);
+
+  // Operands and results.
+  spv::Id OperandIndex(AddressingMode mode, uint32_t storage_index, bool is_float_constant);
+  spv::Id LoadOperandSource(const InstructionOperand& operand);
+  spv::Id ModifyOperand(spv::Id value, const InstructionOperand& operand, bool invert_negation = false,
+                        bool force_absolute = false);
+  spv::Id SwizzleOperand(spv::Id value, const InstructionOperand& operand, uint32_t component_mask);
+  void OperandScalarXY(spv::Id value, const InstructionOperand& operand, spv::Id& x, spv::Id& y);
+  spv::Id AbsoluteOperand(spv::Id value, const InstructionOperand& operand);
+  void StoreInstructionResult(const InstructionResult& result, spv::Id value);
+  spv::Id SystemConstantPointer(uint32_t member, spv::Id type);
+  spv::Id LoadSharedMemoryWord(spv::Id dword_address);
+  spv::Id EndianSwap32(spv::Id value, spv::Id endian);
+
+  // ALU.
+  spv::Id TranslateVectorAluOp(const ParsedAluInstruction& alu, bool& predicate_written);
+  spv::Id TranslateScalarAluOp(const ParsedAluInstruction& alu, bool& predicate_written);
+  spv::Id SelectZeroProduct(spv::Id product, spv::Id abs_a, spv::Id abs_b);
+  spv::Id ZeroProductMul(spv::Id a, spv::Id b, uint32_t width);
+  void EmitPixelKill(spv::Id condition);
+  void StoreAddressRegister(spv::Id value, bool round);
+
+  // Small helpers.
+  spv::Id FloatType(uint32_t components) const { return type_float_[components - 1]; }
+  spv::Id FloatConst(float value, uint32_t components);
+  spv::Id Glsl(spv::Id type, GLSLstd450 op, spv::Id a) { return builder_->CreateGlslStd450Call(type, glsl_, op, a); }
+  spv::Id Glsl(spv::Id type, GLSLstd450 op, spv::Id a, spv::Id b) {
+    return builder_->CreateGlslStd450Call(type, glsl_, op, a, b);
+  }
+  spv::Id Glsl(spv::Id type, GLSLstd450 op, spv::Id a, spv::Id b, spv::Id c) {
+    return builder_->CreateGlslStd450Call(type, glsl_, op, a, b, c);
+  }
+  spv::Id BoolType(spv::Id float_type);
+
+  TranslatorFeatures features_;
+  std::unique_ptr<SpirvBuilder> builder_;
+  std::vector<spv::Id> interface_;
+  spv::Function* main_ = nullptr;
+
+  spv::Id glsl_ = 0;
+  spv::Id type_void_ = 0, type_bool_ = 0, type_int_ = 0, type_uint_ = 0;
+  std::array<spv::Id, 4> type_bool_vec_ = {}, type_int_vec_ = {}, type_uint_vec_ = {}, type_float_ = {};
+  spv::Id const_int_0_ = 0, const_uint_0_ = 0, const_float2_0_1_ = 0;
+  std::array<spv::Id, 4> const_float_0_ = {}, const_float_1_ = {};
+  spv::Id type_float4_array_4_ = 0, type_float4_array_6_ = 0, type_uint4_array_2_ = 0, type_uint4_array_4_ = 0;
+
+  spv::Id system_constants_ = 0;
+  std::array<spv::Id, kSystemConstantCount> system_constant_types_ = {};
+  spv::Id system_flags_ = 0;
+  spv::Id float_constants_ = 0;
+  uint32_t float_constant_count_ = 0;
+  spv::Id bool_loop_constants_ = 0;
+  spv::Id fetch_constants_ = 0;
+  spv::Id shared_memory_ = 0;
+  uint32_t shared_memory_buffer_count_ = 1;
+  spv::StorageClass buffer_storage_class_ = spv::StorageClassUniform;
+
+  spv::Id var_predicate_ = 0, var_loop_count_ = 0, var_address_register_ = 0, var_loop_address_ = 0;
+  spv::Id var_previous_scalar_ = 0, var_vfetch_address_ = 0, var_tfetch_lod_ = 0;
+  spv::Id var_tfetch_gradients_h_ = 0, var_tfetch_gradients_v_ = 0, var_registers_ = 0;
+  spv::Id var_kill_pixel_ = 0;
+
+  spv::Id input_vertex_index_ = 0, output_per_vertex_ = 0;
+  std::array<spv::Id, 16> output_interpolators_ = {};
+  std::array<spv::Id, 16> input_interpolators_ = {};
+  std::array<spv::Id, 4> output_colors_ = {};
+
+  // Main loop.
+  spv::Block* loop_header_ = nullptr;
+  spv::Block* loop_body_ = nullptr;
+  spv::Block* loop_continue_ = nullptr;
+  spv::Block* loop_end_ = nullptr;
+  spv::Block* switch_merge_ = nullptr;
+  spv::Id entry_block_id_ = 0;
+  spv::Id next_address_id_ = 0;
+  spv::Id address_phi_ = 0;
+  std::vector<std::pair<uint32_t, spv::Id>> switch_cases_;
+  std::vector<std::pair<spv::Id, spv::Id>> next_addresses_;  // (address constant, predecessor)
+
+  spv::Block* exec_merge_ = nullptr;
+  int64_t exec_bool_constant_ = -1;
+  bool exec_condition_ = false;
+  spv::Block* predicate_merge_ = nullptr;
+  bool predicate_condition_ = false;
+  bool predicate_written_ = false;
+};
+
+}  // namespace kit::graphics

@@ -1,0 +1,47 @@
+// Random words as shader microcode, translated to SPIR-V for both stages: the translator must not
+// crash, and every module it calls valid must pass the SPIR-V validator.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <spirv-tools/libspirv.hpp>
+
+#include "kit/graphics/gpu_log.h"
+#include "kit/graphics/shader.h"
+#include "kit/graphics/spirv_shader_translator.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = [] {
+    kit::graphics::GpuLogger()->set_level(spdlog::level::off);
+    return true;
+  }();
+  (void)quiet;
+  if (size < 2) return 0;
+  const auto type = (data[0] & 1) ? kit::graphics::ShaderType::kPixel : kit::graphics::ShaderType::kVertex;
+  const bool everything = (data[0] & 2) != 0;
+  const uint32_t registers = data[1];
+  data += 2;
+  size -= 2;
+  std::vector<uint32_t> words(size / 4);
+  if (!words.empty()) std::memcpy(words.data(), data, words.size() * 4);
+  kit::graphics::SpirvShader shader(type, 0, words.data(), words.size(), false);
+  kit::graphics::AnalyzeUcode(shader);
+  using Translator = kit::graphics::SpirvShaderTranslator;
+  const Translator::TranslatorFeatures features =
+      everything ? Translator::TranslatorFeatures::Everything() : Translator::TranslatorFeatures();
+  Translator translator(features);
+  const uint64_t modification = type == kit::graphics::ShaderType::kPixel ? Translator::PixelModification(registers) | 0xF
+                                                                          : Translator::VertexModification(registers, 0) | 0xF;
+  auto* translation = shader.FindOrAddTranslation(modification);
+  if (!translator.TranslateAnalyzedShader(*translation)) return 0;
+  const std::vector<uint8_t>& bytes = translation->translated_binary();
+  std::vector<uint32_t> module(bytes.size() / 4);
+  if (!module.empty()) std::memcpy(module.data(), bytes.data(), module.size() * 4);
+  spvtools::SpirvTools tools(everything ? SPV_ENV_VULKAN_1_2 : SPV_ENV_VULKAN_1_0);
+  spvtools::ValidatorOptions options;
+  options.SetScalarBlockLayout(true);
+  if (!tools.Validate(module.data(), module.size(), options)) std::abort();
+  return 0;
+}

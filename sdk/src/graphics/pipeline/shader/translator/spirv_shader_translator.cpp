@@ -1,0 +1,392 @@
+// The SPIR-V translator's set-up: types, constants, uniform blocks and buffers, the stage
+// interfaces and prologues, and binding bookkeeping after a translation.
+
+#include "kit/graphics/spirv_shader_translator.h"
+
+#include <string>
+
+namespace kit::graphics {
+
+namespace {
+// A registered-looking tool id of our own in the upper half, version 1 in the lower.
+constexpr unsigned int kGeneratorVersion = 1;
+
+struct SystemConstantInfo {
+  const char* name;
+  uint32_t offset;
+};
+// Member order; offsets are those of scalar packing that the renderer's host structure mirrors.
+constexpr std::array<SystemConstantInfo, SpirvShaderTranslator::kSystemConstantCount> kSystemConstants = {{
+    {"flags", 0},
+    {"vertex_index_load_address", 4},
+    {"vertex_index_endian", 8},
+    {"line_loop_closing_index", 12},
+    {"vertex_base_index", 16},
+    {"vertex_index_reset", 20},
+    {"compute_memexport_vertex_count", 24},
+    {"user_clip_planes", 28},
+    {"vertex_index_min", 496},
+    {"vertex_index_max", 500},
+    {"ndc_scale", 124},
+    {"point_vertex_diameter_min", 136},
+    {"ndc_offset", 140},
+    {"point_vertex_diameter_max", 152},
+    {"point_constant_diameter", 156},
+    {"point_screen_diameter_to_ndc_radius", 164},
+    {"textures_resolution_scaled", 172},
+    {"texture_swizzled_signs", 176},
+    {"texture_swizzles", 208},
+    {"alpha_test_reference", 272},
+    {"alpha_to_mask", 276},
+    {"edram_32bpp_tile_pitch_dwords_scaled", 280},
+    {"edram_depth_base_dwords_scaled", 284},
+    {"color_exp_bias", 288},
+    {"edram_poly_offset_front_scale", 304},
+    {"edram_poly_offset_back_scale", 308},
+    {"edram_poly_offset_front_offset", 312},
+    {"edram_poly_offset_back_offset", 316},
+    {"edram_stencil_front", 320},
+    {"edram_stencil_back", 328},
+    {"edram_rt_base_dwords_scaled", 336},
+    {"edram_rt_format_flags", 352},
+    {"edram_rt_blend_factors_ops", 368},
+    {"edram_rt_keep_mask", 384},
+    {"edram_rt_clamp", 416},
+    {"edram_blend_constant", 480},
+    {"texture_resolution_scale", 512},
+    {"pixel_position_scale_reciprocal", 528},
+}};
+}  // namespace
+
+SpirvShaderTranslator::TranslatorFeatures SpirvShaderTranslator::TranslatorFeatures::Everything() {
+  TranslatorFeatures features;
+  features.spirv_version = 0x10500;
+  features.max_storage_buffer_range = 0xFFFFFFFF;
+  features.full_32bit_indices = features.vertex_stores = features.fragment_stores = true;
+  features.device_flag_0 = features.device_flag_1 = features.device_flag_2 = true;
+  features.signed_zero_inf_nan_preserve = features.denorm_flush_to_zero = features.rounding_mode_rte = true;
+  features.sample_interlock = features.demote_to_helper = features.sample_mask_output = true;
+  return features;
+}
+
+const std::array<uint32_t, SpirvShaderTranslator::kSystemConstantCount>& SpirvShaderTranslator::SystemConstantOffsets() {
+  static const std::array<uint32_t, kSystemConstantCount> offsets = [] {
+    std::array<uint32_t, kSystemConstantCount> result{};
+    for (size_t i = 0; i < result.size(); ++i) result[i] = kSystemConstants[i].offset;
+    return result;
+  }();
+  return offsets;
+}
+
+SpirvShaderTranslator::SpirvShaderTranslator(const TranslatorFeatures& features) : features_(features) {}
+SpirvShaderTranslator::~SpirvShaderTranslator() = default;
+
+uint32_t SpirvShaderTranslator::ModificationRegisterCount() const {
+  const uint64_t word = modification();
+  return is_pixel_shader() ? uint32_t(word >> 32) & 0xFF : uint32_t(word >> 17) & 0xFF;
+}
+
+void SpirvShaderTranslator::ResetState() {
+  ShaderTranslator::ResetState();
+  // Blocks the builder never received belong to no function: free them with the builder.
+  builder_.reset();
+  interface_.clear();
+  main_ = nullptr;
+  input_vertex_index_ = output_per_vertex_ = 0;
+  output_interpolators_ = {};
+  input_interpolators_ = {};
+  output_colors_ = {};
+  float_constants_ = bool_loop_constants_ = fetch_constants_ = shared_memory_ = 0;
+  var_registers_ = var_kill_pixel_ = 0;
+  loop_header_ = loop_body_ = loop_continue_ = loop_end_ = switch_merge_ = nullptr;
+  switch_cases_.clear();
+  next_addresses_.clear();
+  exec_merge_ = predicate_merge_ = nullptr;
+  exec_bool_constant_ = -1;
+  predicate_written_ = false;
+}
+
+spv::Id SpirvShaderTranslator::FloatConst(float value, uint32_t components) {
+  const spv::Id scalar = builder_->makeFloatConstant(value);
+  if (components == 1) return scalar;
+  return builder_->makeCompositeConstant(FloatType(components), std::vector<spv::Id>(components, scalar));
+}
+
+spv::Id SpirvShaderTranslator::BoolType(spv::Id float_type) {
+  const int count = builder_->getNumTypeComponents(float_type);
+  return type_bool_vec_[count - 1];
+}
+
+void SpirvShaderTranslator::DeclareTypesAndConstants() {
+  SpirvBuilder& b = *builder_;
+  type_void_ = b.makeVoidType();
+  type_bool_ = b.makeBoolType();
+  type_int_ = b.makeIntType(32);
+  type_uint_ = b.makeUintType(32);
+  type_float_[0] = b.makeFloatType(32);
+  type_bool_vec_[0] = type_bool_;
+  type_int_vec_[0] = type_int_;
+  type_uint_vec_[0] = type_uint_;
+  for (int n = 2; n <= 4; ++n) {
+    type_bool_vec_[n - 1] = b.makeVectorType(type_bool_, n);
+    type_int_vec_[n - 1] = b.makeVectorType(type_int_, n);
+    type_uint_vec_[n - 1] = b.makeVectorType(type_uint_, n);
+    type_float_[n - 1] = b.makeVectorType(type_float_[0], n);
+  }
+  const_int_0_ = b.makeIntConstant(0);
+  const_uint_0_ = b.makeUintConstant(0);
+  for (uint32_t n = 1; n <= 4; ++n) {
+    const_float_0_[n - 1] = FloatConst(0.0f, n);
+    const_float_1_[n - 1] = FloatConst(1.0f, n);
+  }
+  const_float2_0_1_ = b.makeCompositeConstant(type_float_[1], {const_float_0_[0], const_float_1_[0]});
+  type_float4_array_4_ = b.MakeArrayType(type_float_[3], 4, 16);
+  type_float4_array_6_ = b.MakeArrayType(type_float_[3], 6, 16);
+  type_uint4_array_2_ = b.MakeArrayType(type_uint_vec_[3], 2, 16);
+  type_uint4_array_4_ = b.MakeArrayType(type_uint_vec_[3], 4, 16);
+}
+
+void SpirvShaderTranslator::DeclareSystemConstants() {
+  SpirvBuilder& b = *builder_;
+  const spv::Id f = type_float_[0], f2 = type_float_[1], f3 = type_float_[2], f4 = type_float_[3];
+  const spv::Id u = type_uint_, u2 = type_uint_vec_[1], u4 = type_uint_vec_[3];
+  system_constant_types_ = {u,  u,  u,  u,  type_int_, u,  u,  type_float4_array_6_, u,  u,  f3, f, f3,
+                            f,  f2, f2, u,  type_uint4_array_2_, type_uint4_array_4_, f,  u,  u,  u,  f4,
+                            f,  f,  f,  f,  u2, u2, u4, u4, u4, type_uint4_array_2_, type_float4_array_4_, f4, f4, f2};
+  const uint32_t count = features_.dynamic_resolution_scale ? 38 : 36;
+  std::vector<spv::Id> members(system_constant_types_.begin(), system_constant_types_.begin() + count);
+  const spv::Id type = b.makeStructType(members, "XeSystemConstants");
+  for (uint32_t i = 0; i < count; ++i) {
+    b.addMemberName(type, int(i), kSystemConstants[i].name);
+    b.addMemberDecoration(type, i, spv::DecorationOffset, int(kSystemConstants[i].offset));
+  }
+  b.addDecoration(type, spv::DecorationBlock);
+  system_constants_ = b.createVariable(spv::NoPrecision, spv::StorageClassUniform, type, "xe_uniform_system_constants");
+  b.addDecoration(system_constants_, spv::DecorationDescriptorSet, 1);
+  b.addDecoration(system_constants_, spv::DecorationBinding, 0);
+  if (features_.spirv_version >= 0x10400) AddToInterface(system_constants_);
+}
+
+void SpirvShaderTranslator::DeclareConstantBlocks() {
+  SpirvBuilder& b = *builder_;
+  const UcodeAnalysis& analysis = current_shader().analysis();
+  const bool interface_buffers = features_.spirv_version >= 0x10400;
+  float_constant_count_ = analysis.float_constant_count;
+  if (float_constant_count_ != 0) {
+    const spv::Id array = b.MakeArrayType(type_float_[3], float_constant_count_, 16);
+    const spv::Id type = b.makeStructType({array}, "XeFloatConstants");
+    b.addMemberName(type, 0, "float_constants");
+    b.addMemberDecoration(type, 0, spv::DecorationOffset, 0);
+    b.addDecoration(type, spv::DecorationBlock);
+    float_constants_ = b.createVariable(spv::NoPrecision, spv::StorageClassUniform, type, "xe_uniform_float_constants");
+    b.addDecoration(float_constants_, spv::DecorationDescriptorSet, 1);
+    b.addDecoration(float_constants_, spv::DecorationBinding, is_pixel_shader() ? 2 : 1);
+    if (interface_buffers) AddToInterface(float_constants_);
+  }
+  {
+    const spv::Id loops = b.MakeArrayType(type_uint_vec_[3], 8, 16);
+    const spv::Id type = b.makeStructType({type_uint4_array_2_, loops}, "XeBoolLoopConstants");
+    b.addMemberName(type, 0, "bool_constants");
+    b.addMemberName(type, 1, "loop_constants");
+    b.addMemberDecoration(type, 0, spv::DecorationOffset, 0);
+    b.addMemberDecoration(type, 1, spv::DecorationOffset, 32);
+    b.addDecoration(type, spv::DecorationBlock);
+    bool_loop_constants_ =
+        b.createVariable(spv::NoPrecision, spv::StorageClassUniform, type, "xe_uniform_bool_loop_constants");
+    b.addDecoration(bool_loop_constants_, spv::DecorationDescriptorSet, 1);
+    b.addDecoration(bool_loop_constants_, spv::DecorationBinding, 3);
+    if (interface_buffers) AddToInterface(bool_loop_constants_);
+  }
+  {
+    const spv::Id array = b.MakeArrayType(type_uint_vec_[3], 48, 16);
+    const spv::Id type = b.makeStructType({array}, "XeFetchConstants");
+    b.addMemberName(type, 0, "fetch_constants");
+    b.addMemberDecoration(type, 0, spv::DecorationOffset, 0);
+    b.addDecoration(type, spv::DecorationBlock);
+    fetch_constants_ = b.createVariable(spv::NoPrecision, spv::StorageClassUniform, type, "xe_uniform_fetch_constants");
+    b.addDecoration(fetch_constants_, spv::DecorationDescriptorSet, 1);
+    b.addDecoration(fetch_constants_, spv::DecorationBinding, 4);
+    if (interface_buffers) AddToInterface(fetch_constants_);
+  }
+  {
+    const bool storage_buffer = features_.spirv_version >= 0x10300;
+    buffer_storage_class_ = storage_buffer ? spv::StorageClassStorageBuffer : spv::StorageClassUniform;
+    const spv::Id array = b.makeRuntimeArray(type_uint_);
+    b.addDecoration(array, spv::DecorationArrayStride, 4);
+    const spv::Id type = b.makeStructType({array}, "XeSharedMemory");
+    b.addMemberName(type, 0, "shared_memory");
+    b.addMemberDecoration(type, 0, spv::DecorationOffset, 0);
+    b.addMemberDecoration(type, 0, spv::DecorationRestrict);
+    // Memory export is not emitted by this translator yet, so the memory is never written.
+    b.addMemberDecoration(type, 0, spv::DecorationNonWritable);
+    b.addDecoration(type, storage_buffer ? spv::DecorationBlock : spv::DecorationBufferBlock);
+    shared_memory_buffer_count_ = features_.max_storage_buffer_range >= 0x20000000   ? 1
+                                  : features_.max_storage_buffer_range >= 0x10000000 ? 2
+                                                                                    : 4;
+    const spv::Id variable_type =
+        shared_memory_buffer_count_ == 1 ? type
+                                         : b.MakeArrayType(type, shared_memory_buffer_count_, 0);
+    shared_memory_ = b.createVariable(spv::NoPrecision, buffer_storage_class_, variable_type, "xe_shared_memory");
+    b.addDecoration(shared_memory_, spv::DecorationDescriptorSet, 0);
+    b.addDecoration(shared_memory_, spv::DecorationBinding, 0);
+    if (interface_buffers) AddToInterface(shared_memory_);
+  }
+}
+
+void SpirvShaderTranslator::DeclareMainVariables() {
+  SpirvBuilder& b = *builder_;
+  auto variable = [&b](spv::Id type, const char* name, spv::Id initializer) {
+    return b.createVariable(spv::NoPrecision, spv::StorageClassFunction, type, name, initializer);
+  };
+  var_predicate_ = variable(type_bool_, "xe_var_predicate", b.makeBoolConstant(false));
+  var_loop_count_ = variable(type_uint_vec_[3], "xe_var_loop_count", b.makeNullConstant(type_uint_vec_[3]));
+  var_address_register_ = variable(type_int_, "xe_var_address_register", const_int_0_);
+  var_loop_address_ = variable(type_int_vec_[3], "xe_var_loop_address", b.makeNullConstant(type_int_vec_[3]));
+  var_previous_scalar_ = variable(type_float_[0], "xe_var_previous_scalar", const_float_0_[0]);
+  var_vfetch_address_ = variable(type_int_, "xe_var_vfetch_address", const_int_0_);
+  var_tfetch_lod_ = variable(type_float_[0], "xe_var_tfetch_lod", const_float_0_[0]);
+  var_tfetch_gradients_h_ = variable(type_float_[2], "xe_var_tfetch_gradients_h", const_float_0_[2]);
+  var_tfetch_gradients_v_ = variable(type_float_[2], "xe_var_tfetch_gradients_v", const_float_0_[2]);
+  if (register_count() != 0) {
+    const spv::Id type = b.MakeArrayType(type_float_[3], register_count(), 0);
+    var_registers_ = variable(type, "xe_var_registers", spv::NoResult);
+  }
+  const UcodeAnalysis& analysis = current_shader().analysis();
+  if (is_pixel_shader() && analysis.kills_pixels && !features_.demote_to_helper) {
+    var_kill_pixel_ = variable(type_bool_, "xe_var_kill_pixel", b.makeBoolConstant(false));
+  }
+}
+
+void SpirvShaderTranslator::DeclareVertexInterface() {
+  SpirvBuilder& b = *builder_;
+  input_vertex_index_ = b.createVariable(spv::NoPrecision, spv::StorageClassInput, type_int_, "gl_VertexIndex");
+  b.addDecoration(input_vertex_index_, spv::DecorationBuiltIn, spv::BuiltInVertexIndex);
+  AddToInterface(input_vertex_index_);
+  const spv::Id per_vertex = b.makeStructType({type_float_[3]}, "gl_PerVertex");
+  b.addMemberName(per_vertex, 0, "gl_Position");
+  b.addMemberDecoration(per_vertex, 0, spv::DecorationBuiltIn, spv::BuiltInPosition);
+  b.addDecoration(per_vertex, spv::DecorationBlock);
+  output_per_vertex_ = b.createVariable(spv::NoPrecision, spv::StorageClassOutput, per_vertex, "");
+  AddToInterface(output_per_vertex_);
+  const uint32_t interpolators = uint32_t(modification()) & 0xFFFF;
+  for (uint32_t i = 0; i < 16; ++i) {
+    if (!(interpolators >> i & 1)) continue;
+    const std::string name = "xe_out_interpolator_" + std::to_string(i);
+    output_interpolators_[i] = b.createVariable(spv::NoPrecision, spv::StorageClassOutput, type_float_[3], name.c_str());
+    b.addDecoration(output_interpolators_[i], spv::DecorationLocation, int(i));
+    AddToInterface(output_interpolators_[i]);
+  }
+}
+
+void SpirvShaderTranslator::DeclarePixelInterface() {
+  SpirvBuilder& b = *builder_;
+  const uint64_t word = modification();
+  for (uint32_t i = 0; i < 16; ++i) {
+    if (!(word >> i & 1)) continue;
+    const std::string name = "xe_in_interpolator_" + std::to_string(i);
+    input_interpolators_[i] = b.createVariable(spv::NoPrecision, spv::StorageClassInput, type_float_[3], name.c_str());
+    b.addDecoration(input_interpolators_[i], spv::DecorationLocation, int(i));
+    if (word >> (16 + i) & 1) b.addDecoration(input_interpolators_[i], spv::DecorationCentroid);
+    AddToInterface(input_interpolators_[i]);
+  }
+  const uint32_t colors = current_shader().analysis().color_targets_written;
+  for (uint32_t i = 0; i < 4; ++i) {
+    if (!(colors >> i & 1)) continue;
+    const std::string name = "xe_out_fragment_data_" + std::to_string(i);
+    output_colors_[i] = b.createVariable(spv::NoPrecision, spv::StorageClassOutput, type_float_[3], name.c_str());
+    b.addDecoration(output_colors_[i], spv::DecorationLocation, int(i));
+    AddToInterface(output_colors_[i]);
+  }
+}
+
+void SpirvShaderTranslator::BeginVertexMain() {
+  SpirvBuilder& b = *builder_;
+  if (var_registers_) b.createStore(b.makeNullConstant(b.getContainedTypeId(b.getTypeId(var_registers_))), var_registers_);
+  for (spv::Id output : output_interpolators_) {
+    if (output) b.createStore(const_float_0_[3], output);
+  }
+  if (register_count() == 0) return;
+  // The console hands the shader its vertex index in r0.x; the host's index may need the guest's
+  // 32-bit index data read here, and every index is byte-swapped as the guest stored it.
+  const spv::Id host_index = b.createUnaryOp(spv::OpBitcast, type_uint_, b.createLoad(input_vertex_index_, spv::NoPrecision));
+  const spv::Id closing = b.createLoad(SystemConstantPointer(kSystemConstantLineLoopClosingIndex, type_uint_), spv::NoPrecision);
+  spv::Id index = b.createTriOp(spv::OpSelect, type_uint_, b.createBinOp(spv::OpINotEqual, type_bool_, host_index, closing),
+                                host_index, const_uint_0_);
+  if (!features_.full_32bit_indices) {
+    const spv::Id self_fetch = b.createBinOp(spv::OpINotEqual, type_bool_,
+                                             b.createBinOp(spv::OpBitwiseAnd, type_uint_, system_flags_, b.makeUintConstant(1)),
+                                             const_uint_0_);
+    SpirvBuilder::IfBuilder fetch(self_fetch, spv::SelectionControlDontFlattenMask, b);
+    const spv::Id base =
+        b.createLoad(SystemConstantPointer(kSystemConstantVertexIndexLoadAddress, type_uint_), spv::NoPrecision);
+    const spv::Id address = b.createBinOp(spv::OpIAdd, type_uint_,
+                                          b.createBinOp(spv::OpShiftRightLogical, type_uint_, base, b.makeUintConstant(2)), index);
+    const spv::Id fetched = LoadSharedMemoryWord(address);
+    fetch.EndIf();
+    index = fetch.MergePhi(fetched, index);
+  }
+  index = EndianSwap32(index, b.createLoad(SystemConstantPointer(kSystemConstantVertexIndexEndian, type_uint_), spv::NoPrecision));
+  const spv::Id base_index = b.createUnaryOp(
+      spv::OpBitcast, type_uint_, b.createLoad(SystemConstantPointer(kSystemConstantVertexBaseIndex, type_int_), spv::NoPrecision));
+  index = b.createBinOp(spv::OpBitwiseAnd, type_uint_, b.createBinOp(spv::OpIAdd, type_uint_, index, base_index),
+                        b.makeUintConstant(0xFFFFFF));
+  index = Glsl(type_uint_, GLSLstd450UClamp, index,
+               b.createLoad(SystemConstantPointer(kSystemConstantVertexIndexMin, type_uint_), spv::NoPrecision),
+               b.createLoad(SystemConstantPointer(kSystemConstantVertexIndexMax, type_uint_), spv::NoPrecision));
+  const spv::Id value = b.createUnaryOp(spv::OpConvertUToF, type_float_[0], index);
+  const spv::Id r0x = b.CreateAccessChain(spv::StorageClassFunction, var_registers_, {const_int_0_, const_int_0_});
+  b.createStore(value, r0x);
+}
+
+void SpirvShaderTranslator::BeginPixelMain() {
+  SpirvBuilder& b = *builder_;
+  if (var_registers_) b.createStore(b.makeNullConstant(b.getContainedTypeId(b.getTypeId(var_registers_))), var_registers_);
+  for (uint32_t i = 0; i < 16 && i < register_count(); ++i) {
+    if (!input_interpolators_[i]) continue;
+    const spv::Id value = b.createLoad(input_interpolators_[i], spv::NoPrecision);
+    b.createStore(value, b.CreateAccessChain(spv::StorageClassFunction, var_registers_, {b.makeIntConstant(int(i))}));
+  }
+}
+
+spv::Id SpirvShaderTranslator::SystemConstantPointer(uint32_t member, spv::Id type) {
+  (void)type;  // the member's own type; kept at call sites to say what is read
+  return builder_->CreateAccessChain(spv::StorageClassUniform, system_constants_, {builder_->makeIntConstant(int(member))});
+}
+
+void SpirvShaderTranslator::BeginModule() {
+  builder_ = std::make_unique<SpirvBuilder>(features_.spirv_version, kGeneratorVersion, nullptr);
+  SpirvBuilder& b = *builder_;
+  b.setMemoryModel(spv::AddressingModelLogical, spv::MemoryModelGLSL450);
+  b.addCapability(spv::CapabilityShader);
+  const bool float_controls =
+      features_.signed_zero_inf_nan_preserve || features_.denorm_flush_to_zero || features_.rounding_mode_rte;
+  if (features_.spirv_version < 0x10400 && float_controls) b.addExtension("SPV_KHR_float_controls");
+  glsl_ = b.import("GLSL.std.450");
+  DeclareTypesAndConstants();
+  DeclareSystemConstants();
+  DeclareConstantBlocks();
+  if (is_pixel_shader()) {
+    DeclarePixelInterface();
+  } else {
+    DeclareVertexInterface();
+  }
+  spv::Block* entry = nullptr;
+  main_ = b.makeFunctionEntry(spv::NoPrecision, type_void_, "main", {}, {}, {}, &entry);
+  system_flags_ = b.createLoad(SystemConstantPointer(kSystemConstantFlags, type_uint_), spv::NoPrecision);
+  DeclareMainVariables();
+  if (is_pixel_shader()) {
+    BeginPixelMain();
+  } else {
+    BeginVertexMain();
+  }
+  OpenMainLoop();
+}
+
+void SpirvShaderTranslator::RecordBindings() {
+  auto* shader = dynamic_cast<SpirvShader*>(&current_translation().shader());
+  if (!shader || !current_translation().is_valid()) return;
+  // Textures and samplers are not bound by this translator yet: publish empty lists once.
+  shader->PublishBindings({}, {}, 0);
+}
+
+}  // namespace kit::graphics

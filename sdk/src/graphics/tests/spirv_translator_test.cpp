@@ -1,0 +1,245 @@
+// The SPIR-V translator: every module it makes for a table of assembled shaders must pass the
+// SPIR-V validator, and the module's layout must match what the renderer fills.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <spirv-tools/libspirv.hpp>
+
+#include "kit/graphics/gpu_log.h"
+#include "kit/graphics/shader.h"
+#include "kit/graphics/spirv_shader_translator.h"
+#include "kit/graphics/testing/ucode_assembler.h"
+
+namespace kit::graphics {
+namespace {
+
+using Features = SpirvShaderTranslator::TranslatorFeatures;
+
+std::vector<uint32_t> Words(const std::vector<uint8_t>& bytes) {
+  std::vector<uint32_t> words(bytes.size() / 4);
+  if (!words.empty()) std::memcpy(words.data(), bytes.data(), words.size() * 4);
+  return words;
+}
+
+// Empty when the module is valid, else the validator's messages.
+std::string Validate(const std::vector<uint32_t>& words, uint32_t spirv_version) {
+  const spv_target_env env = spirv_version >= 0x10500   ? SPV_ENV_VULKAN_1_2
+                             : spirv_version >= 0x10300 ? SPV_ENV_VULKAN_1_1
+                                                        : SPV_ENV_VULKAN_1_0;
+  spvtools::SpirvTools tools(env);
+  std::string messages;
+  tools.SetMessageConsumer([&messages](spv_message_level_t, const char*, const spv_position_t& position,
+                                       const char* message) {
+    messages += "word " + std::to_string(position.index) + ": " + message + "\n";
+  });
+  spvtools::ValidatorOptions options;
+  // The system constants use scalar packing, which the renderer's devices support.
+  options.SetScalarBlockLayout(true);
+  if (!tools.Validate(words.data(), words.size(), options) && messages.empty()) messages = "invalid";
+  return messages;
+}
+
+std::string Disassemble(const std::vector<uint32_t>& words) {
+  spvtools::SpirvTools tools(SPV_ENV_UNIVERSAL_1_5);
+  std::string text;
+  tools.Disassemble(words, &text, SPV_BINARY_TO_TEXT_OPTION_FRIENDLY_NAMES);
+  return text;
+}
+
+struct TranslatedShader {
+  std::unique_ptr<SpirvShader> shader;
+  Shader::Translation* translation = nullptr;
+  bool valid = false;
+  std::vector<uint32_t> words;
+};
+
+TranslatedShader Translate(std::string_view text, ShaderType type, uint64_t modification,
+                           const Features& features = Features()) {
+  const testing::AssembledUcode assembled = testing::AssembleUcode(text, type);
+  EXPECT_TRUE(assembled.ok()) << assembled.error;
+  TranslatedShader result;
+  result.shader = std::make_unique<SpirvShader>(type, 0x1234, assembled.words.data(), assembled.words.size(), false);
+  AnalyzeUcode(*result.shader);
+  result.translation = result.shader->FindOrAddTranslation(modification);
+  SpirvShaderTranslator translator(features);
+  result.valid = translator.TranslateAnalyzedShader(*result.translation);
+  result.words = Words(result.translation->translated_binary());
+  return result;
+}
+
+
+// A program of exec blocks of at most six instructions each, ended by an alloc and a last exec
+// that writes the stage's outputs.
+std::string ExecBlocks(std::initializer_list<const char*> instructions, ShaderType type) {
+  std::vector<std::string> lines(instructions.begin(), instructions.end());
+  std::string text;
+  uint32_t cf = 0;
+  auto marker = [&cf] { return "/* " + std::to_string(cf / 2) + "." + std::to_string(cf % 2) + " */ "; };
+  for (size_t i = 0; i < lines.size(); i += 6) {
+    text += marker() + "exec\n";
+    ++cf;
+    for (size_t j = i; j < std::min(lines.size(), i + 6); ++j) text += "  " + lines[j] + "\n";
+  }
+  text += marker() + (type == ShaderType::kPixel ? "alloc colors\n" : "alloc position\n");
+  ++cf;
+  text += marker() + "exece\n";
+  text += type == ShaderType::kPixel ? "  mul oC0, r0, c0\n  add oC1.xy__, r1, c1\n" : "  max oPos, r6, r6\n";
+  return text;
+}
+
+struct ShaderCase {
+  const char* name;
+  ShaderType type;
+  std::string text;
+};
+
+// Every ALU operation with its modifiers, predicates, relative addressing and both result kinds,
+// and control flow with conditionals, loops, calls and predicated jumps.
+const ShaderCase kShaderCases[] = {
+    {"vector_alu", ShaderType::kVertex,
+     ExecBlocks({"add r1, r0, c0", "mul r2, r1, c[1+a0]", "mul r2, r1, r1", "max r3, r2, -c_abs[2]", "min r3.x_z_, r2, c2",
+                 "seq r4, r3, c3", "sgt r4, r3, c3", "sge r4, r3, c3", "sne r4, r3, c3", "frc r5, r4", "trunc r5, r4",
+                 "floor r5, r4", "mad_sat r6, r5, c4, c5", "cndeq r7, r6, r5, r4", "cndge r7, r6, r5, r4",
+                 "cndgt r7.x_z_, r6, r5, r4", "dp4 r8.x___, r7, c6", "dp3 r8._y__, r7, r7", "dp2add r8.__z_, r7, c6, c7",
+                 "cube r9, r8.zzxy, r8.yxzz", "cube r9.___w, r8.zzxy, r8.yxzz", "max4 r10.x___, r9", "dst r11, r10, c8",
+                 "maxa r12, r11, c9", "maxa r12._, r11, c9", "mul r[2+aL], r1, c[0+a0]", "dp4 r6.x___, r12, c0"},
+                ShaderType::kVertex)},
+    {"scalar_alu", ShaderType::kVertex,
+     ExecBlocks({"adds r1.x___, c0.xy", "adds_prev r1._y__, c0.x", "muls r1.__z_, c0.xy", "muls r1.__z_, c0.xx",
+                 "muls_prev r1.x___, c0.x", "muls_prev2 r1.x___, c0.xy", "maxs r1.x___, c0.xy", "mins r1.x___, c0.xy",
+                 "seqs r2.x___, c0.x", "sgts r2.x___, c0.x", "sges r2.x___, c0.x", "snes r2.x___, c0.x",
+                 "frcs r2.x___, c0.x", "truncs r2.x___, c0.x", "floors r2.x___, c0.x", "exp r2.x___, c0.x",
+                 "logc r2.x___, c0.x", "log r2.x___, c0.x", "rcpc r2.x___, c0.x", "rcpf r2.x___, c0.x",
+                 "rcp r2.x___, c0.x", "rsqc r2.x___, c0.x", "rsqf r2.x___, c0.x", "rsq r2.x___, c0.x",
+                 "maxas r2.x___, c0.xy", "maxasf r2.x___, c0.xy", "subs r2.x___, c0.xy", "subs_prev r2.x___, c0.x",
+                 "setp_eq r3.x___, c1.x", "setp_ne r3.x___, c1.x", "setp_gt r3.x___, c1.x", "setp_ge r3.x___, c1.x",
+                 "setp_inv r3.x___, c1.x", "setp_pop r3.x___, c1.x", "setp_clr r3.x___", "setp_rstr r3.x___, c1.x",
+                 "sqrt r4.x___, c2.x", "sin r4.x___, c2.x", "cos r4.x___, c2.x", "mulsc r4.x___, c3.y, r2.z",
+                 "addsc_sat r4._y__, -c[7+a0].x, -r2.w", "subsc r4.__z_, c_abs[9].w, r_abs[3].x", "retain_prev r5.x___",
+                 "(p0) add r6, r5, c0", "(!p0) add r6, r5, c0"},
+                ShaderType::kVertex)},
+    {"pixel_kills_and_colors", ShaderType::kPixel,
+     ExecBlocks({"kill_eq r0._, r1, c0", "kill_gt r0._, r1, c0", "kill_ge r0._, r1, c0", "kill_ne r0._, r1, c0",
+                 "kills_eq r0.x___, c1.x", "kills_gt r0.x___, c1.x", "kills_ge r0.x___, c1.x", "kills_ne r0.x___, c1.x",
+                 "kills_one r0.x___, c1.x", "setp_eq_push r2, r1, c2", "setp_ne_push r2, r1, c2",
+                 "setp_gt_push r2, r1, c2", "setp_ge_push r2._, r1, c2"},
+                ShaderType::kPixel)},
+    {"control_flow", ShaderType::kVertex,
+     "/* 0.0 */ alloc position\n"
+     "/* 0.1 */ loop i7, L6, Repeat=true\n"
+     "label L2\n"
+     "/* 1.0 */ exec\n"
+     "  add r[1+aL], r1, c[0+aL]\n"
+     "/* 1.1 */ (!p0) endloop i7, L2\n"
+     "/* 2.0 */ ccall !b12, L5\n"
+     "label L5\n"
+     "/* 2.1 */ (p0) jmp L6\n"
+     "label L6\n"
+     "/* 3.0 */ cexec b3\n"
+     "  add r2, r1, c1\n"
+     "/* 3.1 */ cexec b3\n"
+     "  (p0) add r2, r1, c1\n"
+     "/* 4.0 */ cjmp b1, L2\n"
+     "/* 4.1 */ (p0) exec\n"
+     "  setp_eq r3.x___, c2.x\n  (p0) mul r4, r2, c1\n"
+     "/* 5.0 */ loop i0, L7\n"
+     "label L8\n"
+     "/* 5.1 */ exec\n"
+     "  add r0, r0, c0\n"
+     "/* 6.0 */ (p0) endloop i0, L8\n"
+     "label L7\n"
+     "/* 6.1 */ exece\n"
+     "  max oPos, r4, r4\n"},
+    {"labels_only_at_start", ShaderType::kPixel,
+     "label L0\n"
+     "/* 0.0 */ exec\n"
+     "  add r0, r0, c0\n"
+     "/* 0.1 */ (p0) jmp L0\n"
+     "/* 1.0 */ alloc colors\n"
+     "/* 1.1 */ exece\n"
+     "  max oC0, r0, r0\n"},
+    {"empty_vertex", ShaderType::kVertex, "/* 0.0 */ exece\n"},
+};
+
+class SpirvTranslatorModules : public ::testing::TestWithParam<ShaderCase> {};
+
+TEST_P(SpirvTranslatorModules, PassTheValidatorForEveryFeatureSet) {
+  const ShaderCase& c = GetParam();
+  const uint64_t modification = c.type == ShaderType::kPixel ? SpirvShaderTranslator::PixelModification(16) | 0x3
+                                                             : SpirvShaderTranslator::VertexModification(16, 0) | 0x3;
+  Features narrow_buffers;
+  narrow_buffers.max_storage_buffer_range = 0x0FFFFFFF;
+  Features two_buffers = Features::Everything();
+  two_buffers.spirv_version = 0x10300;
+  two_buffers.max_storage_buffer_range = 0x1FFFFFFF;
+  Features demote = Features::Everything();
+  demote.demote_to_helper = false;
+  for (const Features& features : {Features(), narrow_buffers, two_buffers, Features::Everything(), demote}) {
+    const TranslatedShader translated = Translate(c.text, c.type, modification, features);
+    ASSERT_TRUE(translated.valid) << c.name;
+    ASSERT_FALSE(translated.words.empty());
+    const std::string messages = Validate(translated.words, features.spirv_version);
+    EXPECT_EQ(messages, "") << c.name << " at SPIR-V " << std::hex << features.spirv_version << "\n"
+                            << Disassemble(translated.words);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shaders, SpirvTranslatorModules, ::testing::ValuesIn(kShaderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SpirvTranslator, SystemConstantsMatchTheRendererLayout) {
+  const auto& offsets = SpirvShaderTranslator::SystemConstantOffsets();
+  EXPECT_EQ(offsets[0], 0u);
+  EXPECT_EQ(offsets[7], 28u);    // user_clip_planes
+  EXPECT_EQ(offsets[8], 496u);   // vertex_index_min
+  EXPECT_EQ(offsets[10], 124u);  // ndc_scale
+  EXPECT_EQ(offsets[23], 288u);  // color_exp_bias
+  EXPECT_EQ(offsets[35], 480u);  // edram_blend_constant
+  EXPECT_EQ(offsets[37], 528u);  // pixel_position_scale_reciprocal
+
+  Features dynamic;
+  dynamic.dynamic_resolution_scale = true;
+  for (const auto& [features, last_member] : {std::pair{Features(), "edram_blend_constant"},
+                                              std::pair{dynamic, "pixel_position_scale_reciprocal"}}) {
+    const TranslatedShader translated = Translate("/* 0.0 */ exece\n", ShaderType::kPixel, 0, features);
+    const std::string text = Disassemble(translated.words);
+    EXPECT_NE(text.find(std::string("OpMemberName %XeSystemConstants ") + (features.dynamic_resolution_scale ? "37" : "35") +
+                        " \"" + last_member + "\""),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("OpMemberName %XeSystemConstants 36 \"texture_resolution_scale\"") != std::string::npos,
+              features.dynamic_resolution_scale);
+  }
+}
+
+TEST(SpirvTranslator, ModificationWordsAndRegisterCounts) {
+  EXPECT_EQ(SpirvShaderTranslator::VertexModification(0x1FF, 0x18), (uint64_t(0xFF) << 17) | (uint64_t(8) << 32));
+  EXPECT_EQ(SpirvShaderTranslator::PixelModification(0x140), uint64_t(0x40) << 32);
+  // A vertex shader addressing registers dynamically gets the modification's 24 registers.
+  const TranslatedShader translated =
+      Translate("/* 0.0 */ exece\n  add r0, r[0+aL], c0\n", ShaderType::kVertex,
+                SpirvShaderTranslator::VertexModification(24, 0));
+  EXPECT_NE(Disassemble(translated.words).find("%_arr_v4float_uint_24"), std::string::npos)
+      << Disassemble(translated.words);
+}
+
+TEST(SpirvTranslator, UnusedFloatConstantsDeclareNoBlock) {
+  const TranslatedShader without = Translate("/* 0.0 */ exece\n  add r0, r0, r0\n", ShaderType::kVertex, 0);
+  EXPECT_EQ(Disassemble(without.words).find("xe_uniform_float_constants"), std::string::npos);
+  const TranslatedShader with = Translate("/* 0.0 */ exece\n  add r0, r0, c9\n", ShaderType::kVertex, 0);
+  EXPECT_NE(Disassemble(with.words).find("xe_uniform_float_constants"), std::string::npos);
+}
+
+TEST(SpirvTranslator, UnknownOperationsFailTheTranslationButStillValidate) {
+  const TranslatedShader translated = Translate("/* 0.0 */ exece\n  opcode_30 r0\n", ShaderType::kVertex, 0);
+  EXPECT_FALSE(translated.valid);
+  ASSERT_FALSE(translated.translation->errors().empty());
+  EXPECT_EQ(translated.translation->errors()[0].message, "Unknown ALU vector operation");
+  EXPECT_EQ(Validate(translated.words, 0x10000), "");
+}
+
+}  // namespace
+}  // namespace kit::graphics
