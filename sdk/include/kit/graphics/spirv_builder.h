@@ -39,6 +39,9 @@ class SpirvBuilder : public spv::Builder {
   // decoration unless `stride` is 0: layouts of blocks and function-local arrays stay apart.
   spv::Id MakeArrayType(spv::Id element, unsigned int count, unsigned int stride);
 
+  // An integer constant under an id reserved earlier (for a value referenced before it is known).
+  void DefineIntConstant(spv::Id id, int value);
+
   // OpAccessChain into `base` (a pointer); struct members are indexed by integer constants.
   spv::Id CreateAccessChain(spv::StorageClass storage_class, spv::Id base, const std::vector<spv::Id>& indices);
 

@@ -2,8 +2,10 @@
 // crash, and every module it calls valid must pass the SPIR-V validator.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <spirv-tools/libspirv.hpp>
@@ -40,8 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint32_t> module(bytes.size() / 4);
   if (!module.empty()) std::memcpy(module.data(), bytes.data(), module.size() * 4);
   spvtools::SpirvTools tools(everything ? SPV_ENV_VULKAN_1_2 : SPV_ENV_VULKAN_1_0);
+  tools.SetMessageConsumer([](spv_message_level_t, const char*, const spv_position_t&, const char* message) {
+    std::fprintf(stderr, "spirv-val: %s\n", message);
+  });
   spvtools::ValidatorOptions options;
   options.SetScalarBlockLayout(true);
-  if (!tools.Validate(module.data(), module.size(), options)) std::abort();
+  if (!tools.Validate(module.data(), module.size(), options)) {
+    std::fprintf(stderr, "%s\n", shader.ucode_disassembly().c_str());
+    std::string text;
+    tools.Disassemble(module, &text);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::abort();
+  }
   return 0;
 }

@@ -65,6 +65,13 @@ spv::Id SpirvBuilder::MakeArrayType(spv::Id element, unsigned int count, unsigne
   return result;
 }
 
+void SpirvBuilder::DefineIntConstant(spv::Id id, int value) {
+  auto constant = std::make_unique<spv::Instruction>(id, makeIntType(32), spv::OpConstant);
+  constant->addImmediateOperand(unsigned(value));
+  module.mapInstruction(constant.get());
+  constantsTypesGlobals.push_back(std::move(constant));
+}
+
 spv::Id SpirvBuilder::CreateAccessChain(spv::StorageClass storage_class, spv::Id base,
                                         const std::vector<spv::Id>& indices) {
   spv::Id type = getContainedTypeId(getTypeId(base));

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 namespace kit::graphics {
 
@@ -279,10 +280,20 @@ std::vector<uint8_t> SpirvShaderTranslator::FinishModule() {
   b.AppendBlock(loop_continue_);
   b.setBuildPoint(loop_continue_);
   if (switch_merge_) {
+    // The module keeps only blocks reachable from the entry (code after a jump or the end is
+    // dropped), so only jumps from reachable blocks feed the next address.
+    std::unordered_set<spv::Id> reachable;
+    std::vector<spv::Block*> pending = {main_->getEntryBlock()};
+    while (!pending.empty()) {
+      spv::Block* block = pending.back();
+      pending.pop_back();
+      if (!reachable.insert(block->getId()).second) continue;
+      for (spv::Block* successor : block->getSuccessors()) pending.push_back(successor);
+    }
+    std::erase_if(next_addresses_, [&reachable](const auto& pair) { return !reachable.count(pair.second); });
     if (next_addresses_.empty()) {
-      auto copy = std::make_unique<spv::Instruction>(next_address_id_, type_int_, spv::OpCopyObject);
-      copy->addIdOperand(b.makeIntConstant(-1));
-      loop_continue_->addInstruction(std::move(copy));
+      // Nothing jumps: -1 matches no case, so the switch leaves the loop.
+      b.DefineIntConstant(next_address_id_, -1);
     } else {
       auto phi = std::make_unique<spv::Instruction>(next_address_id_, type_int_, spv::OpPhi);
       for (const auto& [address, block] : next_addresses_) {
@@ -316,6 +327,8 @@ std::vector<uint8_t> SpirvShaderTranslator::FinishModule() {
   float_control(features_.rounding_mode_rte, spv::CapabilityRoundingModeRTE, spv::ExecutionModeRoundingModeRTE);
   for (spv::Id variable : interface_) entry_point->addIdOperand(variable);
 
+  // Drops the blocks nothing reaches and the decorations of their instructions.
+  b.postProcessCFG();
   std::vector<unsigned int> words;
   b.dump(words);
   std::vector<uint8_t> bytes(words.size() * 4);
