@@ -62,6 +62,26 @@ TEST_F(GuestCalls, InstalledFunctionsStandInTheFastTable) {
   EXPECT_EQ(Run(CallsTestMath::AddTwice_address, 5u), 20u);
 }
 
+TEST_F(GuestCalls, TheFastTableAnswersOnlyForInstructionsOfTheCodeRange) {
+  // The code range of the test's table is 0x82080000 to 0x82540C54.
+  for (const uint32_t guest : {0x82080000u, 0x82540C50u}) kit::runtime::SetFunction(guest, &CallsTestMath::Add);
+  struct Case {
+    uint32_t guest;
+    bool in_fast_table;
+  };
+  const Case cases[] = {
+      {0x82080000, true},  {0x82540C50, true},   // first and last instruction
+      {0x8207FFFC, false}, {0x82540C54, false},  // just outside
+      {0x82080002, false}, {0x82090001, false},  // not an instruction's address
+      {0x00000000, false}, {0xFFFFFFFC, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kit::runtime::FastTableFunction(base, c.guest) != nullptr, c.in_fast_table) << std::hex << c.guest;
+  }
+  EXPECT_EQ(kit::runtime::FastTableFunction(base, 0x82090000), &CallsTestMath::Add);
+  EXPECT_EQ(Run(0x82540C50, 2u, 3u), 5u);
+}
+
 TEST_F(GuestCalls, AFakeStandsInForATableEntryAndIsLogged) {
   Fake(CallsTestMath::Add_address, "Add", [](kit::PPCContext& c, uint8_t*) {
     c.r3.u64 = c.r3.u32 * 100 + c.r4.u32;

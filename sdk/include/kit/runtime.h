@@ -8,6 +8,7 @@
 // instruction of the code range. Calls look there first and fall back to
 // ResolveIndirectFunction, which also knows functions set outside the code range.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -48,10 +49,15 @@ PPCFunc* SetFunction(uint32_t guest, PPCFunc* host);
 // Stops the program: a call reached a guest address with no function behind it.
 [[noreturn]] void UnresolvedCall(uint32_t guest);
 
+// The slow half of a call's lookup, out of line: ResolveIndirectFunction, and UnresolvedCall
+// when that finds nothing.
+PPCFunc* ResolveCallTarget(uint32_t guest);
+
 namespace detail {
-// The installed code range (empty until a table is installed).
-extern uint32_t code_base;
-extern uint32_t code_size;
+// The installed code range (empty until a table is installed): its first address and its
+// length in 4-byte instructions.
+extern constinit uint32_t code_base;
+extern constinit uint32_t code_words;
 }  // namespace detail
 
 // Host address of the fast-table slot of a guest address inside the code range.
@@ -59,14 +65,20 @@ inline uint8_t* FastTableSlot(uint8_t* base, uint32_t guest) {
   return base + kFastTableBase + uint64_t(guest - detail::code_base) * 2;
 }
 
+// The function in the fast table for a guest address, or null: for an address outside the
+// code range, one that is not an instruction's (not a multiple of 4 from the start) or one
+// whose slot is empty. Inline in every call, without a call into the runtime.
+inline PPCFunc* FastTableFunction(uint8_t* base, uint32_t guest) {
+  // Rotated, an offset that is not a multiple of 4 is larger than any instruction index.
+  if (std::rotr(guest - detail::code_base, 2) >= detail::code_words) return nullptr;
+  PPCFunc* fn;
+  std::memcpy(&fn, FastTableSlot(base, guest), sizeof(fn));
+  return fn;
+}
+
 // The host function for a guest address: the fast table first, then the slow lookup.
 inline PPCFunc* LookupFunction(uint8_t* base, uint32_t guest) {
-  const uint32_t offset = guest - detail::code_base;
-  if (offset < detail::code_size && (offset & 3) == 0) {
-    PPCFunc* fn;
-    std::memcpy(&fn, FastTableSlot(base, guest), sizeof(fn));
-    if (fn) return fn;
-  }
+  if (PPCFunc* fn = FastTableFunction(base, guest)) [[likely]] return fn;
   return ResolveIndirectFunction(guest);
 }
 

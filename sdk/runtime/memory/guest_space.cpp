@@ -16,13 +16,29 @@ namespace {
 std::atomic<uint8_t*> g_current_base{nullptr};
 // 4 GB of guest addresses, the physical view's one-page shift, rounded to a 64 KB multiple.
 constexpr uint64_t kReservedSize = 0x100000000ull + 0x10000ull;
+// Guest address 0 sits on a host large-page boundary, so that guest ranges aligned to large
+// pages (the fast table) can be backed by them.
+constexpr uint64_t kLargePage = 2ull << 20;
+
+// Maps the space at a large-page boundary: maps a large page more than needed and gives back
+// what lies before and after the aligned range.
+void* MapAligned() {
+  void* p = mmap(nullptr, kReservedSize + kLargePage, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return p;
+  const auto start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
+  if (aligned > start) munmap(p, aligned - start);
+  const uintptr_t end = start + kReservedSize + kLargePage;
+  if (end > aligned + kReservedSize) munmap(reinterpret_cast<void*>(aligned + kReservedSize), end - aligned - kReservedSize);
+  return reinterpret_cast<void*>(aligned);
+}
 }  // namespace
 
 uint64_t GuestSpace::ReservedSize() { return kReservedSize; }
 
 GuestSpace::GuestSpace() {
-  void* p = mmap(nullptr, kReservedSize, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* p = MapAligned();
   if (p == MAP_FAILED) {
     throw std::runtime_error(std::string("cannot reserve the guest address space: ") +
                              std::strerror(errno));

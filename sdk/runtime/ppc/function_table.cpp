@@ -1,5 +1,7 @@
 #include "kit/runtime.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -12,8 +14,8 @@
 
 namespace kit::runtime {
 namespace detail {
-uint32_t code_base = 0;
-uint32_t code_size = 0;
+constinit uint32_t code_base = 0;
+constinit uint32_t code_words = 0;
 }  // namespace detail
 
 namespace {
@@ -45,10 +47,19 @@ Installed& State() {
 }
 
 void WriteSlot(uint8_t* base, uint32_t guest, PPCFunc* fn) {
-  const uint32_t offset = guest - detail::code_base;
-  if (base && offset < detail::code_size && (offset & 3) == 0) {
+  if (base && std::rotr(guest - detail::code_base, 2) < detail::code_words) {
     std::memcpy(FastTableSlot(base, guest), &fn, sizeof(fn));
   }
+}
+
+// Calls look up random slots all over the fast table (two bytes of table for each byte of code,
+// 10 MB for the game): backed by large pages, a lookup costs no page-table walk. Only a hint;
+// the slots work the same without.
+void AskForLargePages(uint8_t* base, uint32_t code_size) {
+  constexpr uint64_t kLargePage = 2ull << 20;
+  const uint64_t start = kFastTableBase & ~(kLargePage - 1);
+  const uint64_t end = (kFastTableBase + uint64_t(code_size) * 2 + kLargePage - 1) & ~(kLargePage - 1);
+  if (base) madvise(base + start, end - start, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -88,6 +99,7 @@ std::string FunctionName(uint32_t guest) {
 }
 
 void InstallFunctionTable(uint8_t* base, const PPCImageInfo& info) {
+  AskForLargePages(base, info.code_size);
   Installed& s = State();
   std::unique_lock lock(s.mutex);
   s.base = base;
@@ -97,7 +109,7 @@ void InstallFunctionTable(uint8_t* base, const PPCImageInfo& info) {
     while (s.table[s.table_size].guest != 0) ++s.table_size;
   }
   detail::code_base = info.code_base;
-  detail::code_size = info.code_size;
+  detail::code_words = static_cast<uint32_t>((uint64_t(info.code_size) + 3) / 4);
   for (size_t i = 0; i < s.table_size; ++i) {
     WriteSlot(base, static_cast<uint32_t>(s.table[i].guest), s.table[i].host);
   }
@@ -112,7 +124,7 @@ void ResetFunctionTable() {
   s.table_size = 0;
   s.set_functions.clear();
   detail::code_base = 0;
-  detail::code_size = 0;
+  detail::code_words = 0;
 }
 
 PPCFunc* ResolveIndirectFunction(uint32_t guest) {
@@ -142,6 +154,12 @@ PPCFunc* SetFunction(uint32_t guest, PPCFunc* host) {
   s.set_functions[guest] = host;
   WriteSlot(s.base, guest, host);
   return previous;
+}
+
+PPCFunc* ResolveCallTarget(uint32_t guest) {
+  PPCFunc* fn = ResolveIndirectFunction(guest);
+  if (!fn) UnresolvedCall(guest);
+  return fn;
 }
 
 void UnresolvedCall(uint32_t guest) {

@@ -280,9 +280,8 @@ constexpr void CheckArguments() {
 
 // Resolves a guest address through the table; an address with nothing behind it stops.
 inline PPCFunc* Resolve(uint8_t* base, uint32_t target) {
-  PPCFunc* fn = runtime::LookupFunction(base, target);
-  if (!fn) runtime::UnresolvedCall(target);
-  return fn;
+  if (PPCFunc* fn = runtime::FastTableFunction(base, target)) [[likely]] return fn;
+  return runtime::ResolveCallTarget(target);
 }
 
 template <bool kVariadic, typename... Args>
