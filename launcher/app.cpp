@@ -48,7 +48,7 @@ App::App(Options&& opts, int32_t lang, std::vector<std::string> args) : options(
   exeFolder = options.path.parent_path();
   firstRun = !GameFilesFound(exeFolder, args) || HasArgument(args, "--launcher_first_run");
   if (!firstRun) {
-    profilesLoaded = true;  // the profile store is read here once it is part of the launcher
+    ReloadProfiles();
     LoadAchievements();
   }
   releaseListUrl = LauncherArgumentValue(args, "--launcher_update_url=");
@@ -135,6 +135,7 @@ void App::OnGameEnded(uint32_t exitCode) {
   settingsEditing = false;
   ShowPage(Home, true);
   LoadAchievements();
+  LoadProfileGames();
 }
 
 // --- Input -------------------------------------------------------------------------------------
@@ -198,6 +199,7 @@ void App::DrawFrame(float width, float height) {
   }
   ui::SetControllerFamily(glyphFamily, backLabel.c_str());
   PollAchievements();
+  PollProfileGames();
   PollUpdateCheck();
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -213,6 +215,7 @@ void App::DrawFrame(float width, float height) {
                    ImGuiWindowFlags_NoBringToFrontOnFocus);
   ImGui::PopStyleVar(3);
 
+  if (!profilesLoaded) ReloadProfiles();
   const ImVec2 origin = viewport->Pos;
   const float scale = ui::Scale();
   DrawBackground(width, height, page == Home ? 0.0f : 0.9f);
@@ -395,6 +398,8 @@ void App::ReleaseTextures() {
   }
   GraphicsHost::ReleaseTexture(gameIcon);
   gameIcon = nullptr;
+  for (auto& [id, photo] : avatarPhotos) GraphicsHost::ReleaseTexture(photo);
+  avatarPhotos.clear();
 }
 
 void App::CheckForUpdatesNow() {
@@ -462,6 +467,7 @@ void App::WaitForTasks() {
   };
   wait(achievementsTask, "the achievements' reading");
   wait(updateCheckTask, "the update check");
+  wait(profileGamesTask, "the profile's games");
 }
 
 }  // namespace launcher

@@ -16,6 +16,7 @@
 #include "gamepad_remap.h"
 #include "graphics_host.h"
 #include "options.h"
+#include "profile_store/profile_store.h"
 #include "services.h"
 #include "settings_row.h"
 #include "ui/kit.h"
@@ -34,6 +35,13 @@ using ui::kXbox;
 struct FooterHint {
   int32_t button;
   int32_t text;
+};
+
+// One game of the current profile as the home page reads it.
+struct ProfileGameEntry {
+  bool thisGame = false;   // this launcher's own game
+  int64_t lastPlayed = 0;  // Unix seconds; 0 when never played
+  int64_t secondsPlayed = 0;
 };
 
 // One connected gamepad as the controls page lists it.
@@ -103,6 +111,16 @@ class App {
   void ControlsPage(ImVec2 min, ImVec2 max);
   std::string DeviceDisplayName(const ControlsDevice& device) const;
   std::string LastCheckText() const;
+
+  // Profiles: the store, the current profile's games and avatars.
+  void ReloadProfiles();
+  void LoadProfileGames();
+  void PollProfileGames();
+  void DrawAvatar(ImVec2 pos, float size, const std::string& avatar, TextureHandle photo, int32_t colour);
+  TextureHandle AvatarPhoto(const launcher::Profile& profile);
+  std::string PlayTimeText(int64_t seconds) const;
+  std::string DaysAgoText(int64_t time) const;
+  std::string LastSessionText() const;
 
   // Controllers: identity, the mapping editor and its capture.
   float GamepadMappingEditor(ImVec2 origin, float width, SDL_JoystickID id, SDL_GameControllerType type);
@@ -201,6 +219,12 @@ class App {
   bool firstRun = false;
   int32_t wizardStep = 0;
   bool profilesLoaded = false;
+  ProfileStore profileStore;
+  std::vector<ProfileGameEntry> profileGames;
+  std::optional<std::future<std::vector<ProfileGameEntry>>> profileGamesTask;
+  // Photo avatars by profile id, decoded once (also when that failed).
+  std::map<std::string, TextureHandle> avatarPhotos;
+  std::string shownProfileId;  // the profile the profile pages show
   std::string homeNotice;
   bool homeNoticeError = false;
   SDL_Window* window = nullptr;

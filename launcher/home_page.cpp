@@ -241,8 +241,7 @@ void App::HomePage(ImVec2 min, ImVec2 max) {
   if (quitIt.focused) ui::DrawFocusRing(quitMin, quitMax, 10);
   if (quitIt.pressed) request = Request::Close;
 
-  // The profile store records the sessions; until a profile has played, this line says so.
-  ui::DrawText(kSmall, ImVec2(left, sessionTop), kMuted, Text(384));
+  ui::DrawText(kSmall, ImVec2(left, sessionTop), kMuted, LastSessionText());
 }
 
 std::string App::LastCheckText() const {

@@ -63,8 +63,25 @@ void App::DrawHeader(ImVec2 min, ImVec2 max) {
                ui::Ellipsize(title, ui::ToUpper(kGameShortTitle), 182 * s), 17.85f * s);
   const float r = max.x - 28 * s;
   float e = r;
-  // The avatar comes with the profile store; without a current profile the donate button moves to
-  // the right edge.
+  const launcher::Profile* profile = firstRun ? nullptr : profileStore.CurrentProfile();
+  if (profile) {
+    const ImVec2 a(r - 42 * s, cy - 21 * s), b(r, cy + 21 * s);
+    const ImGuiID id = ImGui::GetID("##avatar");
+    const ui::Interaction it = ui::InteractId(id, a, b);
+    headerIds.push_back(id);
+    const bool profilePage = page >= Profiles && page <= ProfileEdit;
+    if (profilePage) headerFocusId = id;
+    DrawAvatar(a, 42, profile->avatar, AvatarPhoto(*profile), profile->color);
+    const ImVec2 c((a.x + b.x) / 2, (a.y + b.y) / 2);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    if (profilePage) draw->AddCircle(c, (21 + 4.5f) * s, kAccent, 64, 3 * s);
+    if (it.focused) draw->AddCircle(c, (21 + 5.5f) * s, 0xffffffff, 64, 3 * s);
+    if (it.pressed) {
+      shownProfileId = profile->id;
+      ShowPage(Profiles, ui::PressedWithoutMouse());
+    }
+    e = r - 56 * s;
+  }
   ui::IconButtonStyle donate;
   donate.kind = 3;
   donate.label = ui::TextStyle{3, 14, 0};

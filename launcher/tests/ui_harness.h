@@ -29,9 +29,11 @@ namespace launcher::test {
 
 class UiHarness {
  public:
-  // A window of `width` x `height` pixels on a screen of the test's own.
-  UiHarness(int width, int height, int language = 1)
+  // A window of `width` x `height` pixels on a screen of the test's own, with the profile store at
+  // `storeRoot` (by default an empty folder: no profiles).
+  UiHarness(int width, int height, int language = 1, const std::filesystem::path& storeRoot = {})
       : screen_(std::max(width, kScreenWidth), std::max(height, kScreenHeight)), width_(width), height_(height) {
+    setenv("TARVOSIN_RECOMPS_DIR", (storeRoot.empty() ? folder_.path() / "profiles_store" : storeRoot).c_str(), 1);
     if (screen_.display().empty()) return;
     setenv("DISPLAY", screen_.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
