@@ -48,7 +48,7 @@ class SceneTest : public kit::testing::GuestTest {
 
   // A constructed scene object with the logging vtable, named for the event log.
   uint32_t Make(const std::string& name) {
-    const uint32_t o = Allocate(SceneObject::kSize);
+    const uint32_t o = Allocate(108)  /* a scene object */;
     Run(SceneObject::Construct_address, o);
     WriteU32(o, kVtable);
     names.emplace_back(o, name);
@@ -60,7 +60,7 @@ class SceneTest : public kit::testing::GuestTest {
     }
     return "?";
   }
-  uint32_t State(uint32_t o) const { return ReadU32(o + SceneObject::kState); }
+  uint32_t State(uint32_t o) const { return ReadU32(o + 36); }
   uint32_t Count(uint32_t o) const { return ReadU32(o + 4); }
   void Append(uint32_t parent, uint32_t child) { Run(SceneObject::AppendChild_address, parent, child); }
 

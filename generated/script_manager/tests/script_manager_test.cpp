@@ -50,7 +50,7 @@ class ScriptManagerTest : public kit::testing::GuestTest {
  protected:
   ScriptManagerTest() {
     for (uint32_t i = 0; i < 8; ++i) WriteU16(0x82559B44 + 2 * i, 0);
-    arena_ = Allocate(HeapArena::kSize);
+    arena_ = Allocate(3368)  /* a heap arena */;
     const uint32_t region = Allocate(0x800000);
     const uint32_t name = Allocate(16);
     WriteCString(name, "Test");
@@ -126,7 +126,7 @@ class ScriptManagerTest : public kit::testing::GuestTest {
       const uint32_t block = static_cast<uint32_t>(kit::CallHost(c, b, &Lua::NewUserdata, L, 4u));
       kit::StoreU32(b, block, lamp);
       kit::CallHost(c, b, &Lua::PushLightUserdata, L, kLampType);
-      kit::CallHost(c, b, &Lua::RawGet, L, Lua::kRegistryIndex);
+      kit::CallHost(c, b, &Lua::RawGet, L, -10000 /* the registry */);
       kit::CallHost(c, b, &Lua::SetMetatable, L, -2);
       c.r3.u64 = 1;
     });
@@ -228,7 +228,7 @@ TEST_F(ScriptManagerTest, AnErrorInsideAGuestFunctionReleasesItsLockAndFrame) {
     WriteCString(text, name);
     Lua(&Lua::PushString, text);
     Lua(&Lua::PushCClosure, function, 0);
-    Lua(&Lua::RawSet, Lua::kGlobalsIndex);
+    Lua(&Lua::RawSet, -10002 /* the globals */);
   };
   global("Fails", kFails);
   global("Locked", kLocked);
@@ -250,7 +250,7 @@ TEST_F(ScriptManagerTest, AnErrorInsideAGuestFunctionReleasesItsLockAndFrame) {
   EXPECT_TRUE(other_thread_entered);
 
   // An error that no script catches comes back from the game's protected call.
-  EXPECT_EQ(RunChunk("Fails()"), Lua::kErrorRun);
+  EXPECT_EQ(RunChunk("Fails()"), 2);  // a run-time error;
   EXPECT_NE(last_error_.find("lamp broke"), std::string::npos);
   EXPECT_EQ(RunChunk("second = Locked()"), 0) << last_error_;
   EXPECT_EQ(GlobalNumber("second"), 7.0);

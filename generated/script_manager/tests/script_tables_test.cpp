@@ -19,7 +19,7 @@ constexpr uint32_t kManager = 0x82642850;
 class ScriptTablesTest : public kit::testing::GuestTest {
  protected:
   ScriptTablesTest() {
-    const uint32_t arena = Allocate(HeapArena::kSize);
+    const uint32_t arena = Allocate(3368)  /* a heap arena */;
     const uint32_t region = Allocate(0x400000);
     const uint32_t name = Allocate(16);
     WriteCString(name, "Test");
