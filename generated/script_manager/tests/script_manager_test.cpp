@@ -250,7 +250,7 @@ TEST_F(ScriptManagerTest, AnErrorInsideAGuestFunctionReleasesItsLockAndFrame) {
   EXPECT_TRUE(other_thread_entered);
 
   // An error that no script catches comes back from the game's protected call.
-  EXPECT_EQ(RunChunk("Fails()"), 2);  // a run-time error;
+  EXPECT_EQ(RunChunk("Fails()"), 2);  // a run-time error
   EXPECT_NE(last_error_.find("lamp broke"), std::string::npos);
   EXPECT_EQ(RunChunk("second = Locked()"), 0) << last_error_;
   EXPECT_EQ(GlobalNumber("second"), 7.0);
