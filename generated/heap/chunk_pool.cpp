@@ -113,6 +113,7 @@ KIT_GUEST_DEFINE(ChunkPool80::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool80::kE
 KIT_GUEST_DEFINE(ChunkPool80::Free) { ChunkPoolFree(ctx, base, ChunkPool80::kElementSize); }
 KIT_GUEST_DEFINE(UnitObjectPool::Alloc) { ChunkPoolAlloc(ctx, base, UnitObjectPool::kElementSize); }
 KIT_GUEST_DEFINE(UnitObjectPool::Free) { ChunkPoolFree(ctx, base, UnitObjectPool::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool188::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool188::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool72::Free) { ChunkPoolFree(ctx, base, ChunkPool72::kElementSize); }
 
 }  // namespace veskara::guest

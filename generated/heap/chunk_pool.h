@@ -88,4 +88,10 @@ struct ChunkPool72 {
   KIT_GUEST_METHOD(Free, 0x8233B200);  // (pool, element)
 };
 
+// Serves the class-specific allocation of several 188-byte scripted classes.
+struct ChunkPool188 {
+  static constexpr uint32_t kElementSize = 188;
+  KIT_GUEST_METHOD(Alloc, 0x820980C0);  // (pool) -> element or 0
+};
+
 }  // namespace veskara::guest

@@ -3,6 +3,7 @@
 #include "heap/chunk_pool.h"
 #include "heap/heap.h"
 #include "lists/owned_arrays.h"
+#include "managers/handle_table.h"
 #include "veskara_pch.h"
 
 namespace veskara::guest {
@@ -33,16 +34,32 @@ bool ResizeArrayStorage(kit::PPCContext& ctx, uint8_t* base, uint32_t array, uin
   return true;
 }
 
-KIT_GUEST_DEFINE(Array::ReserveWide) {
-  const uint32_t array = ctx.r3.u32;
-  const uint32_t wanted = ctx.r4.u32;
+bool GrowArrayByStep(kit::PPCContext& ctx, uint8_t* base, uint32_t array, uint32_t wanted,
+                     uint32_t element_size) {
   const uint32_t step = LoadU32(base, array + PtrArray::kGrowthStep);
-  uint64_t capacity = uint64_t{LoadU32(base, array + PtrArray::kCapacity)} + step;
-  if (wanted != 0 && wanted > capacity) {
-    // A zero step could never reach the wanted capacity: take it directly.
+  const uint64_t old_capacity = LoadU32(base, array + PtrArray::kCapacity);
+  uint64_t capacity = old_capacity + step;
+  if (wanted > capacity) {
     capacity = step != 0 ? capacity + (wanted - capacity + step - 1) / step * step : wanted;
   }
-  ResizeArrayStorage(ctx, base, array, capacity, Array::kWideElementSize);  // no room: unchanged
+  return ResizeArrayStorage(ctx, base, array, capacity, element_size);
+}
+
+bool EnsurePtrArrayRoom(kit::PPCContext& ctx, uint8_t* base, uint32_t array, uint32_t needed) {
+  if (LoadU32(base, array + PtrArray::kCapacity) >= needed) return true;
+  kit::Call(ctx, base, PtrArrayOps::Grow_address, array, needed);
+  return LoadU32(base, array + PtrArray::kCapacity) >= needed;
+}
+
+// A failed growth leaves each array as it was (ResizeArrayStorage).
+KIT_GUEST_DEFINE(Array::ReserveWide) {
+  GrowArrayByStep(ctx, base, ctx.r3.u32, ctx.r4.u32, Array::kWideElementSize);
+}
+KIT_GUEST_DEFINE(Array::Reserve20) {
+  GrowArrayByStep(ctx, base, ctx.r3.u32, ctx.r4.u32, Array::kReserve20ElementSize);
+}
+KIT_GUEST_DEFINE(Vec4Array::Grow) {
+  GrowArrayByStep(ctx, base, ctx.r3.u32, ctx.r4.u32, Vec4Array::kElementSize);
 }
 
 }  // namespace veskara::guest

@@ -21,7 +21,22 @@ struct PtrArray {
   KIT_GUEST_METHOD(DeleteAll, 0x8233B340);
   KIT_GUEST_METHOD(EraseRange, 0x822D0E10);  // (array, index, count)
   KIT_GUEST_METHOD(Remove, 0x821422B8);      // (array, element): the first equal element
+  KIT_GUEST_METHOD(AppendFill, 0x8208EDC0);  // (array, value, n) -> the old count, or -1
+  KIT_GUEST_METHOD(AddUnique, 0x82098038);   // (array, value) -> its index, or -1
+  // (array, new count, new growth step or -1 to keep it)
+  KIT_GUEST_METHOD(Resize, 0x82097F90);
 };
+
+// Makes room for `needed` elements with PtrArray::Grow when the capacity is short. False when
+// the array could not grow: the caller then stores nothing, as writing past the storage would
+// corrupt the heap.
+bool EnsurePtrArrayRoom(kit::PPCContext& ctx, uint8_t* base, uint32_t array, uint32_t needed);
+
+// The growth rule of the arrays that grow by their step: the capacity rises by the step at
+// least once, then until it reaches `wanted` (unsigned); the storage is moved to it. A step of 0
+// could never get there and takes `wanted` directly. False when there was no room.
+bool GrowArrayByStep(kit::PPCContext& ctx, uint8_t* base, uint32_t array, uint32_t wanted,
+                     uint32_t element_size);
 
 // Moves a growable array's storage to `capacity` elements of `element_size` bytes with
 // Heap::Realloc and stores the new storage and capacity. Every array grows through here, so the
@@ -32,11 +47,19 @@ bool ResizeArrayStorage(kit::PPCContext& ctx, uint8_t* base, uint32_t array, uin
 
 struct Array {
   static constexpr uint32_t kWideElementSize = 8;
+  static constexpr uint32_t kReserve20ElementSize = 20;
 
   KIT_GUEST_METHOD(ReserveWide, 0x82343850);  // (wide array, wanted capacity)
   KIT_GUEST_METHOD(AppendWide, 0x82320600);   // (wide array, n) -> the first of n new elements
   // (wide array, value f1, n): appends n copies of the value
   KIT_GUEST_METHOD(AppendFillWide, 0x823438E8);
+  KIT_GUEST_METHOD(Reserve20, 0x82094810);  // (array of 20-byte elements, minimum capacity)
+};
+
+// A growable array of 16-byte vectors.
+struct Vec4Array {
+  static constexpr uint32_t kElementSize = 16;
+  KIT_GUEST_METHOD(Grow, 0x8208E5B0);  // (array, minimum capacity)
 };
 
 }  // namespace veskara::guest

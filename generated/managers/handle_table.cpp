@@ -260,11 +260,8 @@ static void AppendCopiesImpl(kit::PPCContext& ctx, uint8_t* base) {
   const uint32_t word = kit::LoadU32(base, ctx.r4.u32);
   const uint32_t n = ctx.r5.u32;
   const uint32_t count = kit::LoadU32(base, array + PtrArray::kCount);
-  if (kit::LoadU32(base, array + PtrArray::kCapacity) < count + n) {
-    kit::Call(ctx, base, PtrArrayOps::Grow_address, array, count + n);
-  }
   // An array that could not grow takes nothing; writing past its storage would corrupt the heap.
-  if (kit::LoadU32(base, array + PtrArray::kCapacity) < count + n) {
+  if (!EnsurePtrArrayRoom(ctx, base, array, count + n)) {
     ctx.r3.s64 = -1;
     return;
   }
