@@ -18,4 +18,12 @@ void ReturnWordAt(kit::PPCContext& ctx, uint8_t* base) {
   ctx.r3.u64 = kit::LoadU32(base, kAddress);
 }
 
+// The entry of a secondary base at `kOffset`: moves r3 back to the whole object and continues in
+// the primary routine with every other register as it came.
+template <uint32_t kOffset, uint32_t kPrimary>
+void ContinueFromSecondaryBase(kit::PPCContext& ctx, uint8_t* base) {
+  ctx.r3.u64 = ctx.r3.u32 - kOffset;
+  kit::Call(ctx, base, kPrimary);
+}
+
 }  // namespace veskara::guest
