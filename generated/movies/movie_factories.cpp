@@ -1,5 +1,6 @@
 // Movie clips, the factories of players and clips with their manager, the pooled creators of
 // the movie classes, their member registrations and the binding-record adders they use.
+#include "engine_objects/binding_records.h"
 #include "engine_objects/class_info.h"
 #include "engine_objects/engine_object.h"
 #include "engine_objects/managed_object.h"
@@ -77,45 +78,20 @@ void AddFactory(kit::PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t 
   kit::Call(ctx, base, Manager::Add_address, manager, factory);
 }
 
-// Appends a record to a binding table; an empty record pool appends nothing.
-uint32_t NewRecord(kit::PPCContext& ctx, uint8_t* base, uint32_t table) {
-  const uint32_t record = kit::CallU32(ctx, base, ChunkPool72::Alloc_address, ChunkPool72::kBindingPool.Get(base));
-  if (record == 0) return 0;
-  const uint32_t count = kit::LoadU32(base, table + PtrArray::kCount);
-  if (kit::LoadU32(base, table + PtrArray::kCapacity) < count + 1) {
-    kit::Call(ctx, base, PtrArrayOps::Grow_address, table, count + 1);
-    if (kit::LoadU32(base, table + PtrArray::kCapacity) < count + 1) {
-      kit::Call(ctx, base, ChunkPool72::Free_address, ChunkPool72::kBindingPool.Get(base), record);
-      return 0;
-    }
-  }
-  kit::StoreU32(base, kit::LoadU32(base, table + PtrArray::kData) + 4 * count, record);
-  kit::StoreU32(base, table + PtrArray::kCount, count + 1);
-  return record;
-}
-
 // The record of accessors passed as 64-bit member-function values.
 void AddWideRecord(kit::PPCContext& ctx, uint8_t* base, uint32_t type) {
   const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, kind = ctx.r7.u32, second = ctx.r8.u32;
   const uint64_t getter = ctx.r5.u64, setter = ctx.r6.u64, third = ctx.r9.u64;
-  const uint32_t record = NewRecord(ctx, base, table);
+  const uint32_t record = NewBindingRecord(ctx, base, table);
   if (record == 0) return;
-  kit::StoreU32(base, record + 0, type);
-  kit::StoreU32(base, record + 4, name);
-  kit::StoreU32(base, record + 8, kind);
-  kit::StoreU32(base, record + 12, second);
-  kit::StoreU64(base, record + 16, getter);
-  kit::StoreU64(base, record + 24, setter);
-  kit::StoreU64(base, record + 32, third);
-  kit::StoreU32(base, record + 40, 0);
-  for (uint32_t at = 48; at < 72; at += 8) kit::StoreU64(base, record + at, 0);
+  WriteWideBindingRecord(base, record, {type, name, kind, second, getter, setter, third});
 }
 
 // The record of accessors passed as plain guest addresses.
 void AddNarrowRecord(kit::PPCContext& ctx, uint8_t* base, uint32_t type) {
   const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, getter = ctx.r5.u32, setter = ctx.r6.u32;
   const uint32_t r7 = ctx.r7.u32, r8 = ctx.r8.u32, r9 = ctx.r9.u32;
-  const uint32_t record = NewRecord(ctx, base, table);
+  const uint32_t record = NewBindingRecord(ctx, base, table);
   if (record == 0) return;
   const uint32_t words[11] = {type, name, r7, r8, getter, setter, r9, 0, 0, 0, 0};
   for (uint32_t i = 0; i < 11; ++i) kit::StoreU32(base, record + 4 * i, words[i]);

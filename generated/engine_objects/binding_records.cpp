@@ -1,0 +1,36 @@
+#include "engine_objects/binding_records.h"
+
+#include "heap/chunk_pool.h"
+#include "lists/owned_arrays.h"
+#include "veskara_pch.h"
+
+namespace veskara::guest {
+
+uint32_t NewBindingRecord(kit::PPCContext& ctx, uint8_t* base, uint32_t table) {
+  const uint32_t pool = ChunkPool72::kBindingPool.Get(base);
+  const uint32_t record = kit::CallU32(ctx, base, ChunkPool72::Alloc_address, pool);
+  if (record == 0) return 0;
+  const uint32_t count = kit::LoadU32(base, table + PtrArray::kCount);
+  if (!EnsurePtrArrayRoom(ctx, base, table, count + 1)) {
+    kit::Call(ctx, base, ChunkPool72::Free_address, pool, record);
+    return 0;
+  }
+  kit::StoreU32(base, kit::LoadU32(base, table + PtrArray::kData) + 4 * count, record);
+  kit::StoreU32(base, table + PtrArray::kCount, count + 1);
+  return record;
+}
+
+void WriteWideBindingRecord(uint8_t* base, uint32_t record, const WideBindingRecord& values) {
+  using R = BindingRecord;
+  kit::StoreU32(base, record + R::kVtable, values.vtable);
+  kit::StoreU32(base, record + R::kName, values.name);
+  kit::StoreU32(base, record + R::kKind, values.kind);
+  kit::StoreU32(base, record + R::kTypeWord, values.type_word);
+  kit::StoreU64(base, record + R::kGetter, values.getter);
+  kit::StoreU64(base, record + R::kSetter, values.setter);
+  kit::StoreU64(base, record + R::kThird, values.third);
+  kit::StoreU32(base, record + R::kWord40, 0);
+  for (uint32_t at = R::kTail; at < R::kSize; at += 8) kit::StoreU64(base, record + at, 0);
+}
+
+}  // namespace veskara::guest
