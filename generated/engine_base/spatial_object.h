@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine_base/rotations.h"
 #include "kit/ppc/guest.h"
 
 namespace veskara::guest {
@@ -16,9 +17,10 @@ struct SpatialObject {
   KIT_GUEST_DESTRUCTOR(0x82346948);                   // (object)
   KIT_GUEST_METHOD(Deactivate, 0x82346828);           // (object): slot 7
   KIT_GUEST_METHOD(SetTransform, 0x82345048);         // (object, 64-byte matrix)
-  KIT_GUEST_METHOD(RefreshMatrices, 0x823459D0);      // (object)
+  // Named by the engine base; callers elsewhere that call it a matrix refresh mean this step.
+  KIT_GUEST_METHOD(PrepareLinkedDraw, 0x823459D0);    // (object)
 };
 
-KIT_GUEST_FUNCTION(QuatFromMatrix, 0x82344630);  // (quaternion result slot, 4x4 matrix)
+// The quaternion of a rotation matrix: rotations.h.
 
 }  // namespace veskara::guest

@@ -1,6 +1,7 @@
 // Movable blocks: moves that defragment an arena, each asking the block's move handler first
 // and telling it before and after, and rewriting the block's owner slot.
 
+#include "engine_base/random.h"
 #include "heap/heap_blocks.h"
 #include "lists/owned_arrays.h"
 #include "veskara_pch.h"
@@ -13,7 +14,6 @@ using kit::StoreU32;
 
 namespace {
 
-constexpr uint32_t kRandomNextAddress = 0x8234A710;      // (generator) -> next number
 constexpr uint32_t kShuffleGeneratorAddress = 0x82559D88;
 constexpr uint32_t kPtrArrayGrowAddress = 0x820A7DE8;   // (array, needed count)
 
@@ -274,7 +274,7 @@ KIT_GUEST_DEFINE(HeapArena::CompactThorough) {
   bool moved_any = false;
   for (uint32_t i = count; i-- > 0;) {
     const uint32_t block = LoadU32(base, data + 4 * i);
-    const uint32_t number = kit::CallU32(ctx, base, kRandomNextAddress, kShuffleGeneratorAddress);
+    const uint32_t number = kit::CallU32(ctx, base, Random::Next_address, kShuffleGeneratorAddress);
     for (uint32_t attempt = 0; attempt < 2; ++attempt) {
       const uint32_t fit = ((attempt + number) % 2 == 0) ? HeapAllocFlags::kLowest : HeapAllocFlags::kTopDown;
       const uint32_t flags = (AllocNibble(base, block) & HeapAllocFlags::kAlignClassMask) | HeapAllocFlags::kNoReclaim | fit;

@@ -85,7 +85,7 @@ KIT_GUEST_DEFINE(UnitObject::ApplyParameters) {
 
 KIT_GUEST_DEFINE(UnitObject::SpatialUpdate) {
   const uint32_t object = ctx.r3.u32;
-  kit::Call(ctx, base, SpatialObject::RefreshMatrices_address, object);
+  kit::Call(ctx, base, SpatialObject::PrepareLinkedDraw_address, object);
   kit::Call(ctx, base, ScheduledUnit::SpatialStep_address, object + O::kUnit);
 }
 

@@ -40,6 +40,20 @@ struct Xapi {
   KIT_GUEST_METHOD(QueryPerformanceCounter, 0x824A9218);
   static void QueryPerformanceFrequency(kit::PPCContext& ctx, uint8_t* base);  // as above
   static void GetTickCount(kit::PPCContext& ctx, uint8_t* base);  // () -> milliseconds, wraps
+  // (out 16-byte system time) : the calendar time in UTC, eight 16-bit fields.
+  static void GetSystemTime(kit::PPCContext& ctx, uint8_t* base);
+  static constexpr uint32_t kSystemTimeYear = 0;
+  static constexpr uint32_t kSystemTimeMonth = 2;
+  static constexpr uint32_t kSystemTimeDayOfWeek = 4;
+  static constexpr uint32_t kSystemTimeDay = 6;
+  static constexpr uint32_t kSystemTimeHour = 8;
+  static constexpr uint32_t kSystemTimeMinute = 10;
+  static constexpr uint32_t kSystemTimeSecond = 12;
+  static constexpr uint32_t kSystemTimeMilliseconds = 14;
+  // The clock GetSystemTime reads (the host's by default; tests set a fixed one). Seconds and
+  // milliseconds since 1970-01-01 UTC.
+  using SystemClock = int64_t (*)();
+  static void SetSystemClock(SystemClock clock);
 
   // --- Memory ---------------------------------------------------------------------------------
   // (size, lowest physical address, highest physical address, alignment, protection)

@@ -1,4 +1,6 @@
 // Sleep, yield and the clocks over the kernel's exports.
+#include <atomic>
+#include <chrono>
 #include <limits>
 
 #include "kit/kernel/status.h"
@@ -34,6 +36,40 @@ void Xapi::QueryPerformanceFrequency(kit::PPCContext& ctx, uint8_t* base) {
   const uint32_t out = ctx.r3.u32;
   kit::StoreU64(base, out, kit::CallHost(ctx, base, &kit::kernel::KeQueryPerformanceFrequency));
   ctx.r3.u64 = 1;
+}
+
+namespace {
+
+int64_t HostMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::atomic<Xapi::SystemClock> system_clock{&HostMilliseconds};
+
+}  // namespace
+
+void Xapi::SetSystemClock(SystemClock clock) { system_clock.store(clock ? clock : &HostMilliseconds); }
+
+void Xapi::GetSystemTime(kit::PPCContext& ctx, uint8_t* base) {
+  const uint32_t out = ctx.r3.u32;
+  using namespace std::chrono;
+  const sys_time<milliseconds> now{milliseconds{system_clock.load()()}};
+  const sys_days day = floor<days>(now);
+  const year_month_day date{day};
+  const hh_mm_ss<milliseconds> time{now - day};
+  auto put = [&](uint32_t field, unsigned value) {
+    kit::StoreU16(base, out + field, static_cast<uint16_t>(value));
+  };
+  put(kSystemTimeYear, static_cast<unsigned>(static_cast<int>(date.year())));
+  put(kSystemTimeMonth, static_cast<unsigned>(date.month()));
+  put(kSystemTimeDayOfWeek, weekday{day}.c_encoding());
+  put(kSystemTimeDay, static_cast<unsigned>(date.day()));
+  put(kSystemTimeHour, static_cast<unsigned>(time.hours().count()));
+  put(kSystemTimeMinute, static_cast<unsigned>(time.minutes().count()));
+  put(kSystemTimeSecond, static_cast<unsigned>(time.seconds().count()));
+  put(kSystemTimeMilliseconds, static_cast<unsigned>(time.subseconds().count()));
 }
 
 void Xapi::GetTickCount(kit::PPCContext& ctx, uint8_t*) {
