@@ -80,6 +80,10 @@ class SpirvShaderTranslator : public ShaderTranslator {
   uint64_t DefaultVertexModification() const override { return VertexModification(0, 0); }
   uint64_t DefaultPixelModification() const override { return PixelModification(0); }
 
+  // The 32-bit words (bit k = word k) a vertex fetch of `data_format` reads for the value
+  // components in `used_components` (x = bit 0).
+  static uint32_t VertexFetchWordMask(uint32_t data_format, uint32_t used_components);
+
  protected:
   void ResetState() override;
   uint32_t ModificationRegisterCount() const override;
@@ -94,6 +98,7 @@ class SpirvShaderTranslator : public ShaderTranslator {
   void ProcessJumpInstruction(const ParsedJump& jump) override;
   void ProcessAllocInstruction(const ParsedAlloc& alloc, uint8_t memexport_written_before) override;
   void ProcessAluInstruction(const ParsedAluInstruction& alu, uint8_t memexport_written) override;
+  void ProcessVertexFetchInstruction(const ParsedVertexFetch& fetch) override;
 
  private:
   bool is_pixel_shader() const { return current_shader().type() == ShaderType::kPixel; }
@@ -137,6 +142,14 @@ class SpirvShaderTranslator : public ShaderTranslator {
   spv::Id SystemConstantPointer(uint32_t member, spv::Id type);
   spv::Id LoadSharedMemoryWord(spv::Id dword_address);
   spv::Id EndianSwap32(spv::Id value, spv::Id endian);
+  // Word `word` (0-191) of the fetch constants block, as a uint.
+  spv::Id LoadFetchConstantWord(uint32_t word);
+  // Value components (x = bit 0) that a result's written channels take from the instruction.
+  static uint32_t ReferencedValueComponents(const InstructionResult& result);
+
+  // Vertex fetch.
+  spv::Id UnpackVertexFetchComponent(const ParsedVertexFetch& fetch, const std::array<spv::Id, 4>& words,
+                                     uint32_t component);
 
   // ALU.
   spv::Id TranslateVectorAluOp(const ParsedAluInstruction& alu, bool& predicate_written);

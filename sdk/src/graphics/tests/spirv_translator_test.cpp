@@ -162,6 +162,24 @@ const ShaderCase kShaderCases[] = {
      "/* 1.1 */ exece\n"
      "  max oC0, r0, r0\n"},
     {"empty_vertex", ShaderType::kVertex, "/* 0.0 */ exece\n"},
+    {"vertex_fetch_formats", ShaderType::kVertex,
+     ExecBlocks({"vfetch_full r1, r0.x, vf0, DataFormat=FMT_8_8_8_8, Stride=4",
+                 "vfetch_mini r2, DataFormat=FMT_2_10_10_10, Signed=true, Offset=1",
+                 "vfetch_mini r3.xyz1, DataFormat=FMT_10_11_11", "vfetch_mini r3.xyz1, DataFormat=FMT_11_11_10, Signed=true",
+                 "vfetch_mini r4.xy01, DataFormat=FMT_16_16, NumFormat=integer",
+                 "vfetch_mini r5, DataFormat=FMT_16_16_16_16, Signed=true, ExpAdjust=-3",
+                 "vfetch_full r6.xy__, r0.y, vf1, DataFormat=FMT_16_16_FLOAT, Stride=1, RoundIndex=true",
+                 "vfetch_mini r6.___w, DataFormat=FMT_16_16_16_16_FLOAT", "vfetch_full r7.x___, r0.z, vf95, DataFormat=FMT_32",
+                 "vfetch_mini r7._y__, DataFormat=FMT_32, Signed=true",
+                 "vfetch_mini r8, DataFormat=FMT_32_32, Signed=true, NumFormat=integer",
+                 "vfetch_mini r8.wzyx, DataFormat=FMT_32_32_32_32, Signed=true",
+                 "vfetch_mini r9, DataFormat=FMT_32_FLOAT", "vfetch_mini r9, DataFormat=FMT_32_32_FLOAT",
+                 "vfetch_mini r10, DataFormat=FMT_32_32_32_32_FLOAT, ExpAdjust=4",
+                 "vfetch_mini r10.zyx1, DataFormat=FMT_32_32_32_FLOAT",
+                 "(p0) vfetch_full r11, r3.w, vf5, DataFormat=FMT_32_32_32_FLOAT, Stride=3",
+                 "vfetch_full r12.____, r0.x, vf2, DataFormat=FMT_8_8_8_8, Stride=2",
+                 "vfetch_mini r12.__zw, DataFormat=FMT_16_16", "vfetch_mini r13, DataFormat=42"},
+                ShaderType::kVertex)},
 };
 
 class SpirvTranslatorModules : public ::testing::TestWithParam<ShaderCase> {};
@@ -238,6 +256,38 @@ TEST(SpirvTranslator, UnknownOperationsFailTheTranslationButStillValidate) {
   EXPECT_FALSE(translated.valid);
   ASSERT_FALSE(translated.translation->errors().empty());
   EXPECT_EQ(translated.translation->errors()[0].message, "Unknown ALU vector operation");
+  EXPECT_EQ(Validate(translated.words, 0x10000), "");
+}
+
+TEST(SpirvTranslator, VertexFetchReadsOnlyTheWordsItsComponentsNeed) {
+  struct Case {
+    uint32_t format;
+    uint32_t used;
+    uint32_t words;
+  };
+  const Case cases[] = {
+      {6, 0b1000, 0b0001},  {7, 0b0001, 0b0001},  {16, 0b1000, 0b0000}, {17, 0b0100, 0b0001},
+      {25, 0b0100, 0b0000}, {25, 0b0010, 0b0001}, {26, 0b0100, 0b0010}, {26, 0b0011, 0b0001},
+      {31, 0b0001, 0b0001}, {32, 0b1000, 0b0010}, {32, 0b1001, 0b0011}, {33, 0b0010, 0b0000},
+      {34, 0b0010, 0b0010}, {35, 0b1010, 0b1010}, {36, 0b0001, 0b0001}, {37, 0b0011, 0b0011},
+      {38, 0b0100, 0b0100}, {57, 0b1100, 0b0100}, {57, 0b0000, 0b0000}, {42, 0b1111, 0b0000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SpirvShaderTranslator::VertexFetchWordMask(c.format, c.used), c.words)
+        << "format " << c.format << " components " << c.used;
+  }
+}
+
+TEST(SpirvTranslator, VertexFetchAddressesComeFromTheFetchConstant) {
+  // vf0 is slot 95: its base address is word 190 of the fetch constants, element 47 word 2.
+  const TranslatedShader translated =
+      Translate("/* 0.0 */ exece\n  vfetch_full r1, r0.x, vf0, DataFormat=FMT_32_32_32_32_FLOAT, Stride=4\n",
+                ShaderType::kVertex, SpirvShaderTranslator::VertexModification(4, 0));
+  ASSERT_TRUE(translated.valid);
+  const std::string text = Disassemble(translated.words);
+  EXPECT_NE(text.find("%int_47 %int_2"), std::string::npos) << text;
+  EXPECT_NE(text.find("%int_47 %int_3"), std::string::npos) << text;  // the endian mode
+  EXPECT_NE(text.find("OpStore %xe_var_vfetch_address"), std::string::npos) << text;
   EXPECT_EQ(Validate(translated.words, 0x10000), "");
 }
 

@@ -98,6 +98,15 @@ spv::Id SpirvShaderTranslator::AbsoluteOperand(spv::Id value, const InstructionO
   return Glsl(builder_->getTypeId(value), GLSLstd450FAbs, value);
 }
 
+uint32_t SpirvShaderTranslator::ReferencedValueComponents(const InstructionResult& result) {
+  uint32_t referenced = 0;
+  const uint32_t used = result.UsedWriteMask();
+  for (uint32_t i = 0; i < 4; ++i) {
+    if ((used >> i & 1) && result.components[i] < 4) referenced |= 1u << result.components[i];
+  }
+  return referenced;
+}
+
 void SpirvShaderTranslator::StoreInstructionResult(const InstructionResult& result, spv::Id value) {
   const uint32_t used = result.UsedWriteMask();
   if (used == 0) return;
