@@ -99,6 +99,7 @@ class SpirvShaderTranslator : public ShaderTranslator {
   void ProcessAllocInstruction(const ParsedAlloc& alloc, uint8_t memexport_written_before) override;
   void ProcessAluInstruction(const ParsedAluInstruction& alu, uint8_t memexport_written) override;
   void ProcessVertexFetchInstruction(const ParsedVertexFetch& fetch) override;
+  void ProcessTextureFetchInstruction(const ParsedTextureFetch& fetch) override;
 
  private:
   bool is_pixel_shader() const { return current_shader().type() == ShaderType::kPixel; }
@@ -159,6 +160,38 @@ class SpirvShaderTranslator : public ShaderTranslator {
   void EmitPixelKill(spv::Id condition);
   void StoreAddressRegister(spv::Id value, bool round);
 
+  // Texture fetch. Bindings are shared by every fetch of the same key, in order of first use.
+  struct TextureBinding {
+    uint32_t fetch_constant;
+    uint32_t dimension;  // 1 for 1D and 2D (a 2D array), 2 for 3D, 3 for cube
+    bool is_signed;
+    spv::Id variable;
+  };
+  struct SamplerBinding {
+    uint32_t fetch_constant, mag_filter, min_filter, mip_filter, aniso_filter;
+    spv::Id variable;
+  };
+  // How one sampling reads: coordinates, and an explicit LOD or explicit gradients.
+  struct SampleArguments {
+    spv::Id coordinates = 0;
+    spv::Id lod = 0;
+    spv::Id gradient_x = 0, gradient_y = 0;
+  };
+  size_t FindOrAddTextureBinding(uint32_t fetch_constant, uint32_t dimension, bool is_signed);
+  size_t FindOrAddSamplerBinding(uint32_t fetch_constant, uint32_t mag_filter, uint32_t min_filter, uint32_t mip_filter,
+                                 uint32_t aniso_filter);
+  spv::Id SampleTexture(spv::Id texture_variable, spv::Id sampler_variable, const SampleArguments& arguments);
+  // The unsigned sample where `need_unsigned` holds and the signed one where `need_signed` does,
+  // each float4(0) where it was not taken.
+  std::pair<spv::Id, spv::Id> SampleBothSignednesses(size_t unsigned_texture, size_t signed_texture, spv::Id sampler,
+                                                     const SampleArguments& arguments, spv::Id need_unsigned,
+                                                     spv::Id need_signed);
+  spv::Id QueryLodBySignedness(size_t unsigned_texture, size_t signed_texture, spv::Id sampler, spv::Id coordinates,
+                               spv::Id use_signed);
+  spv::Id LoadSystemConstantArrayWord(uint32_t member, uint32_t word);
+  spv::Id PwlGammaToLinear(spv::Id value, bool already_clamped);
+  spv::Id LinearToPwlGamma(spv::Id value, bool already_clamped);
+
   // Small helpers.
   spv::Id FloatType(uint32_t components) const { return type_float_[components - 1]; }
   spv::Id FloatConst(float value, uint32_t components);
@@ -198,6 +231,8 @@ class SpirvShaderTranslator : public ShaderTranslator {
   spv::Id var_previous_scalar_ = 0, var_vfetch_address_ = 0, var_tfetch_lod_ = 0;
   spv::Id var_tfetch_gradients_h_ = 0, var_tfetch_gradients_v_ = 0, var_registers_ = 0;
   spv::Id var_kill_pixel_ = 0;
+  std::vector<TextureBinding> texture_bindings_;
+  std::vector<SamplerBinding> sampler_bindings_;
 
   spv::Id input_vertex_index_ = 0, output_per_vertex_ = 0;
   std::array<spv::Id, 16> output_interpolators_ = {};

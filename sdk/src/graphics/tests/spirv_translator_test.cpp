@@ -180,6 +180,26 @@ const ShaderCase kShaderCases[] = {
                  "vfetch_full r12.____, r0.x, vf2, DataFormat=FMT_8_8_8_8, Stride=2",
                  "vfetch_mini r12.__zw, DataFormat=FMT_16_16", "vfetch_mini r13, DataFormat=42"},
                 ShaderType::kVertex)},
+    {"texture_fetch_every_dimension", ShaderType::kPixel,
+     ExecBlocks({"tfetch1D r1, r0.x, tf0", "tfetch2D r2, r0.xy, tf1, MagFilter=linear, MinFilter=linear, MipFilter=point, OffsetX=0.5, OffsetY=-2",
+                 "tfetch2D r2.x_z_, r0.xy, tf1, UnnormalizedTextureCoords=true, AnisoFilter=max4to1",
+                 "tfetch3D r3, r0.xyz, tf2, VolMagFilter=linear, VolMinFilter=point",
+                 "tfetch3D r3, r0.xyz, tf2, UnnormalizedTextureCoords=true, UseRegisterGradients=true, UseRegisterLOD=true",
+                 "tfetch3D r3.zyx1, r0.xyz, tf2, UseComputedLOD=false, VolMagFilter=linear, VolMinFilter=linear",
+                 "tfetchCube r4, r0.xyz, tf3, LODBias=-1.5, OffsetZ=1", "tfetchCube r4, r0.xyz, tf3, UseRegisterGradients=true",
+                 "setTexLOD r0.x, tf0", "setGradientH r1.xyz, tf0", "setGradientV r2.zyx, tf0", "getGradients r5, r0.xy, tf0",
+                 "getWeights2D r6, r0.xy, tf1, UnnormalizedTextureCoords=true", "getWeights3D r6, r0.xyz, tf2",
+                 "getWeightsCube r6, r0.xyz, tf3", "getWeights1D r6.x01_, r0.x, tf0", "getCompTexLOD2D r7.x___, r0.xy, tf1",
+                 "getCompTexLOD3D r7._y__, r0.xyz, tf2", "getCompTexLODCube r7.__z_, r0.xyz, tf3",
+                 "getCompTexLOD1D r7.___w, r0.x, tf0", "getBCF2D r7.___w, r0.xy, tf1", "tfetch2D r8.____, r0.xy, tf4",
+                 "(p0) tfetch2D r8, r0.xy, tf4, UseComputedLOD=false", "(!p0) tfetch2D r8.wzyx, r0.yx, tf31, MipFilter=keep"},
+                ShaderType::kPixel)},
+    {"vertex_texture_fetch", ShaderType::kVertex,
+     ExecBlocks({"tfetch2D r1, r0.xy, tf0", "tfetch3D r2, r0.xyz, tf1", "tfetchCube r3, r0.xyz, tf2, UseRegisterGradients=true",
+                 "getGradients r4, r0.xy, tf0", "getCompTexLOD2D r5.x___, r0.xy, tf0",
+                 "tfetch3D r6, r0.xyz, tf5, UseRegisterGradients=true, VolMagFilter=point, VolMinFilter=linear",
+                 "tfetch1D r7, r0.x, tf6, UseRegisterGradients=true, UnnormalizedTextureCoords=true"},
+                ShaderType::kVertex)},
 };
 
 class SpirvTranslatorModules : public ::testing::TestWithParam<ShaderCase> {};
@@ -288,6 +308,55 @@ TEST(SpirvTranslator, VertexFetchAddressesComeFromTheFetchConstant) {
   EXPECT_NE(text.find("%int_47 %int_2"), std::string::npos) << text;
   EXPECT_NE(text.find("%int_47 %int_3"), std::string::npos) << text;  // the endian mode
   EXPECT_NE(text.find("OpStore %xe_var_vfetch_address"), std::string::npos) << text;
+  EXPECT_EQ(Validate(translated.words, 0x10000), "");
+}
+
+TEST(SpirvTranslator, TextureFetchesShareBindingsByKey) {
+  const TranslatedShader translated = Translate(
+      "/* 0.0 */ alloc colors\n"
+      "/* 0.1 */ exece\n"
+      "  tfetch2D r0, r0.xy, tf3, MagFilter=linear, MinFilter=linear, MipFilter=point, AnisoFilter=max4to1\n"
+      "  tfetch2D r1, r0.xy, tf3, MagFilter=linear, MinFilter=linear, MipFilter=point, AnisoFilter=max4to1\n"
+      "  tfetch2D r1, r0.xy, tf3, MagFilter=linear, MinFilter=linear, MipFilter=linear, AnisoFilter=max4to1\n"
+      "  tfetchCube r2, r0.xyz, tf5, UseComputedLOD=false\n"
+      "  add oC0, r0, r1\n",
+      ShaderType::kPixel, SpirvShaderTranslator::PixelModification(4), Features::Everything());
+  ASSERT_TRUE(translated.valid);
+  EXPECT_EQ(Validate(translated.words, 0x10500), "");
+  const std::string text = Disassemble(translated.words);
+  // Set 3 in a pixel shader; textures take bindings 0-3, the samplers follow them.
+  for (const char* name : {"xe_texture3_2d_u", "xe_texture3_2d_s", "xe_texture5_cube_u", "xe_texture5_cube_s",
+                           "xe_sampler3_llp_a4", "xe_sampler3_lll_a4", "xe_sampler5_fff_a0"}) {
+    EXPECT_NE(text.find(std::string("OpName %") + name + " \"" + name + "\""), std::string::npos) << name << "\n" << text;
+  }
+  EXPECT_NE(text.find("OpDecorate %xe_sampler3_llp_a4 Binding 4"), std::string::npos) << text;
+  EXPECT_NE(text.find("OpDecorate %xe_sampler5_fff_a0 Binding 6"), std::string::npos) << text;
+  EXPECT_NE(text.find("OpDecorate %xe_texture5_cube_s Binding 3"), std::string::npos) << text;
+  EXPECT_NE(text.find("OpDecorate %xe_texture3_2d_u DescriptorSet 3"), std::string::npos) << text;
+
+  const SpirvShader& shader = *translated.shader;
+  ASSERT_TRUE(shader.bindings_prepared());
+  // Fetch constant | dimension << 5 | signed << 7.
+  EXPECT_EQ(shader.texture_binding_words(), (std::vector<uint32_t>{3 | 1 << 5, 3 | 1 << 5 | 1 << 7, 5 | 3 << 5,
+                                                                    5 | 3 << 5 | 1 << 7}));
+  // Fetch constant | mag << 5 | min << 7 | mip << 9 | aniso << 11; no LOD source keeps no aniso.
+  EXPECT_EQ(shader.sampler_binding_words(),
+            (std::vector<uint32_t>{3 | 1 << 5 | 1 << 7 | 0 << 9 | 3 << 11, 3 | 1 << 5 | 1 << 7 | 1 << 9 | 3 << 11,
+                                   5 | 3 << 5 | 3 << 7 | 3 << 9 | 0 << 11}));
+  EXPECT_EQ(shader.used_texture_mask(), (1u << 3) | (1u << 5));
+}
+
+TEST(SpirvTranslator, TextureQueriesThatCannotRunReportAndYieldZeros) {
+  const TranslatedShader translated =
+      Translate("/* 0.0 */ exece\n  getCompTexLOD2D r1.x___, r0.xy, tf0\n  getBCF2D r2.x___, r0.xy, tf0\n",
+                ShaderType::kVertex, SpirvShaderTranslator::VertexModification(4, 0));
+  // Both are reported but neither is fatal.
+  EXPECT_TRUE(translated.valid);
+  const auto& errors = translated.translation->errors();
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].message, "getCompTexLOD used with explicit LOD or gradients - contradicts MSDN");
+  EXPECT_EQ(errors[1].message, "getBCF is unimplemented");
+  EXPECT_EQ(Disassemble(translated.words).find("OpImage"), std::string::npos);
   EXPECT_EQ(Validate(translated.words, 0x10000), "");
 }
 

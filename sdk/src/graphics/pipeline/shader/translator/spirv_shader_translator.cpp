@@ -98,6 +98,8 @@ void SpirvShaderTranslator::ResetState() {
   output_colors_ = {};
   float_constants_ = bool_loop_constants_ = fetch_constants_ = shared_memory_ = 0;
   var_registers_ = var_kill_pixel_ = 0;
+  texture_bindings_.clear();
+  sampler_bindings_.clear();
   loop_header_ = loop_body_ = loop_continue_ = loop_end_ = switch_merge_ = nullptr;
   switch_cases_.clear();
   next_addresses_.clear();
@@ -385,8 +387,18 @@ void SpirvShaderTranslator::BeginModule() {
 void SpirvShaderTranslator::RecordBindings() {
   auto* shader = dynamic_cast<SpirvShader*>(&current_translation().shader());
   if (!shader || !current_translation().is_valid()) return;
-  // Textures and samplers are not bound by this translator yet: publish empty lists once.
-  shader->PublishBindings({}, {}, 0);
+  // One word per binding in binding order: the fetch constant and what the renderer binds for it.
+  std::vector<uint32_t> textures, samplers;
+  uint32_t used_mask = 0;
+  for (const TextureBinding& t : texture_bindings_) {
+    textures.push_back((t.fetch_constant & 31) | (t.dimension & 3) << 5 | uint32_t(t.is_signed) << 7);
+    used_mask |= 1u << (t.fetch_constant & 31);
+  }
+  for (const SamplerBinding& s : sampler_bindings_) {
+    samplers.push_back((s.fetch_constant & 31) | (s.mag_filter & 3) << 5 | (s.min_filter & 3) << 7 |
+                       (s.mip_filter & 3) << 9 | (s.aniso_filter & 7) << 11);
+  }
+  shader->PublishBindings(std::move(textures), std::move(samplers), used_mask);
 }
 
 }  // namespace kit::graphics

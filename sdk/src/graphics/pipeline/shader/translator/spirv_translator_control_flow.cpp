@@ -326,6 +326,10 @@ std::vector<uint8_t> SpirvShaderTranslator::FinishModule() {
                 spv::ExecutionModeSignedZeroInfNanPreserve);
   float_control(features_.rounding_mode_rte, spv::CapabilityRoundingModeRTE, spv::ExecutionModeRoundingModeRTE);
   for (spv::Id variable : interface_) entry_point->addIdOperand(variable);
+  // Samplers follow the textures in their set.
+  for (size_t i = 0; i < sampler_bindings_.size(); ++i) {
+    b.addDecoration(sampler_bindings_[i].variable, spv::DecorationBinding, int(texture_bindings_.size() + i));
+  }
 
   // Drops the blocks nothing reaches and the decorations of their instructions.
   b.postProcessCFG();
