@@ -65,6 +65,18 @@ class SpirvShaderTranslator : public ShaderTranslator {
     kSystemConstantPointVertexDiameterMin,
     kSystemConstantNdcOffset,
     kSystemConstantPointVertexDiameterMax,
+    kSystemConstantPointConstantDiameter,
+    kSystemConstantPointScreenDiameterToNdcRadius,
+    kSystemConstantTexturesResolutionScaled,
+    kSystemConstantTextureSwizzledSigns,
+    kSystemConstantTextureSwizzles,
+    kSystemConstantAlphaTestReference,
+    kSystemConstantAlphaToMask,
+    kSystemConstantEdram32bppTilePitchDwordsScaled,
+    kSystemConstantEdramDepthBaseDwordsScaled,
+    kSystemConstantColorExpBias,
+    kSystemConstantTextureResolutionScale = 36,
+    kSystemConstantPixelPositionScaleReciprocal,
     kSystemConstantCount = 38,
   };
   // Byte offsets of the system constants, in member order.
@@ -83,6 +95,17 @@ class SpirvShaderTranslator : public ShaderTranslator {
   // The 32-bit words (bit k = word k) a vertex fetch of `data_format` reads for the value
   // components in `used_components` (x = bit 0).
   static uint32_t VertexFetchWordMask(uint32_t data_format, uint32_t used_components);
+
+  // The console's small float formats in shader code, bit-exact: 7e3 (10-bit colour channels,
+  // codes in bits 0-9) and 20e4 (24-bit depth, codes in bits 0-23). `glsl` is the module's
+  // GLSL.std.450 import. With `half_range`, depth in [0, 0.5] fills the code range.
+  static spv::Id EncodeFloat7e3(SpirvBuilder& builder, spv::Id value, spv::Id glsl);
+  static spv::Id EncodeClampedFloat7e3(SpirvBuilder& builder, spv::Id value, spv::Id glsl);
+  static spv::Id DecodeFloat7e3(SpirvBuilder& builder, spv::Id packed, uint32_t offset, bool as_uint, spv::Id glsl);
+  static spv::Id EncodeDepth20e4(SpirvBuilder& builder, spv::Id depth, bool round_to_nearest_even, bool half_range,
+                                 spv::Id glsl);
+  static spv::Id DecodeDepth20e4(SpirvBuilder& builder, spv::Id packed, uint32_t offset, bool half_range, bool as_uint,
+                                 spv::Id glsl);
 
  protected:
   void ResetState() override;
@@ -116,7 +139,24 @@ class SpirvShaderTranslator : public ShaderTranslator {
   void DeclareVertexInterface();
   void DeclarePixelInterface();
   void BeginVertexMain();
+  void FinishVertexMain();
+  // The guest's index `position` of an index buffer that the shader reads itself (16 or 32 bits
+  // by the system flags, byte-swapped), as a uint.
+  spv::Id FetchGuestIndex(spv::Id position);
+  // The vertex index the console hands to the shader: based, masked to 24 bits, clamped, float.
+  spv::Id FinishVertexIndex(spv::Id index);
+  // Whether bit `bit` of the system flags is set, as a bool.
+  spv::Id SystemFlag(uint32_t bit);
   void BeginPixelMain();
+  void EmitPixelShaderEpilogue();
+  void AddPixelExecutionModes();
+  // The register that receives generated parameters, or -1.
+  int ParamGenRegister() const;
+  uint32_t PixelDepthMode() const { return uint32_t(modification() >> 46) & 7; }
+  // Shader-converted depth: modes 2 (truncating) and 3 (rounding).
+  bool ConvertsDepth() const { return (PixelDepthMode() >> 1) == 1; }
+  bool IsAlphaToCoverageCandidate() const;
+  spv::Id AlphaToCoverageSample(spv::Id mask, spv::Id alpha, spv::Id dither, uint32_t host_bit, float threshold, float step);
   void AddToInterface(spv::Id variable) { interface_.push_back(variable); }
 
   // Control flow.
@@ -235,6 +275,13 @@ class SpirvShaderTranslator : public ShaderTranslator {
   std::vector<SamplerBinding> sampler_bindings_;
 
   spv::Id input_vertex_index_ = 0, output_per_vertex_ = 0;
+  spv::Id input_tess_coord_ = 0, input_primitive_id_ = 0, input_patch_indices_ = 0;
+  spv::Id output_point_size_ = 0, output_point_coordinates_ = 0;
+  int clip_distance_member_ = -1, cull_distance_member_ = -1;
+  uint32_t clip_distance_count_ = 0, cull_distance_count_ = 0;
+  spv::Id var_point_size_edge_flag_kill_vertex_ = 0;
+  spv::Id input_frag_coord_ = 0, input_front_facing_ = 0, input_sample_id_ = 0, input_point_coordinates_ = 0;
+  spv::Id output_frag_depth_ = 0, output_sample_mask_ = 0;
   std::array<spv::Id, 16> output_interpolators_ = {};
   std::array<spv::Id, 16> input_interpolators_ = {};
   std::array<spv::Id, 4> output_colors_ = {};

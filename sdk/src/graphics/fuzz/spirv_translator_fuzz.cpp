@@ -26,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t registers = data[1];
   data += 2;
   size -= 2;
+  // Eight more bytes, when present, pick the translation's variant fields.
+  uint64_t variant = 0xF;
+  if (size >= 8) {
+    std::memcpy(&variant, data, 8);
+    data += 8;
+    size -= 8;
+  }
   std::vector<uint32_t> words(size / 4);
   if (!words.empty()) std::memcpy(words.data(), data, words.size() * 4);
   kit::graphics::SpirvShader shader(type, 0, words.data(), words.size(), false);
@@ -34,8 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Translator::TranslatorFeatures features =
       everything ? Translator::TranslatorFeatures::Everything() : Translator::TranslatorFeatures();
   Translator translator(features);
-  const uint64_t modification = type == kit::graphics::ShaderType::kPixel ? Translator::PixelModification(registers) | 0xF
-                                                                          : Translator::VertexModification(registers, 0) | 0xF;
+  // Pixel: interpolators, centroids, parameter generation and depth mode. Vertex: interpolators,
+  // point output, clip planes and their kinds, host stage and spacing.
+  const uint64_t modification =
+      type == kit::graphics::ShaderType::kPixel
+          ? Translator::PixelModification(registers) | (variant & 0x1FF00FFFFFFFFull)
+          : Translator::VertexModification(registers, uint32_t(variant >> 32)) | (variant & 0x30FE01FFFFull);
   auto* translation = shader.FindOrAddTranslation(modification);
   if (!translator.TranslateAnalyzedShader(*translation)) return 0;
   const std::vector<uint8_t>& bytes = translation->translated_binary();

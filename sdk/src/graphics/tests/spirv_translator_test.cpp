@@ -204,10 +204,9 @@ const ShaderCase kShaderCases[] = {
 
 class SpirvTranslatorModules : public ::testing::TestWithParam<ShaderCase> {};
 
-TEST_P(SpirvTranslatorModules, PassTheValidatorForEveryFeatureSet) {
-  const ShaderCase& c = GetParam();
-  const uint64_t modification = c.type == ShaderType::kPixel ? SpirvShaderTranslator::PixelModification(16) | 0x3
-                                                             : SpirvShaderTranslator::VertexModification(16, 0) | 0x3;
+// Translates with five feature sets (SPIR-V 1.0 to 1.5, one to four shared-memory buffers, with
+// and without demotion) and validates each module.
+void ExpectValidForEveryFeatureSet(const char* name, std::string_view text, ShaderType type, uint64_t modification) {
   Features narrow_buffers;
   narrow_buffers.max_storage_buffer_range = 0x0FFFFFFF;
   Features two_buffers = Features::Everything();
@@ -216,17 +215,109 @@ TEST_P(SpirvTranslatorModules, PassTheValidatorForEveryFeatureSet) {
   Features demote = Features::Everything();
   demote.demote_to_helper = false;
   for (const Features& features : {Features(), narrow_buffers, two_buffers, Features::Everything(), demote}) {
-    const TranslatedShader translated = Translate(c.text, c.type, modification, features);
-    ASSERT_TRUE(translated.valid) << c.name;
+    const TranslatedShader translated = Translate(text, type, modification, features);
+    ASSERT_TRUE(translated.valid) << name;
     ASSERT_FALSE(translated.words.empty());
     const std::string messages = Validate(translated.words, features.spirv_version);
-    EXPECT_EQ(messages, "") << c.name << " at SPIR-V " << std::hex << features.spirv_version << "\n"
+    EXPECT_EQ(messages, "") << name << " at SPIR-V " << std::hex << features.spirv_version << "\n"
                             << Disassemble(translated.words);
   }
 }
 
+TEST_P(SpirvTranslatorModules, PassTheValidatorForEveryFeatureSet) {
+  const ShaderCase& c = GetParam();
+  const uint64_t modification = c.type == ShaderType::kPixel ? SpirvShaderTranslator::PixelModification(16) | 0x3
+                                                             : SpirvShaderTranslator::VertexModification(16, 0) | 0x3;
+  ExpectValidForEveryFeatureSet(c.name, c.text, c.type, modification);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shaders, SpirvTranslatorModules, ::testing::ValuesIn(kShaderCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Stage variants chosen by the modification word: host stages, clip planes, point sprites,
+// vertex kill, generated parameters, depth modes and alpha to coverage.
+TEST(SpirvTranslator, EveryStageVariantPassesTheValidator) {
+  const std::string vertex =
+      "/* 0.0 */ alloc position\n"
+      "/* 0.1 */ exec\n"
+      "  max oPos, r0, r1\n"
+      "  max oPts.x_z_, r1, r1\n"
+      "/* 1.0 */ alloc interpolators\n"
+      "/* 1.1 */ exece\n"
+      "  max o0, r0, r0\n  max o1, r1, r1\n";
+  const std::string pixel =
+      "/* 0.0 */ exec\n"
+      "  kill_gt r0._, r1, c0\n"
+      "/* 0.1 */ alloc colors\n"
+      "/* 1.0 */ exece\n"
+      "  max oC0, r0, r1\n  max oC2, r1, r1\n  max oDepth.x___, r2, r2\n";
+  const std::string pixel_color_only = "/* 0.0 */ alloc colors\n/* 0.1 */ exece\n  max oC0, r0, r1\n";
+  auto v = [](uint32_t registers, uint32_t stage, uint64_t extra) {
+    return SpirvShaderTranslator::VertexModification(registers, stage) | extra;
+  };
+  auto p = [](uint32_t registers, uint64_t extra) { return SpirvShaderTranslator::PixelModification(registers) | extra; };
+  struct Case {
+    const char* name;
+    const std::string* text;
+    ShaderType type;
+    uint64_t modification;
+  };
+  const Case cases[] = {
+      {"vertex_clip_planes", &vertex, ShaderType::kVertex, v(4, 0, 0x3 | 6u << 25)},
+      {"vertex_cull_planes_and_kill", &vertex, ShaderType::kVertex, v(4, 0, 0x3 | 3u << 25 | 1u << 28 | 1u << 29)},
+      {"vertex_kill_as_w", &vertex, ShaderType::kVertex, v(4, 0, 0x3 | 1u << 16)},
+      {"point_sprite_corners", &vertex, ShaderType::kVertex, v(4, 9, 0x3 | 1u << 16 | 2u << 25 | 3ull << 30)},
+      {"point_sprite_cull_corners", &vertex, ShaderType::kVertex, v(4, 9, 0x1 | 2u << 25 | 1u << 28 | 3ull << 30)},
+      {"tessellation_isolines", &vertex, ShaderType::kVertex, v(4, 1, 0x3)},
+      {"tessellation_triangles", &vertex, ShaderType::kVertex, v(4, 3, 0x3 | 1ull << 36)},
+      {"tessellation_triangle_patches", &vertex, ShaderType::kVertex, v(4, 4, 0x3)},
+      {"tessellation_quads", &vertex, ShaderType::kVertex, v(4, 5, 0x3)},
+      {"tessellation_quad_patches", &vertex, ShaderType::kVertex, v(1, 6, 0x3)},
+      {"pixel_param_gen", &pixel, ShaderType::kPixel, p(4, 0x5 | 1ull << 20 | 1ull << 40 | 3ull << 41)},
+      {"pixel_point_param_gen", &pixel, ShaderType::kPixel, p(4, 0x1 | 1ull << 40 | 2ull << 41 | 1ull << 45)},
+      {"pixel_depth_truncated", &pixel_color_only, ShaderType::kPixel, p(2, 0x1 | 2ull << 46)},
+      {"pixel_depth_rounded", &pixel, ShaderType::kPixel, p(2, 0x1 | 3ull << 46)},
+      {"pixel_early_depth", &pixel_color_only, ShaderType::kPixel, p(2, 0x1 | 1ull << 46)},
+      {"pixel_early_depth_killing", &pixel, ShaderType::kPixel, p(2, 0x1 | 1ull << 46)},
+  };
+  for (const Case& c : cases) ExpectValidForEveryFeatureSet(c.name, *c.text, c.type, c.modification);
+}
+
+TEST(SpirvTranslator, InterpolatorsTakeConsecutiveLocations) {
+  // Interpolators 0 and 5, the second sampled at the centroid (bit 16 + 5).
+  const uint64_t modification = SpirvShaderTranslator::PixelModification(6) | 0x21 | 1ull << 21;
+  const TranslatedShader pixel = Translate("/* 0.0 */ alloc colors\n/* 0.1 */ exece\n  max oC0, r5, r0\n",
+                                           ShaderType::kPixel, modification);
+  const std::string text = Disassemble(pixel.words);
+  EXPECT_NE(text.find("OpDecorate %xe_in_interpolator_0 Location 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("OpDecorate %xe_in_interpolator_5 Location 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("OpDecorate %xe_in_interpolator_5 Centroid"), std::string::npos) << text;
+  EXPECT_EQ(text.find("OpDecorate %xe_in_interpolator_0 Centroid"), std::string::npos) << text;
+
+  const TranslatedShader vertex = Translate("/* 0.0 */ alloc interpolators\n/* 0.1 */ exece\n  max o5, r0, r0\n",
+                                            ShaderType::kVertex, SpirvShaderTranslator::VertexModification(2, 0) | 0x21);
+  const std::string vertex_text = Disassemble(vertex.words);
+  EXPECT_NE(vertex_text.find("OpDecorate %xe_out_interpolator_5 Location 1"), std::string::npos) << vertex_text;
+}
+
+TEST(SpirvTranslator, EarlyDepthHintKeepsEarlyTestsForPlainColorShaders) {
+  const std::string color_only = "/* 0.0 */ alloc colors\n/* 0.1 */ exece\n  max oC0, r0, r1\n";
+  const std::string killing = "/* 0.0 */ exec\n  kill_gt r0._, r1, c0\n/* 0.1 */ alloc colors\n/* 1.0 */ exece\n  max oC0, r0, r1\n";
+  const uint64_t early = SpirvShaderTranslator::PixelModification(2) | 1ull << 46;
+  const Features features = Features::Everything();
+  const std::string plain = Disassemble(Translate(color_only, ShaderType::kPixel, early, features).words);
+  EXPECT_NE(plain.find("OpExecutionMode %main EarlyFragmentTests"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("gl_SampleMask"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("gl_FragCoord"), std::string::npos) << plain;
+  const std::string kills = Disassemble(Translate(killing, ShaderType::kPixel, early, features).words);
+  EXPECT_EQ(kills.find("EarlyFragmentTests"), std::string::npos) << kills;
+  EXPECT_NE(kills.find("gl_SampleMask"), std::string::npos) << kills;
+  // Converted depth without shader depth runs per sample and never increases depth in mode 2.
+  const std::string converted = Disassemble(
+      Translate(color_only, ShaderType::kPixel, SpirvShaderTranslator::PixelModification(2) | 2ull << 46, features).words);
+  EXPECT_NE(converted.find("OpExecutionMode %main DepthLess"), std::string::npos) << converted;
+  EXPECT_NE(converted.find("BuiltIn SampleId"), std::string::npos) << converted;
+}
 
 TEST(SpirvTranslator, SystemConstantsMatchTheRendererLayout) {
   const auto& offsets = SpirvShaderTranslator::SystemConstantOffsets();

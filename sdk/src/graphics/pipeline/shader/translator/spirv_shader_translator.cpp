@@ -93,6 +93,13 @@ void SpirvShaderTranslator::ResetState() {
   interface_.clear();
   main_ = nullptr;
   input_vertex_index_ = output_per_vertex_ = 0;
+  input_tess_coord_ = input_primitive_id_ = input_patch_indices_ = 0;
+  output_point_size_ = output_point_coordinates_ = 0;
+  clip_distance_member_ = cull_distance_member_ = -1;
+  clip_distance_count_ = cull_distance_count_ = 0;
+  var_point_size_edge_flag_kill_vertex_ = 0;
+  input_frag_coord_ = input_front_facing_ = input_sample_id_ = input_point_coordinates_ = 0;
+  output_frag_depth_ = output_sample_mask_ = 0;
   output_interpolators_ = {};
   input_interpolators_ = {};
   output_colors_ = {};
@@ -259,97 +266,6 @@ void SpirvShaderTranslator::DeclareMainVariables() {
   }
 }
 
-void SpirvShaderTranslator::DeclareVertexInterface() {
-  SpirvBuilder& b = *builder_;
-  input_vertex_index_ = b.createVariable(spv::NoPrecision, spv::StorageClassInput, type_int_, "gl_VertexIndex");
-  b.addDecoration(input_vertex_index_, spv::DecorationBuiltIn, spv::BuiltInVertexIndex);
-  AddToInterface(input_vertex_index_);
-  const spv::Id per_vertex = b.makeStructType({type_float_[3]}, "gl_PerVertex");
-  b.addMemberName(per_vertex, 0, "gl_Position");
-  b.addMemberDecoration(per_vertex, 0, spv::DecorationBuiltIn, spv::BuiltInPosition);
-  b.addDecoration(per_vertex, spv::DecorationBlock);
-  output_per_vertex_ = b.createVariable(spv::NoPrecision, spv::StorageClassOutput, per_vertex, "");
-  AddToInterface(output_per_vertex_);
-  const uint32_t interpolators = uint32_t(modification()) & 0xFFFF;
-  for (uint32_t i = 0; i < 16; ++i) {
-    if (!(interpolators >> i & 1)) continue;
-    const std::string name = "xe_out_interpolator_" + std::to_string(i);
-    output_interpolators_[i] = b.createVariable(spv::NoPrecision, spv::StorageClassOutput, type_float_[3], name.c_str());
-    b.addDecoration(output_interpolators_[i], spv::DecorationLocation, int(i));
-    AddToInterface(output_interpolators_[i]);
-  }
-}
-
-void SpirvShaderTranslator::DeclarePixelInterface() {
-  SpirvBuilder& b = *builder_;
-  const uint64_t word = modification();
-  for (uint32_t i = 0; i < 16; ++i) {
-    if (!(word >> i & 1)) continue;
-    const std::string name = "xe_in_interpolator_" + std::to_string(i);
-    input_interpolators_[i] = b.createVariable(spv::NoPrecision, spv::StorageClassInput, type_float_[3], name.c_str());
-    b.addDecoration(input_interpolators_[i], spv::DecorationLocation, int(i));
-    if (word >> (16 + i) & 1) b.addDecoration(input_interpolators_[i], spv::DecorationCentroid);
-    AddToInterface(input_interpolators_[i]);
-  }
-  const uint32_t colors = current_shader().analysis().color_targets_written;
-  for (uint32_t i = 0; i < 4; ++i) {
-    if (!(colors >> i & 1)) continue;
-    const std::string name = "xe_out_fragment_data_" + std::to_string(i);
-    output_colors_[i] = b.createVariable(spv::NoPrecision, spv::StorageClassOutput, type_float_[3], name.c_str());
-    b.addDecoration(output_colors_[i], spv::DecorationLocation, int(i));
-    AddToInterface(output_colors_[i]);
-  }
-}
-
-void SpirvShaderTranslator::BeginVertexMain() {
-  SpirvBuilder& b = *builder_;
-  if (var_registers_) b.createStore(b.makeNullConstant(b.getContainedTypeId(b.getTypeId(var_registers_))), var_registers_);
-  for (spv::Id output : output_interpolators_) {
-    if (output) b.createStore(const_float_0_[3], output);
-  }
-  if (register_count() == 0) return;
-  // The console hands the shader its vertex index in r0.x; the host's index may need the guest's
-  // 32-bit index data read here, and every index is byte-swapped as the guest stored it.
-  const spv::Id host_index = b.createUnaryOp(spv::OpBitcast, type_uint_, b.createLoad(input_vertex_index_, spv::NoPrecision));
-  const spv::Id closing = b.createLoad(SystemConstantPointer(kSystemConstantLineLoopClosingIndex, type_uint_), spv::NoPrecision);
-  spv::Id index = b.createTriOp(spv::OpSelect, type_uint_, b.createBinOp(spv::OpINotEqual, type_bool_, host_index, closing),
-                                host_index, const_uint_0_);
-  if (!features_.full_32bit_indices) {
-    const spv::Id self_fetch = b.createBinOp(spv::OpINotEqual, type_bool_,
-                                             b.createBinOp(spv::OpBitwiseAnd, type_uint_, system_flags_, b.makeUintConstant(1)),
-                                             const_uint_0_);
-    SpirvBuilder::IfBuilder fetch(self_fetch, spv::SelectionControlDontFlattenMask, b);
-    const spv::Id base =
-        b.createLoad(SystemConstantPointer(kSystemConstantVertexIndexLoadAddress, type_uint_), spv::NoPrecision);
-    const spv::Id address = b.createBinOp(spv::OpIAdd, type_uint_,
-                                          b.createBinOp(spv::OpShiftRightLogical, type_uint_, base, b.makeUintConstant(2)), index);
-    const spv::Id fetched = LoadSharedMemoryWord(address);
-    fetch.EndIf();
-    index = fetch.MergePhi(fetched, index);
-  }
-  index = EndianSwap32(index, b.createLoad(SystemConstantPointer(kSystemConstantVertexIndexEndian, type_uint_), spv::NoPrecision));
-  const spv::Id base_index = b.createUnaryOp(
-      spv::OpBitcast, type_uint_, b.createLoad(SystemConstantPointer(kSystemConstantVertexBaseIndex, type_int_), spv::NoPrecision));
-  index = b.createBinOp(spv::OpBitwiseAnd, type_uint_, b.createBinOp(spv::OpIAdd, type_uint_, index, base_index),
-                        b.makeUintConstant(0xFFFFFF));
-  index = Glsl(type_uint_, GLSLstd450UClamp, index,
-               b.createLoad(SystemConstantPointer(kSystemConstantVertexIndexMin, type_uint_), spv::NoPrecision),
-               b.createLoad(SystemConstantPointer(kSystemConstantVertexIndexMax, type_uint_), spv::NoPrecision));
-  const spv::Id value = b.createUnaryOp(spv::OpConvertUToF, type_float_[0], index);
-  const spv::Id r0x = b.CreateAccessChain(spv::StorageClassFunction, var_registers_, {const_int_0_, const_int_0_});
-  b.createStore(value, r0x);
-}
-
-void SpirvShaderTranslator::BeginPixelMain() {
-  SpirvBuilder& b = *builder_;
-  if (var_registers_) b.createStore(b.makeNullConstant(b.getContainedTypeId(b.getTypeId(var_registers_))), var_registers_);
-  for (uint32_t i = 0; i < 16 && i < register_count(); ++i) {
-    if (!input_interpolators_[i]) continue;
-    const spv::Id value = b.createLoad(input_interpolators_[i], spv::NoPrecision);
-    b.createStore(value, b.CreateAccessChain(spv::StorageClassFunction, var_registers_, {b.makeIntConstant(int(i))}));
-  }
-}
-
 spv::Id SpirvShaderTranslator::SystemConstantPointer(uint32_t member, spv::Id type) {
   (void)type;  // the member's own type; kept at call sites to say what is read
   return builder_->CreateAccessChain(spv::StorageClassUniform, system_constants_, {builder_->makeIntConstant(int(member))});
@@ -359,7 +275,8 @@ void SpirvShaderTranslator::BeginModule() {
   builder_ = std::make_unique<SpirvBuilder>(features_.spirv_version, kGeneratorVersion, nullptr);
   SpirvBuilder& b = *builder_;
   b.setMemoryModel(spv::AddressingModelLogical, spv::MemoryModelGLSL450);
-  b.addCapability(spv::CapabilityShader);
+  const bool tessellation = !is_pixel_shader() && host_vertex_stage() >= 1 && host_vertex_stage() <= 6;
+  b.addCapability(tessellation ? spv::CapabilityTessellation : spv::CapabilityShader);
   const bool float_controls =
       features_.signed_zero_inf_nan_preserve || features_.denorm_flush_to_zero || features_.rounding_mode_rte;
   if (features_.spirv_version < 0x10400 && float_controls) b.addExtension("SPV_KHR_float_controls");

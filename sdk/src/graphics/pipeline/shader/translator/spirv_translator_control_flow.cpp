@@ -306,13 +306,27 @@ std::vector<uint8_t> SpirvShaderTranslator::FinishModule() {
   b.createBranch(loop_header_);
   b.AppendBlock(loop_end_);
   b.setBuildPoint(loop_end_);
+  if (is_pixel_shader()) {
+    EmitPixelShaderEpilogue();
+  } else {
+    FinishVertexMain();
+  }
   b.makeReturn(true);
   b.leaveFunction();
 
   spv::Instruction* entry_point = nullptr;
+  const uint32_t stage = host_vertex_stage();
   if (is_pixel_shader()) {
     entry_point = b.addEntryPoint(spv::ExecutionModelFragment, main_, "main");
-    b.addExecutionMode(main_, spv::ExecutionModeOriginUpperLeft);
+    AddPixelExecutionModes();
+  } else if (stage >= 1 && stage <= 6) {
+    entry_point = b.addEntryPoint(spv::ExecutionModelTessellationEvaluation, main_, "main");
+    b.addExecutionMode(main_, stage <= 2 ? spv::ExecutionModeIsolines
+                              : stage <= 4 ? spv::ExecutionModeTriangles
+                                           : spv::ExecutionModeQuads);
+    b.addExecutionMode(main_, (modification() >> 36 & 3) ? spv::ExecutionModeSpacingFractionalEven
+                                                          : spv::ExecutionModeSpacingEqual);
+    b.addExecutionMode(main_, spv::ExecutionModeVertexOrderCw);
   } else {
     entry_point = b.addEntryPoint(spv::ExecutionModelVertex, main_, "main");
   }

@@ -112,7 +112,7 @@ void SpirvShaderTranslator::StoreInstructionResult(const InstructionResult& resu
   if (used == 0) return;
   SpirvBuilder& b = *builder_;
   spv::Id target = spv::NoResult;
-  uint32_t target_components = 4;
+  const uint32_t target_components = ResultTargetComponentCount(result.target);
   switch (result.target) {
     case ResultTarget::kRegister:
       if (var_registers_) {
@@ -126,11 +126,17 @@ void SpirvShaderTranslator::StoreInstructionResult(const InstructionResult& resu
     case ResultTarget::kPosition:
       if (output_per_vertex_) target = b.CreateAccessChain(spv::StorageClassOutput, output_per_vertex_, {const_int_0_});
       break;
+    case ResultTarget::kPointSize:
+      target = var_point_size_edge_flag_kill_vertex_;
+      break;
     case ResultTarget::kColor:
       if (result.index < 4) target = output_colors_[result.index];
       break;
+    case ResultTarget::kDepth:
+      target = output_frag_depth_;
+      break;
     default:
-      break;  // the point size, depth and memory export outputs are not declared by this translator
+      break;  // memory export is not translated
   }
   if (target == spv::NoResult) return;
   EnsureOpenBlock();
@@ -140,7 +146,7 @@ void SpirvShaderTranslator::StoreInstructionResult(const InstructionResult& resu
   for (uint32_t i = 0; i < target_components; ++i) {
     if ((used >> i & 1) && result.components[i] < 4) referenced |= 1u << result.components[i];
   }
-  if (value != spv::NoResult && referenced != 0 && result.is_clamped) {
+  if (value != spv::NoResult && referenced != 0 && (result.is_clamped || result.target == ResultTarget::kDepth)) {
     const uint32_t width = uint32_t(b.getNumComponents(value));
     value = Glsl(FloatType(width), GLSLstd450NClamp, value, const_float_0_[width - 1], const_float_1_[width - 1]);
   }
@@ -158,8 +164,22 @@ void SpirvShaderTranslator::StoreInstructionResult(const InstructionResult& resu
       channels[i] = b.createCompositeExtract(value, type_float_[0], position);
     }
   }
+  if (result.target == ResultTarget::kPointSize && (used & 1)) {
+    // The point size stays within the draw's limits, compared as the floats' signed bit patterns.
+    auto bits = [&](spv::Id value) { return b.createUnaryOp(spv::OpBitcast, type_int_, value); };
+    auto limit = [&](uint32_t member) {
+      return bits(b.createLoad(SystemConstantPointer(member, type_float_[0]), spv::NoPrecision));
+    };
+    const spv::Id clamped =
+        Glsl(type_int_, GLSLstd450SMin,
+             Glsl(type_int_, GLSLstd450SMax, bits(channels[0]), limit(kSystemConstantPointVertexDiameterMin)),
+             limit(kSystemConstantPointVertexDiameterMax));
+    channels[0] = b.createUnaryOp(spv::OpBitcast, type_float_[0], clamped);
+  }
   spv::Id stored;
-  if (used == (1u << target_components) - 1) {
+  if (target_components == 1) {
+    stored = channels[0];
+  } else if (used == (1u << target_components) - 1) {
     stored = b.createCompositeConstruct(FloatType(target_components), {channels.begin(), channels.begin() + target_components});
   } else {
     stored = b.createLoad(target, spv::NoPrecision);

@@ -262,7 +262,7 @@ void SpirvShaderTranslator::ProcessTextureFetchInstruction(const ParsedTextureFe
   std::array<spv::Id, 2> scale = {}, inverse_scale = {};
   if (features_.dynamic_resolution_scale) {
     const spv::Id factors = b.createLoad(
-        b.CreateAccessChain(spv::StorageClassUniform, system_constants_, {b.makeIntConstant(36)}), spv::NoPrecision);
+        b.CreateAccessChain(spv::StorageClassUniform, system_constants_, {b.makeIntConstant(int(kSystemConstantTextureResolutionScale))}), spv::NoPrecision);
     for (uint32_t i = 0; i < 2; ++i) {
       scale[i] = b.createCompositeExtract(factors, f, i);
       inverse_scale[i] = b.createCompositeExtract(factors, f, 2 + i);
@@ -276,7 +276,7 @@ void SpirvShaderTranslator::ProcessTextureFetchInstruction(const ParsedTextureFe
   }
   if (scale[0]) {
     const spv::Id mask = b.createLoad(
-        b.CreateAccessChain(spv::StorageClassUniform, system_constants_, {b.makeIntConstant(16)}), spv::NoPrecision);
+        b.CreateAccessChain(spv::StorageClassUniform, system_constants_, {b.makeIntConstant(int(kSystemConstantTexturesResolutionScaled))}), spv::NoPrecision);
     scaled = nonzero(b.createBinOp(spv::OpBitwiseAnd, type_uint_, mask, b.makeUintConstant(1u << fetch_constant)));
     for (uint32_t i = 0; i < 2; ++i) {
       if (offsets[i] != 0.0f) offset_values[i] = select(scaled, fmul(offset_values[i], inverse_scale[i]), offset_values[i]);
@@ -421,7 +421,7 @@ void SpirvShaderTranslator::ProcessTextureFetchInstruction(const ParsedTextureFe
 
   const spv::Id signs = b.createBinOp(
       spv::OpBitwiseAnd, type_uint_,
-      b.createBinOp(spv::OpShiftRightLogical, type_uint_, LoadSystemConstantArrayWord(17, fetch_constant >> 2),
+      b.createBinOp(spv::OpShiftRightLogical, type_uint_, LoadSystemConstantArrayWord(kSystemConstantTextureSwizzledSigns, fetch_constant >> 2),
                     b.makeUintConstant((fetch_constant & 3) * 8)),
       b.makeUintConstant(0xFF));
 
@@ -545,7 +545,7 @@ void SpirvShaderTranslator::ProcessTextureFetchInstruction(const ParsedTextureFe
   const bool host_swizzle = features_.device_flag_2;
   const spv::Id swizzles = host_swizzle ? spv::NoResult
                                         : b.createBinOp(spv::OpShiftRightLogical, type_uint_,
-                                                        LoadSystemConstantArrayWord(18, fetch_constant >> 1),
+                                                        LoadSystemConstantArrayWord(kSystemConstantTextureSwizzles, fetch_constant >> 1),
                                                         b.makeUintConstant((fetch_constant & 1) * 12));
   const spv::Id exponent_factor =
       Glsl(f, GLSLstd450Ldexp, const_float_1_[0], sfield(word(3), 13, 6));
