@@ -92,6 +92,8 @@ bool LoadConfig(const std::string& path);
 
 // The value as text, or nullopt for an unknown flag.
 std::optional<std::string> Query(std::string_view name);
+// The value as text, empty for an unknown flag.
+inline std::string GetFlagByName(std::string_view name) { return Query(name).value_or(std::string()); }
 bool QueryBool(std::string_view name, bool fallback = false);
 int32_t QueryInt32(std::string_view name, int32_t fallback = 0);
 std::string QueryText(std::string_view name);

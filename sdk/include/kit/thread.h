@@ -19,6 +19,10 @@ class global_critical_region {
   }
 };
 
+// Names the calling host thread for debuggers and crash reports (the system keeps at most 15
+// bytes of it).
+void set_current_thread_name(const char* name);
+
 // The interrupt-disable depth: raised by the translated mtmsrd that clears the external-interrupt
 // bit, lowered by the one that sets it, read by the translated mfmsr. The region's mutex is held
 // while the depth is above zero, by the thread that raised it.

@@ -45,6 +45,11 @@ const cvar::FlagRegistrar cache_min_indices_flag(cvar::Int32Flag(
 bool half_pixel_offset = true;
 const cvar::FlagRegistrar half_pixel_offset_flag(cvar::BoolFlag(
     "half_pixel_offset", "GPU", "Apply the console's half-pixel offset to viewports", half_pixel_offset));
+bool resolve_resolution_scale_fill_half_pixel_offset = true;
+const cvar::FlagRegistrar resolve_fill_half_pixel_flag(cvar::BoolFlag(
+    "resolve_resolution_scale_fill_half_pixel_offset", "GPU",
+    "Let resolves at a draw resolution scale fill the pixels that the half-pixel offset leaves out",
+    resolve_resolution_scale_fill_half_pixel_offset));
 
 // The texture cache's limits and the draw resolution scale.
 int32_t texture_cache_memory_limit_render_to_texture = 24;

@@ -12,6 +12,8 @@ namespace kit::graphics {
 
 // Endian swap modes of guest index data: 0 none, 1 bytes swapped within each 16-bit half, 2 all
 // four bytes reversed, 3 the two 16-bit halves exchanged.
+// A raw 32-bit word (as it lies in guest memory, loaded in host order) swapped by an endian mode.
+uint32_t GuestEndianSwap32(uint32_t raw, uint32_t endian);
 // The bytes of a raw 32-bit word that hold the 24-bit index, by endian mode.
 constexpr uint32_t ResetIndexMask32(uint32_t endian) {
   constexpr uint32_t kMasks[] = {0x00FFFFFF, 0xFF00FFFF, 0xFFFFFF00, 0xFFFF00FF};

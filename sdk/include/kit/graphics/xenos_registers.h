@@ -1,6 +1,7 @@
 #pragma once
 // Register numbers of the console GPU that the kit's helpers read: one 32-bit value per
-// register in the register file, indexed by these numbers.
+// register in the register file, indexed by these numbers. They follow the console GPU's table
+// of register names (the same table the draw verifier prints names from).
 
 #include <cstdint>
 
@@ -35,15 +36,22 @@ inline constexpr uint32_t kVgtDrawInitiator = 0x21FC;
 inline constexpr uint32_t kRbDepthcontrol = 0x2200;
 inline constexpr uint32_t kRbBlendcontrol0 = 0x2201;
 inline constexpr uint32_t kRbColorcontrol = 0x2202;
-inline constexpr uint32_t kVgtHosCntl = 0x2203;
 inline constexpr uint32_t kPaClClipCntl = 0x2204;
 inline constexpr uint32_t kPaSuScModeCntl = 0x2205;
 inline constexpr uint32_t kPaClVteCntl = 0x2206;
 inline constexpr uint32_t kRbModecontrol = 0x2208;
 inline constexpr uint32_t kVgtOutputPathCntl = 0x2284;
+inline constexpr uint32_t kVgtHosCntl = 0x2285;
 inline constexpr uint32_t kPaSuVtxCntl = 0x2302;
 inline constexpr uint32_t kSqVsConst = 0x2307;
 inline constexpr uint32_t kSqPsConst = 0x2308;
+inline constexpr uint32_t kRbCopyControl = 0x2318;
+inline constexpr uint32_t kRbCopyDestBase = 0x2319;
+inline constexpr uint32_t kRbCopyDestPitch = 0x231A;
+inline constexpr uint32_t kRbCopyDestInfo = 0x231B;
+inline constexpr uint32_t kRbDepthClear = 0x231D;
+inline constexpr uint32_t kRbColorClear = 0x231E;
+inline constexpr uint32_t kRbColorClearLo = 0x231F;
 inline constexpr uint32_t kPaSuPolyOffsetFrontScale = 0x2380;
 inline constexpr uint32_t kPaSuPolyOffsetFrontOffset = 0x2381;
 inline constexpr uint32_t kPaSuPolyOffsetBackScale = 0x2382;

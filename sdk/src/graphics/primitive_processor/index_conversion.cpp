@@ -10,15 +10,6 @@ namespace {
 uint32_t SwapBytesInHalves(uint32_t w) { return ((w >> 8) & 0x00FF00FF) | ((w << 8) & 0xFF00FF00); }
 uint32_t SwapHalves(uint32_t w) { return (w >> 16) | (w << 16); }
 
-uint32_t SwapRaw(uint32_t w, uint32_t endian) {
-  switch (endian & 3) {
-    case 1: return SwapBytesInHalves(w);
-    case 2: return __builtin_bswap32(w);
-    case 3: return SwapHalves(w);
-    default: return w;
-  }
-}
-
 template <typename Word, typename Equal>
 uint32_t Split(std::span<const Word> words, Equal is_reset, IndexConversion conversion,
                std::vector<PrimitiveRange>& ranges) {
@@ -104,6 +95,15 @@ bool CopyLineLoop(std::span<const Word> source, std::span<Word> destination) {
 
 }  // namespace
 
+uint32_t GuestEndianSwap32(uint32_t w, uint32_t endian) {
+  switch (endian & 3) {
+    case 1: return SwapBytesInHalves(w);
+    case 2: return __builtin_bswap32(w);
+    case 3: return SwapHalves(w);
+    default: return w;
+  }
+}
+
 uint32_t Index24FromRaw(uint32_t raw, uint32_t endian) {
   switch (endian & 3) {
     case 1: return SwapBytesInHalves(raw) & 0x00FFFFFF;
@@ -174,7 +174,7 @@ bool ReplaceResetIndex32(std::span<const uint32_t> source, std::span<uint32_t> d
   std::transform(source.begin(), source.end(), destination.begin(), [=](uint32_t raw) {
     const uint32_t w = raw & mask;
     if (w == reset) return 0xFFFFFFFFu;
-    return swap ? SwapRaw(w, endian) : w;
+    return swap ? GuestEndianSwap32(w, endian) : w;
   });
   return true;
 }

@@ -15,7 +15,6 @@
 namespace kit::graphics {
 namespace {
 
-constexpr char kReportRequest[] = " Report the game to the port's developers.";
 constexpr uint64_t kNone = ~uint64_t(0);
 
 constexpr uint32_t kPointSpriteStrips = 65535;

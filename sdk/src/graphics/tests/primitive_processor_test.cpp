@@ -189,6 +189,21 @@ TEST_F(PrimitiveProcessorTest, UnsupportedTypesAndSourcesFail) {
   EXPECT_EQ(result.host_vs_type, HostVsType::kTessellatedTrianglePatch);
 }
 
+TEST_F(PrimitiveProcessorTest, TessellationModeComesFromVgtHosCntl) {
+  InitConvertingEverything();
+  kit::testing::LogCapture log("gpu");
+  registers[0x2284] = 1;  // VGT_OUTPUT_PATH_CNTL: tessellation
+  registers[0x2285] = 1;  // VGT_HOS_CNTL: continuous
+  Draw(PrimitiveType::kTriangleList, 3, 2);
+  registers[reg::kVgtDrawInitiator] |= 1u << 8;
+  ASSERT_TRUE(primitives->Process(result));
+  EXPECT_EQ(result.host_vs_type, HostVsType::kTessellatedTriangleList);
+  EXPECT_EQ(result.tessellation_mode, 1u);
+  registers[0x2285] = 2;  // adaptive: not for triangle lists
+  EXPECT_FALSE(primitives->Process(result));
+  EXPECT_TRUE(log.Contains("Unsupported tessellation mode 2 for primitive type 4."));
+}
+
 TEST_F(PrimitiveProcessorTest, IndexBufferBoundsAndClamping) {
   InitConvertingEverything();
   kit::testing::LogCapture log("gpu");

@@ -268,7 +268,7 @@ void AddMemExportRanges(RegisterFile regs, const Shader& shader, std::vector<Mem
     }
     if (format.code == 8 || format.code == 9 || format.code == 14) {
       KIT_LOG(GpuLogger(), spdlog::level::warn,
-              "Memexport done to an unresearched format {}. Report the game to the port's developers.", format.name);
+              "Memexport done to an unresearched format {}.{}", format.name, kReportRequest);
     }
     const uint64_t size = uint64_t(Bits(words[3], 0, 23)) * format.bits_per_pixel / 8;
     const MemExportRange range{Bits(words[0], 0, 30), uint32_t(std::min<uint64_t>(size, 0xFFFFFFFF))};
