@@ -24,6 +24,17 @@ inline constexpr uint32_t kFastTableBase = 0x83020000;
 // Adds a translated function to the process-wide registry (static initialisation).
 void RegisterFunction(uint32_t guest, PPCFunc* host, const char* name);
 
+// A translated function as it registered itself.
+struct RegisteredFunction {
+  uint32_t guest;
+  PPCFunc* host;
+  const char* name;
+};
+
+// Every registered function, sorted by guest address (registrations at one address stay in the
+// order they were made).
+std::vector<RegisteredFunction> RegisteredFunctions();
+
 // The registered functions as a guest function table: sorted, ended by {0, nullptr}.
 // Two registrations at one address stop the program, naming both.
 const std::vector<PPCFuncMapping>& RegisteredFunctionTable();

@@ -20,16 +20,10 @@ constinit uint32_t code_words = 0;
 
 namespace {
 
-struct Registration {
-  uint32_t guest;
-  PPCFunc* host;
-  const char* name;
-};
-
 // Filled during static initialisation, before main: no lock is needed while it grows,
 // and it is read-only afterwards.
-std::vector<Registration>& Registrations() {
-  static auto* r = new std::vector<Registration>();
+std::vector<RegisteredFunction>& Registrations() {
+  static auto* r = new std::vector<RegisteredFunction>();
   return *r;
 }
 
@@ -68,11 +62,16 @@ void RegisterFunction(uint32_t guest, PPCFunc* host, const char* name) {
   Registrations().push_back({guest, host, name});
 }
 
+std::vector<RegisteredFunction> RegisteredFunctions() {
+  std::vector<RegisteredFunction> sorted = Registrations();
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const RegisteredFunction& a, const RegisteredFunction& b) { return a.guest < b.guest; });
+  return sorted;
+}
+
 const std::vector<PPCFuncMapping>& RegisteredFunctionTable() {
   static const std::vector<PPCFuncMapping> table = [] {
-    std::vector<Registration> sorted = Registrations();
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Registration& a, const Registration& b) { return a.guest < b.guest; });
+    const std::vector<RegisteredFunction> sorted = RegisteredFunctions();
     std::vector<PPCFuncMapping> out;
     out.reserve(sorted.size() + 1);
     for (size_t i = 0; i < sorted.size(); ++i) {
@@ -92,7 +91,7 @@ const std::vector<PPCFuncMapping>& RegisteredFunctionTable() {
 }
 
 std::string FunctionName(uint32_t guest) {
-  for (const Registration& r : Registrations()) {
+  for (const RegisteredFunction& r : Registrations()) {
     if (r.guest == guest) return r.name;
   }
   return {};

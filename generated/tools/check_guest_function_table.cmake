@@ -1,0 +1,30 @@
+# Runs guest_function_table and checks its output: every line is "XXXXXXXX name", the lines
+# are sorted by address, and a few functions of the game's code stand where they belong.
+# Usage: cmake -DPROGRAM=<path> -P check_guest_function_table.cmake
+execute_process(COMMAND ${PROGRAM} OUTPUT_VARIABLE output RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "guest_function_table failed: ${result}")
+endif()
+
+string(REPLACE "\n" ";" lines "${output}")
+set(previous "")
+foreach(line IN LISTS lines)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  if(NOT line MATCHES "^([0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]) [^ ]")
+    message(FATAL_ERROR "not an 'address name' line: '${line}'")
+  endif()
+  set(address ${CMAKE_MATCH_1})
+  if(NOT previous STREQUAL "" AND address STRLESS previous)
+    message(FATAL_ERROR "out of order: ${address} after ${previous}")
+  endif()
+  set(previous ${address})
+endforeach()
+
+foreach(expected "82309588 String::Length" "82335C38 Heap::Alloc" "82335DC8 Heap::Free")
+  string(FIND "\n${output}" "\n${expected}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "missing line: '${expected}'")
+  endif()
+endforeach()
