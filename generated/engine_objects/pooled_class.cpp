@@ -17,7 +17,7 @@ void PooledClassFunction(kit::PPCContext& ctx, uint8_t* base, const PooledClass&
     // Marked created only with a pool, so that a failed creation is tried again and no later
     // call takes guest address 8 for a pool.
     if (pool != 0) {
-      kit::Call(ctx, base, RegisteredChunkPool::Init_address, pool, pooled.elements_per_chunk);
+      kit::Call(ctx, base, ChunkPool::Init_address, pool, pooled.elements_per_chunk);
       pooled.pool.Set(base, pool);
       pooled.guard.Set(base, guard | 1);
     }

@@ -18,6 +18,10 @@ struct ChunkPool {
   static constexpr uint32_t kEntrySize = 8;
   static constexpr uint32_t kEntryFree = 0;
   static constexpr uint32_t kEntryChunk = 4;
+
+  // (pool object, elements per chunk): sets up the pool at +8 of a RegisteredChunkPool and
+  // enters the object in the heap's list of pools.
+  KIT_GUEST_METHOD(Init, 0x82307D08);
 };
 
 // A pool object registered in the heap's pool list: two list links, then the pool.
@@ -25,9 +29,6 @@ struct RegisteredChunkPool {
   static constexpr uint32_t kLinks = 0;
   static constexpr uint32_t kPool = 8;
   static constexpr uint32_t kSize = 28;
-
-  // ChunkPool::Init: (pool object, elements per chunk) sets up the pool and registers it.
-  KIT_GUEST_METHOD(Init, 0x82307D08);
 };
 
 struct ChunkPool32 {

@@ -79,8 +79,12 @@ void GameHeapAllocFree(benchmark::State& state) {
   for (auto _ : state) {
     const size_t slot = i % kWindow;
     kit::Call(heap.ctx, heap.base, Heap::Free_address, live[slot]);
-    live[slot] = static_cast<uint32_t>(kit::Call(heap.ctx, heap.base, Heap::Alloc_address, sizes[i % kPatternLength], 0u));
-    benchmark::DoNotOptimize(live[slot]);
+    // The result goes through a local: GCC 12 dropped the store of a call's result into the
+    // vector when DoNotOptimize took the element itself, so every block leaked, the arena
+    // filled up and the loop timed failing allocations.
+    const uint32_t pointer = kit::CallU32(heap.ctx, heap.base, Heap::Alloc_address, sizes[i % kPatternLength], 0u);
+    benchmark::DoNotOptimize(pointer);
+    live[slot] = pointer;
     ++i;
   }
   for (const uint32_t p : live) kit::Call(heap.ctx, heap.base, Heap::Free_address, p);
@@ -93,8 +97,9 @@ void HostAllocFree(benchmark::State& state) {
   for (auto _ : state) {
     const size_t slot = i % kWindow;
     std::free(live[slot]);
-    live[slot] = std::malloc(sizes[i % kPatternLength]);
-    benchmark::DoNotOptimize(live[slot]);
+    void* const pointer = std::malloc(sizes[i % kPatternLength]);
+    benchmark::DoNotOptimize(pointer);
+    live[slot] = pointer;
     ++i;
   }
   for (void* p : live) std::free(p);
