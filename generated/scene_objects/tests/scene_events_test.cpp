@@ -27,7 +27,7 @@ TEST_F(SceneEventsTest, DeactivationReachesTheChildrenFirst) {
   Append(p, a);
   Append(p, b);
   for (const uint32_t o : {p, a, b}) WriteU32(o + 84, Binding());
-  Run(SceneObject::Deactivate_address, p);
+  Run(0x82337100, p);
   EXPECT_EQ(events, (std::vector<std::string>{"event 7 a", "event 7 b", "event 7 p"}));
   for (const uint32_t o : {p, a, b}) EXPECT_EQ(State(o) & 0x4, 0x4u);
 }
@@ -38,12 +38,12 @@ TEST_F(SceneEventsTest, MarkersStopAtTheOtherMark) {
   Append(p, b);
   Append(a, a1);
   WriteU32(a + 36, State(a) | 0x2);
-  Run(SceneObject::MarkPendingDeactivate_address, p);
+  Run(0x82337360, p);
   EXPECT_EQ(State(p) & 0x4, 0x4u);
   EXPECT_EQ(State(b) & 0x4, 0x4u);
   EXPECT_EQ(State(a) & 0x4, 0u);
   EXPECT_EQ(State(a1) & 0x4, 0u);
-  Run(SceneObject::MarkPendingMove_address, p);
+  Run(0x82337268, p);
   EXPECT_EQ(State(p) & 0x2, 0u) << "a deactivated subtree is left unmarked";
 }
 
@@ -56,7 +56,7 @@ TEST_F(SceneEventsTest, RemovalOutsideTheTreeHappensAtOnceAndInsideIsQueued) {
     WriteU32(o + 4, 2);
     FakeReturning(0x82329EB8, "Scene::FindPendingLink", linked ? 1 : 0);
     Fake(0x8232CE18, "Scene::QueueDeactivate");
-    Run(RemoveFromScene_address, o);
+    Run(0x82339610, o);
     if (linked) {
       EXPECT_EQ(CallNames(), (std::vector<std::string>{"Scene::FindPendingLink", "Scene::QueueDeactivate"}));
       EXPECT_EQ(call_log()[1].r3, 0x8263F940u);
@@ -74,17 +74,17 @@ TEST_F(SceneEventsTest, ASecondBindingReplacesTheFirst) {
   const uint32_t first = Binding(), second = Binding();
   uint32_t next = first;
   Fake(0x8233F5D8, "ScriptManager::CreateBinding", [&](kit::PPCContext& c, uint8_t*) { c.r3.u64 = next; });
-  Run(SceneObject::AttachScript_address, o, 0x51000000u);
+  Run(0x82337828, o, 0x51000000u);
   next = second;
   events.clear();
   ClearCallLog();
-  Run(SceneObject::AttachScript_address, o, 0x51000000u);
+  Run(0x82337828, o, 0x51000000u);
   EXPECT_EQ(ReadU32(o + 84), second);
   EXPECT_EQ(events, std::vector<std::string>{"event 1 o"});
   EXPECT_EQ(CallCount("Heap::Free"), 1u);
   EXPECT_EQ(call_log()[0].r4, 0x51000000u);
   EXPECT_EQ(call_log()[0].r5, o);
-  Run(SceneObject::AttachScript_address, o, 0u);
+  Run(0x82337828, o, 0u);
   EXPECT_EQ(ReadU32(o + 84), 0u);
 }
 
@@ -94,7 +94,7 @@ TEST_F(SceneEventsTest, PlacementNotificationVisitsEveryChild) {
   Append(p, b);
   const uint32_t binding = Allocate(40);  // slot 3 not set
   WriteU32(a + 84, binding);
-  Run(SceneObject::NotifyChildrenScript_address, p);
+  Run(0x82336B20, p);
   EXPECT_EQ(events, (std::vector<std::string>{"placement a", "placement b"}));
 }
 

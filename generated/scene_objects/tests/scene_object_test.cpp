@@ -37,7 +37,7 @@ TEST_F(SceneObjectTest, AppendAndDetachKeepTheSiblingChainAndTheReferences) {
   uint32_t parent_during_call = 0;
   Fake(kChildGone, "child removed", [&](kit::PPCContext& ctx2, uint8_t*) { parent_during_call = ReadU32(ctx2.r4.u32 + 64); });
   WriteU32(b + 4, 2);  // the caller's own reference and the parent's
-  Run(SceneObject::Detach_address, b);
+  Run(0x823376E8, b);
   EXPECT_EQ(parent_during_call, p);
   EXPECT_EQ(ReadU32(a + 80), c);
   EXPECT_EQ(ReadU32(c + 76), a);
@@ -45,7 +45,7 @@ TEST_F(SceneObjectTest, AppendAndDetachKeepTheSiblingChainAndTheReferences) {
   EXPECT_EQ(State(b) & 0x20000, 0u);
   for (const uint32_t offset : {64u, 76u, 80u}) EXPECT_EQ(ReadU32(b + offset), 0u);
   WriteU32(a + 4, 2);
-  Run(SceneObject::Detach_address, a);
+  Run(0x823376E8, a);
   EXPECT_EQ(ReadU32(p + 68), c);
   EXPECT_EQ(ReadU32(p + 72), c);
   EXPECT_EQ(CallCount("child removed"), 2u);
@@ -63,7 +63,7 @@ TEST_F(SceneObjectTest, InsertAfterPlacesTheChild) {
     Append(p, x);
     Append(p, y);
     const std::string after = k.after;
-    Run(SceneObject::InsertChildAfter_address, p, n, after == "parent" ? p : after == "x" ? x : s);
+    Run(0x823375D8, p, n, after == "parent" ? p : after == "x" ? x : s);
     std::vector<std::string> order;
     uint32_t last = 0;
     for (uint32_t o = ReadU32(p + 68); o != 0; o = ReadU32(o + 80)) {
@@ -80,7 +80,7 @@ TEST_F(SceneObjectTest, InsertAfterPlacesTheChild) {
 TEST_F(SceneObjectTest, StateSetterTakesOnlyTheReflectedBits) {
   const uint32_t o = Make("o");
   WriteU32(o + 36, 0x1 | 0x2 | 0x4 | 0x10 | 0x40 | 0x80 | 0x10000 | 0x20000);
-  Run(SceneObject::SetStateFlags_address, o, 0x8u | 0x200u);
+  Run(0x82336608, o, 0x8u | 0x200u);
   EXPECT_EQ(State(o), 0x1u | 0x2u | 0x4u | 0x8u | 0x20000u);
 }
 
@@ -94,15 +94,15 @@ TEST_F(SceneObjectTest, SearchByHashIsDepthFirstAndSkipsDeactivatedSubtrees) {
   WriteU32(b1 + 16, 77);
   WriteU32(root + 16, 77);
   const uint32_t slot = Allocate(4);
-  Run(SceneObject::FindDescendantByHash_address, slot, root, 77u);
+  Run(0x8233A5F0, slot, root, 77u);
   EXPECT_EQ(ReadU32(slot), a1);
   EXPECT_EQ(Count(a1), 2u) << "the slot holds a reference";
   WriteU32(a + 36, State(a) | 0x4);
-  Run(SceneObject::FindDescendantByHash_address, slot, root, 77u);
+  Run(0x8233A5F0, slot, root, 77u);
   EXPECT_EQ(ReadU32(slot), b1);
-  Run(SceneObject::FindDescendantByHash_address, slot, root, 5u);
+  Run(0x8233A5F0, slot, root, 5u);
   EXPECT_EQ(ReadU32(slot), 0u);
-  Run(SceneObject::FindDescendantByHash_address, slot, b1, 77u);
+  Run(0x8233A5F0, slot, b1, 77u);
   EXPECT_EQ(ReadU32(slot), 0u) << "the object itself is no candidate";
 }
 
@@ -113,7 +113,7 @@ TEST_F(SceneObjectTest, StateChangesReachTheHandleTableMirror) {
   WriteU32(c + 32, 2);
   Append(p, c);
   EXPECT_EQ(ReadU32(table + 32 + 8), State(c));
-  Run(SceneObject::Deactivate_address, c);
+  Run(0x82337100, c);
   EXPECT_EQ(ReadU32(table + 32 + 8) & 0x4, 0x4u);
 }
 

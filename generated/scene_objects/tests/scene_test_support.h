@@ -30,7 +30,7 @@ class SceneTest : public kit::testing::GuestTest {
     std::vector<uint32_t> slots(40, 0);
     slots[0] = kGetType;
     slots[2] = kRelease;
-    slots[7] = SceneObject::Deactivate_address;
+    slots[7] = 0x82337100;  // SceneObject::Deactivate
     slots[12] = kDraw;
     slots[13] = kUpdate;
     slots[21] = kPost;
@@ -49,7 +49,7 @@ class SceneTest : public kit::testing::GuestTest {
   // A constructed scene object with the logging vtable, named for the event log.
   uint32_t Make(const std::string& name) {
     const uint32_t o = Allocate(108)  /* a scene object */;
-    Run(SceneObject::Construct_address, o);
+    Run(0x8233A540, o);
     WriteU32(o, kVtable);
     names.emplace_back(o, name);
     return o;
@@ -62,7 +62,7 @@ class SceneTest : public kit::testing::GuestTest {
   }
   uint32_t State(uint32_t o) const { return ReadU32(o + 36); }
   uint32_t Count(uint32_t o) const { return ReadU32(o + 4); }
-  void Append(uint32_t parent, uint32_t child) { Run(SceneObject::AppendChild_address, parent, child); }
+  void Append(uint32_t parent, uint32_t child) { Run(0x82337538, parent, child); }
 
   std::vector<std::string> events;
   std::vector<std::pair<uint32_t, std::string>> names;

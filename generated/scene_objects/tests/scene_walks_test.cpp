@@ -55,11 +55,11 @@ TEST_F(SceneWalksTest, BothUpdateFormsVisitInTheSameOrder) {
   SetState(root, 0x40);
   const std::vector<std::string> expected = {"update root", "update a", "update a1", "update a2", "post a", "update b",
                                              "post b"};
-  Run(SceneObject::UpdateRecursive_address, root, 1u);
+  Run(0x82336870, root, 1u);
   EXPECT_EQ(events, expected);
   events.clear();
   BuildHandles(root);
-  Run(SceneObject::UpdateByHandles_address, root, 1u);
+  Run(0x823366C0, root, 1u);
   EXPECT_EQ(events, expected);
 }
 
@@ -74,7 +74,7 @@ TEST_F(SceneWalksTest, RateFactorsMultiplyDownTheTree) {
   WriteF32(root + 44, 2.0f);
   WriteF32(a + 40, 0.5f);
   WriteF32(a1 + 40, 3.0f);
-  Run(SceneObject::UpdateRecursive_address, root, 1u);
+  Run(0x82336870, root, 1u);
   EXPECT_EQ(ReadF32(a + 44), 1.0f);
   EXPECT_EQ(ReadF32(a1 + 44), 3.0f);
 }
@@ -89,7 +89,7 @@ TEST_F(SceneWalksTest, AChainDeeperThanTheConsolesStackIsWalkedWhole) {
     if (i > 0) Append(chain[i - 1], chain[i]);
   }
   BuildHandles(chain[0]);
-  Run(SceneObject::UpdateByHandles_address, chain[0], 1u);
+  Run(0x823366C0, chain[0], 1u);
   ASSERT_EQ(events.size(), 50u);
   EXPECT_EQ(events.front(), "post n49");
   EXPECT_EQ(events.back(), "post n0");
@@ -119,7 +119,7 @@ TEST_F(SceneWalksTest, PassLightWalkSkipsInnerTestsAndRestoresTheInsideMask) {
   });
   std::vector<uint32_t> reached;
   Fake(kDraw, "draw", [&](kit::PPCContext&, uint8_t*) { reached.push_back(ReadU32(0x8267A148)); });
-  Run(SceneObject::CollectPassLightWork_address, p, 1u, 3u);
+  Run(0x82337988, p, 1u, 3u);
   EXPECT_EQ(tests, (std::vector<std::pair<std::string, uint32_t>>{{"p", 0}, {"p", 1}, {"c", 1}}));
   EXPECT_EQ(reached, (std::vector<uint32_t>{3, 3}));
   EXPECT_EQ(ReadU32(0x8267A14C), 0x100u);
@@ -137,7 +137,7 @@ TEST_F(SceneWalksTest, AnObjectOutsideEveryLightIsNeitherDrawnNorDescended) {
   WriteU16(record + 288, 0x20);
   WriteU32(p + 20, record);
   FakeReturning(0x823B1810, "ViewFrustum::TestBounds", 0);
-  Run(SceneObject::CollectPassLightWork_address, p, 1u, 1u);
+  Run(0x82337988, p, 1u, 1u);
   EXPECT_TRUE(events.empty());
 }
 

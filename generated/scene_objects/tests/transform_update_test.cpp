@@ -59,7 +59,7 @@ TEST_F(TransformUpdateTest, ParentsAreComposedBeforeTheirChildren) {
   Append(p, c);
   Append(c, g);
   WriteU32(0x82642C78, 7);
-  Run(SceneObject::UpdateSubtree_address, p);
+  Run(0x82339A48, p);
   EXPECT_EQ(Position(p), (std::vector<float>{1, 0, 0}));
   EXPECT_EQ(Position(c), (std::vector<float>{1, 2, 0}));
   EXPECT_EQ(Position(g), (std::vector<float>{1, 2, 3}));
@@ -74,14 +74,14 @@ TEST_F(TransformUpdateTest, ParentsAreComposedBeforeTheirChildren) {
 
   // Nothing changed: no world transform is redone.
   WriteU32(0x82642C78, 8);
-  Run(SceneObject::UpdateSubtree_address, p);
+  Run(0x82339A48, p);
   EXPECT_EQ(Stamp(p), 7u);
   EXPECT_EQ(Stamp(g), 7u);
 
   // A new local transform of the parent (its valid bit cleared) is passed down to every child.
   WriteF32(ReadU32(p + 20) + 64 + 48, 5.0f);
   WriteU32(pb + 328, ReadU32(pb + 328) & ~0x10000000u);
-  Run(SceneObject::UpdateSubtree_address, p);
+  Run(0x82339A48, p);
   EXPECT_EQ(Position(g), (std::vector<float>{5, 2, 3}));
   EXPECT_EQ(Stamp(g), 8u);
 }
@@ -93,7 +93,7 @@ TEST_F(TransformUpdateTest, AnObjectWithoutTheMaskBitIsSkippedWithItsSubtree) {
   Append(p, c);
   Append(c, g);
   WriteU32(c + 8, 0);
-  Run(SceneObject::UpdateSubtree_address, p);
+  Run(0x82339A48, p);
   EXPECT_EQ(Position(c), (std::vector<float>{0, 0, 0}));
   EXPECT_EQ(Position(g), (std::vector<float>{0, 0, 0}));
 }
@@ -105,7 +105,7 @@ TEST_F(TransformUpdateTest, PointSizedBoundsGiveTheHalfSizeBoxAroundTheLocalPosi
   const uint32_t cb = ReadU32(c + 20);
   WriteU32(cb + 328, 0x01000000);
   WriteFloats(cb + 176, {9, 9, 9, 9});
-  const uint32_t result = static_cast<uint32_t>(Run(SceneObject::UpdateSubtree_address, p));
+  const uint32_t result = static_cast<uint32_t>(Run(0x82339A48, p));
   EXPECT_EQ(result & 0x08000000, 0x08000000u);
   EXPECT_EQ(ReadF32(cb + 128), 1.875f);
   EXPECT_EQ(ReadF32(cb + 144), 2.125f);

@@ -91,7 +91,7 @@ class ScriptManagerTest : public kit::testing::GuestTest {
     const uint32_t text = Allocate(32);
     WriteCString(text, name);
     const uint32_t out = Allocate(8);
-    EXPECT_EQ(Run(ScriptManager::GetGlobalNumber_address, kManager, text, out), 1u) << name;
+    EXPECT_EQ(Run(0x8233E770, kManager, text, out), 1u) << name;
     return kit::LoadF64(base, out);
   }
 
@@ -177,10 +177,10 @@ TEST_F(ScriptManagerTest, ScriptsMakeObjectsCallMethodsAndUsePropertiesOnTheGame
   const uint32_t used_with_lists = Used();
   // Registering the class's methods empties list B, which gives its chunk back.
   const uint32_t list_b_chunk = static_cast<uint32_t>(Run(Heap::GetBlockSize_address, ReadU32(kListB))) + 16;
-  ASSERT_EQ(Run(ScriptManager::Initialise_address, kManager), 1u);
+  ASSERT_EQ(Run(0x82340008, kManager), 1u);
   ASSERT_NE(State(), 0u);
   EXPECT_GT(Used(), used_with_lists) << "the state lives in the game heap";
-  Run(ScriptManager::RegisterClassChain_address, kManager, kLampInfo);
+  Run(0x823400A8, kManager, kLampInfo);
 
   EXPECT_EQ(RunChunk("local l = CreateLamp()\n"
                      "lit = l:Toggle() and 1 or 0\n"
@@ -197,14 +197,14 @@ TEST_F(ScriptManagerTest, ScriptsMakeObjectsCallMethodsAndUsePropertiesOnTheGame
   EXPECT_EQ(ReadU32(kListB + 8), 0u) << "registered methods leave list B";
 
   Fake(Manager::ReleaseAll_address, "Manager::ReleaseAll");
-  Run(ScriptManager::Shutdown_address, kManager);
+  Run(0x8233E6C0, kManager);
   EXPECT_EQ(State(), 0u);
   const uint32_t kept = PoolKeep(kPool32, 32) + PoolKeep(kPool64, 64);
   EXPECT_EQ(Used() - kept, used_with_lists - list_b_chunk);
 }
 
 TEST_F(ScriptManagerTest, AnErrorInsideAGuestFunctionReleasesItsLockAndFrame) {
-  ASSERT_EQ(Run(ScriptManager::Initialise_address, kManager), 1u);
+  ASSERT_EQ(Run(0x82340008, kManager), 1u);
   uint64_t r1_inside = 0;
   Fake(kFails, "Fails", [&](kit::PPCContext& c, uint8_t* b) {
     const uint32_t L = c.r3.u32;
@@ -255,7 +255,7 @@ TEST_F(ScriptManagerTest, AnErrorInsideAGuestFunctionReleasesItsLockAndFrame) {
   EXPECT_EQ(RunChunk("second = Locked()"), 0) << last_error_;
   EXPECT_EQ(GlobalNumber("second"), 7.0);
   Fake(Manager::ReleaseAll_address, "Manager::ReleaseAll");
-  Run(ScriptManager::Shutdown_address, kManager);
+  Run(0x8233E6C0, kManager);
 }
 
 }  // namespace

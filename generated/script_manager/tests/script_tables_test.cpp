@@ -32,11 +32,11 @@ class ScriptTablesTest : public kit::testing::GuestTest {
     Fake(0x82417B10, "OpenFirstLibrary");
     Fake(0x82416AF8, "OpenSecondLibrary");
     Fake(0x82149C98, "NodeList::FreeAll");
-    EXPECT_EQ(Run(ScriptManager::Initialise_address, kManager), 1u);
+    EXPECT_EQ(Run(0x82340008, kManager), 1u);
   }
   ~ScriptTablesTest() override {
     Fake(Manager::ReleaseAll_address, "Manager::ReleaseAll");
-    Run(ScriptManager::Shutdown_address, kManager);
+    Run(0x8233E6C0, kManager);
   }
   uint32_t State() const { return ReadU32(0x826428D0); }
   int32_t RunChunk(const std::string& source) {
@@ -75,21 +75,21 @@ TEST_F(ScriptTablesTest, TwoManagersOfOneClassShareItsTables) {
   for (const auto& [manager, name] : {std::pair{first, "first"}, std::pair{second, "second"}}) {
     const uint32_t text = Allocate(16);
     WriteCString(text, name);
-    Run(ScriptManager::RegisterManager_address, kManager, manager, text);
+    Run(0x82340250, kManager, manager, text);
   }
   EXPECT_EQ(RunChunk("same = (getmetatable(first) == getmetatable(second)) and 1 or 0\n"
                      "indexed = (getmetatable(first).__index ~= nil) and 1 or 0"),
             0);
   const uint32_t name = Allocate(16), out = Allocate(8);
   WriteCString(name, "same");
-  EXPECT_EQ(Run(ScriptManager::GetGlobalNumber_address, kManager, name, out), 1u);
+  EXPECT_EQ(Run(0x8233E770, kManager, name, out), 1u);
   EXPECT_EQ(kit::LoadF64(base, out), 1.0);
   WriteCString(name, "indexed");
-  Run(ScriptManager::GetGlobalNumber_address, kManager, name, out);
+  Run(0x8233E770, kManager, name, out);
   EXPECT_EQ(kit::LoadF64(base, out), 1.0);
   WriteCString(name, "missing");
   kit::StoreF64(base, out, 7.0);
-  EXPECT_EQ(Run(ScriptManager::GetGlobalNumber_address, kManager, name, out), 0u);
+  EXPECT_EQ(Run(0x8233E770, kManager, name, out), 0u);
   EXPECT_EQ(kit::LoadF64(base, out), 7.0) << "a missing global leaves the number alone";
 }
 
@@ -97,29 +97,29 @@ TEST_F(ScriptTablesTest, ReadingAStringTableSkipsPrivateAndShortKeys) {
   ASSERT_EQ(RunChunk("title = 'Veskara'\nlevel = 3\n_hidden = 'x'\nx = 1\nflag = true\n"), 0);
   const uint32_t array = Allocate(20);
   WriteWords(array, {0, 0, 4, 0, 0});
-  Run(ScriptManager::ReadStringTable_address, kManager, array, 0u, 0u);
+  Run(0x823405F0, kManager, array, 0u, 0u);
   const auto entries = Entries(array);
   EXPECT_EQ(entries.at("title"), "Veskara");
   EXPECT_EQ(entries.at("level"), std::to_string(3.0));
   EXPECT_EQ(entries.count("_hidden"), 0u);
   EXPECT_EQ(entries.count("x"), 0u);
   EXPECT_EQ(entries.count("flag"), 0u) << "only texts and numbers are read";
-  Run(ScriptManager::ReadStringTable_address, kManager, array, 1u, 0u);
+  Run(0x823405F0, kManager, array, 1u, 0u);
   EXPECT_EQ(Entries(array).count("_hidden"), 1u) << "keep-all takes every key";
-  Run(StringPairArray::Clear_address, array, 1u);
+  Run(0x8233FEC0, array, 1u);
   EXPECT_EQ(ReadU32(array + 16), 0u);
 }
 
 TEST_F(ScriptTablesTest, GlobalStringsAndNumbersReachTheScripts) {
   const uint32_t name = Allocate(16), slot = Allocate(4), out = Allocate(8);
   WriteCString(name, "speed");
-  Run(ScriptManager::SetGlobalNumber_address, kManager, name, 2.5);
+  Run(0x8233E718, kManager, name, 2.5);
   WriteCString(name, "empty");
   WriteU32(slot, 0);
-  Run(ScriptManager::SetGlobalString_address, kManager, name, slot);
+  Run(0x8233EF10, kManager, name, slot);
   ASSERT_EQ(RunChunk("check = (speed * 2) + ((empty == '') and 100 or 0)"), 0);
   WriteCString(name, "check");
-  Run(ScriptManager::GetGlobalNumber_address, kManager, name, out);
+  Run(0x8233E770, kManager, name, out);
   EXPECT_EQ(kit::LoadF64(base, out), 105.0);
 }
 
