@@ -1,6 +1,7 @@
 #include "engine_objects/plain_classes.h"
 
 #include "engine_objects/class_accessors.h"
+#include "engine_objects/managed_creators.h"
 #include "engine_objects/managed_object.h"
 #include "engine_objects/pooled_class.h"
 #include "engine_objects/ref_counting.h"
@@ -15,23 +16,9 @@ namespace veskara::guest {
 namespace {
 
 template <uint32_t kVtable>
-void ConstructManaged(kit::PPCContext& ctx, uint8_t* base, uint32_t object) {
-  kit::Call(ctx, base, ManagedObject::Construct_address, object);
-  kit::StoreU32(base, object, kVtable);
-}
-
-template <uint32_t kVtable>
 void ConstructScene(kit::PPCContext& ctx, uint8_t* base, uint32_t object) {
   kit::Call(ctx, base, SceneObject::Construct_address, object);
   kit::StoreU32(base, object, kVtable);
-}
-
-// Heap::Alloc of the size, then the constructor; r3 the object or 0.
-void CreateOnHeap(kit::PPCContext& ctx, uint8_t* base, uint32_t size,
-                  void (*construct)(kit::PPCContext&, uint8_t*, uint32_t)) {
-  const uint32_t object = kit::CallU32(ctx, base, Heap::Alloc_address, size, 0u);
-  if (object != 0) construct(ctx, base, object);
-  ctx.r3.u64 = object;
 }
 
 constexpr PooledClass PoolOf48(uint32_t guard, uint32_t pool, bool returns_object) {

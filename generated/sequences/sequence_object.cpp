@@ -2,6 +2,7 @@
 // destruction, and the shared views of their fields.
 #include <cstring>
 
+#include "app_loop/small_objects.h"
 #include "engine_objects/class_info.h"
 #include "engine_objects/engine_object.h"
 #include "engine_objects/managed_object.h"
@@ -12,6 +13,7 @@
 #include "heap/heap.h"
 #include "managers/handle_table.h"
 #include "managers/manager.h"
+#include "renderer_base/renderer_settings.h"
 #include "sequences/sequence_common.h"
 #include "veskara_pch.h"
 
@@ -263,6 +265,13 @@ KIT_GUEST_DEFINE(Sequence::PoolCreate) {
   static constexpr PooledClass kPool{S::kPoolGuard, S::kPool, 8, ChunkPool608::Alloc_address,
                                      ChunkPool608::Free_address};
   PooledClassFunction(ctx, base, kPool, &ConstructSequence);
+}
+
+// The class's one scripted member: its value read and set through slots 29 and 30.
+KIT_GUEST_DEFINE(Sequence::RegisterBindings) {
+  kit::Call(ctx, base, BindingRecordAdders::AddFloatRecord_address, HandleTable::kCurrentBindingTable.Get(base),
+            S::kMemberDescriptorAddress, uint64_t{Object::ForwardToSlot29_address} << 32,
+            uint64_t{Object::ForwardToSlot30_address} << 32, 0u, 0u, uint64_t{0});
 }
 
 }  // namespace veskara::guest
