@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "kit/ppc/guest.h"
+#include "managers/data_load.h"
 
 namespace veskara::guest {
 
@@ -116,12 +117,6 @@ struct JobQueue {
 // afterwards, destroying a job the queue did not keep.
 void PushJobOnMainQueue(kit::PPCContext& ctx, uint8_t* base, uint32_t job);
 
-struct DataLoad {
-  KIT_GUEST_METHOD(Complete, 0x82325BC8);  // (data load)
-};
-struct LoadedObject {
-  KIT_GUEST_METHOD(CompleteLink, 0x8235A850);  // (object)
-};
 struct BindingTable {
   // (table, name, getter pair, setter pair, flag word, value type, third accessor pair)
   KIT_GUEST_METHOD(AddByteRecord, 0x8237C4B0);
