@@ -64,6 +64,13 @@ bool ReadHeaderFile(kit::PPCContext& ctx, uint8_t* base, uint32_t path, uint32_t
 
 }  // namespace
 
+KIT_GUEST_DEFINE_CONSTRUCTOR(FileRef) {
+  kit::StoreU32(base, ctx.r3.u32, FileRef::kVtableAddress);
+  kit::StoreU32(base, ctx.r3.u32 + FileRef::kFile, 0);
+}
+
+KIT_GUEST_DEFINE(FileRef::Destroy) { RunDeletingDestructor(ctx, base, FileRef::Destruct_address); }
+
 KIT_GUEST_DEFINE(DataLoad::Create) { CreateOnHeap(ctx, base, L::kSize, &ConstructDataLoad); }
 
 KIT_GUEST_DEFINE(DataLoad::PoolCreateOrDestroy) {
@@ -230,7 +237,7 @@ KIT_GUEST_DEFINE(DataLoad::Relocate) {
     kit::Call(ctx, base, Heap::SetBlockPlacement_address, block, L::kTopDownPlacement);
   block = kit::CallU32(ctx, base, HeapArena::RelocateBlock_address, arena, block, 1u, L::kMoveMode);
   kit::StoreU32(base, load + B::kData, block);
-  kit::Call(ctx, base, ClassCodeTable::Resolve_address, block, code);
+  kit::Call(ctx, base, ClassKeyTable::Lookup_address, block, code);
   if (kit::CallVirtualBool(ctx, base, block, L::kSlotMustWait)) {
     const uint32_t table = HandleTable::kAddress;
     CriticalSectionScope lock(ctx, base, table + HandleTable::kTableLock);
@@ -252,9 +259,9 @@ KIT_GUEST_DEFINE(DataLoad::Complete) {
   const uint32_t owner = kit::LoadU32(base, load + L::kOwner);
   const uint32_t object = kit::LoadU32(base, load + B::kData);
   kit::Call(ctx, base, B::DetachData_address, load);
-  kit::Call(ctx, base, LoadedObject::AttachToOwner_address, object, owner);
+  kit::Call(ctx, base, InPlaceObject::Bind_address, object, owner);
   kit::Call(ctx, base, ManagedObject::SetHandle_address, owner, object);
-  kit::Call(ctx, base, Heap::SetBlockTag_address, object, LoadedObject::MoveHandler_address);
+  kit::Call(ctx, base, Heap::SetBlockTag_address, object, InPlaceObject::OnResourceEvent_address);
   kit::Call(ctx, base, Heap::SetBlockFlag_address, object, 1u);
   bool aligned = false;
   for (uint32_t type = kit::CallVirtualU32(ctx, base, object, L::kSlotGetType); type != 0 && !aligned;

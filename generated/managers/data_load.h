@@ -100,15 +100,17 @@ struct FileRef {
   KIT_GUEST_DESTRUCTOR(0x8240F310);           // (file ref)
 };
 
-// What the engine's loaded-object classes provide to a data load.
-struct LoadedObject {
-  KIT_GUEST_METHOD(CompleteLink, 0x8235A850);   // (object)
-  KIT_GUEST_METHOD(MoveHandler, 0x8235A8F0);    // (pointer, reason)
-  KIT_GUEST_METHOD(AttachToOwner, 0x8235C490);  // (loaded object, owner)
+// Objects stored ready-made in loaded data blocks.
+struct InPlaceObject {
+  KIT_GUEST_METHOD(AttachToOwner, 0x8235A850);    // (object): links it, applies its fix-ups
+  KIT_GUEST_METHOD(OnResourceEvent, 0x8235A8F0);  // (pointer, reason): its block's move handler
+  KIT_GUEST_METHOD(Bind, 0x8235C490);             // (object, owner)
 };
 
-struct ClassCodeTable {
-  KIT_GUEST_METHOD(Resolve, 0x82358070);  // (block, its first word)
+// The table of class keys: a stored object's first word names its class until this puts the
+// class's vtable there.
+struct ClassKeyTable {
+  KIT_GUEST_METHOD(Lookup, 0x82358070);  // (destination, class key)
 };
 
 }  // namespace veskara::guest

@@ -242,7 +242,7 @@ KIT_GUEST_DEFINE(PendingJob::Run) {
         kit::Call(ctx, base, DataLoad::Complete_address, object);
         break;
       case HandleTable::kTagLink:
-        kit::Call(ctx, base, LoadedObject::CompleteLink_address, object);
+        kit::Call(ctx, base, InPlaceObject::AttachToOwner_address, object);
         break;
       case HandleTable::kTagReleaseHandle:
         ReleaseHandleNow(ctx, base, object);

@@ -52,6 +52,20 @@ TEST_F(DataLoadTest, CreatorsBuildTheDataBlockObjectWithTheLoadsVtable) {
   EXPECT_NE(ReadU32(0x8263F86C), 0u);
 }
 
+TEST_F(DataLoadTest, AFileRefStartsEmptyAndIsFreedOnlyWhenAsked) {
+  Fake(0x8240F310, "FileRef::~FileRef");
+  const uint32_t ref = Allocate(8);
+  WriteWords(ref, {1, 2});
+  Run(0x82325650, ref);
+  EXPECT_EQ(ReadU32(ref), 0x8200EDE0u);
+  EXPECT_EQ(ReadU32(ref + 4), 0u);
+  EXPECT_EQ(Run(0x823256E8, ref, 0u), ref);
+  EXPECT_EQ(CallNames(), (std::vector<std::string>{"FileRef::~FileRef"}));
+  Run(0x823256E8, ref, 1u);
+  EXPECT_EQ(call_log().back().name, "Heap::Free");
+  EXPECT_EQ(call_log().back().r3, ref);
+}
+
 TEST_F(DataLoadTest, DestroyDropsTheOwnerAndFreesOnlyWhenAsked) {
   const uint32_t owner = Allocate(48), owner_vtable = Allocate(16);
   WriteVtable(owner_vtable, {0, 0, 0x82710000});
@@ -294,7 +308,7 @@ class RelocateTest : public LoadEventsTest {
       for (uint32_t i = 0; i < 0x100; i += 4) kit::StoreU32(b, moved_ + i, kit::LoadU32(b, c.r4.u32 + i));
       c.r3.u64 = moved_;
     });
-    Fake(0x82358070, "ClassCodeTable::Resolve",
+    Fake(0x82358070, "ClassKeyTable::Lookup",
          [this](kit::PPCContext& c, uint8_t* b) { kit::StoreU32(b, c.r3.u32, object_vtable_); });
     Fake(0x82710020, "must wait", [this](kit::PPCContext& c, uint8_t*) { c.r3.u64 = must_wait_; });
     Fake(0x82325BC8, "DataLoad::Complete");
@@ -324,7 +338,7 @@ TEST_F(RelocateTest, TheBlockIsTrimmedMovedAndBecomesTheLoadedObject) {
         EXPECT_EQ(call.r5, 1u);
         EXPECT_EQ(call.r6, 2u);
       }
-      if (call.name == "ClassCodeTable::Resolve") {
+      if (call.name == "ClassKeyTable::Lookup") {
         EXPECT_EQ(call.r3, moved_);
         EXPECT_EQ(call.r4, code);
       }
@@ -363,13 +377,13 @@ TEST_F(DataLoadTest, CompletionHandsTheObjectToItsOwnerAndDropsThePendingLoad) {
   WriteU8(load_ + 57, 0x6);
   WriteU32(owner + 44, load_);
   Fake(0x82400D50, "DataBlockObject::DetachData", [](kit::PPCContext& c, uint8_t* b) { kit::StoreU32(b, c.r3.u32 + 52, 0); });
-  Fake(0x8235C490, "LoadedObject::AttachToOwner");
+  Fake(0x8235C490, "InPlaceObject::Bind");
   Fake(0x82336348, "ManagedObject::SetHandle");
   Fake(0x82335FA0, "Heap::SetBlockTag");
   Fake(0x82335F38, "Heap::SetBlockFlag");
   Fake(0x8233C258, "Heap::SetBlockAlignClass");
   Run(kComplete, load_);
-  EXPECT_EQ(CallNames(), (std::vector<std::string>{"DataBlockObject::DetachData", "LoadedObject::AttachToOwner",
+  EXPECT_EQ(CallNames(), (std::vector<std::string>{"DataBlockObject::DetachData", "InPlaceObject::Bind",
                                                    "ManagedObject::SetHandle", "Heap::SetBlockTag", "Heap::SetBlockFlag",
                                                    "GetType", "Heap::SetBlockAlignClass", "RefPtr::CopyAssign"}));
   const auto& log = call_log();
