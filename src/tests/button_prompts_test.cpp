@@ -12,6 +12,7 @@
 
 #include "button_prompts/key_pictures.h"
 #include "button_prompts/prompt_images.h"
+#include "binding_flags.h"
 #include "button_prompts/prompt_styles.h"
 #include "kit/cvar.h"
 #include "kit/input/active_device.h"
@@ -20,28 +21,8 @@
 namespace veskara {
 namespace {
 
-// The runtime's key-binding flags and mnk_mouse, as the prompts read them.
-std::array<std::string, kBindingCount>& BindingTexts() {
-  static std::array<std::string, kBindingCount> texts;
-  return texts;
-}
-template <size_t N>
-std::string& BindingText() {
-  return BindingTexts()[N];
-}
-template <size_t... N>
-std::vector<std::unique_ptr<kit::cvar::FlagRegistrar>> RegisterBindings(std::index_sequence<N...>) {
-  std::vector<std::unique_ptr<kit::cvar::FlagRegistrar>> flags;
-  (flags.push_back(std::make_unique<kit::cvar::FlagRegistrar>(
-       kit::cvar::TextFlag(std::string(BindingVariable(N)), "Input", "test binding", &BindingText<N>))),
-   ...);
-  return flags;
-}
-const auto binding_flags = RegisterBindings(std::make_index_sequence<kBindingCount>());
-bool mnk_mouse = false;
-const kit::cvar::FlagRegistrar mnk_mouse_flag(kit::cvar::BoolFlag("mnk_mouse", "Input", "test", mnk_mouse));
-
 void Bind(uint32_t binding, const std::string& keys) {
+  testing::EnsureBindingFlags();
   ASSERT_TRUE(kit::cvar::SetFlagByName(BindingVariable(binding), keys)) << binding;
 }
 
