@@ -18,6 +18,11 @@ void ReturnWordAt(kit::PPCContext& ctx, uint8_t* base) {
   ctx.r3.u64 = kit::LoadU32(base, kAddress);
 }
 
+template <uint32_t kOffset>
+void ReturnWordAtOffset(kit::PPCContext& ctx, uint8_t* base) {
+  ctx.r3.u64 = kit::LoadU32(base, ctx.r3.u32 + kOffset);
+}
+
 // The entry of a secondary base at `kOffset`: moves r3 back to the whole object and continues in
 // the primary routine with every other register as it came.
 template <uint32_t kOffset, uint32_t kPrimary>

@@ -39,6 +39,8 @@ struct RegisteredEntryList {
   static constexpr uint32_t kFlags = 12;
   static constexpr uint32_t kRegistered = 0x1;  // in the world queries' global list
   static constexpr uint32_t kWord16 = 16;
+  static constexpr uint32_t kGrowthStep = 20;
+  static constexpr uint32_t kInitialGrowthStep = 16;
   static constexpr uint32_t kCount = 24;
   static constexpr uint32_t kData = 28;
   static constexpr uint32_t kSize = 32;

@@ -12,4 +12,10 @@ struct SoundManager {
   KIT_GUEST_METHOD(FindSound, 0x8231B140);  // (out slot, manager, id)
 };
 
+// A list of playing sound instances embedded in its owner.
+struct SoundInstanceList {
+  // (list head, force byte): posts a stop for every playing node, every node when forced.
+  KIT_GUEST_METHOD(StopAll, 0x8231B798);
+};
+
 }  // namespace veskara::guest

@@ -1,0 +1,13 @@
+#pragma once
+// What other code uses of the application shell states.
+
+#include <cstdint>
+
+#include "kit/ppc/guest.h"
+
+namespace veskara::guest {
+
+// (interface manager): the manager's script-link operation.
+KIT_GUEST_FUNCTION(ShellScriptLinkOperation, 0x82086D10);
+
+}  // namespace veskara::guest

@@ -1,0 +1,70 @@
+#pragma once
+// The in-game interface manager: what its teardown, its running-state query and its class
+// entries touch, and the helpers beside it that the shell states and the progress code call.
+
+#include <cstdint>
+
+#include "kit/ppc/guest.h"
+
+namespace veskara::guest {
+
+struct GameUiManager {
+  static constexpr uint32_t kCurrentScreen = 228;  // RefPtr
+  static constexpr uint32_t kPendingScreen = 232;  // RefPtr
+  static constexpr uint32_t kStateMachine = 236;   // StateMachine
+  static constexpr uint32_t kKeyList = 280;        // KeyList
+  // Seven reference slots, released last to first: +332 .. +356 (fallbackRoot +344, overlayLayer
+  // +356).
+  static constexpr uint32_t kFirstRef = 332;
+  static constexpr uint32_t kLastRef = 356;
+
+  static constexpr uint32_t kClassInfoAddress = 0x825664F0;
+  static constexpr uint32_t kTypeDescriptorAddress = 0x82031804;
+
+  KIT_GUEST_DESTRUCTOR(0x8208FD18);                    // (manager)
+  KIT_GUEST_METHOD(Destroy, 0x8208FCC8);               // (manager, flags): the deleting form
+  KIT_GUEST_METHOD(GetRunningState, 0x82091360);       // (manager) -> state id or -1
+  KIT_GUEST_METHOD(GetClassInfo, 0x82090048);
+  KIT_GUEST_METHOD(GetClassInfoHead, 0x82090038);
+  KIT_GUEST_METHOD(GetStaticWord, 0x82090058);
+  KIT_GUEST_METHOD(GetTypeOfInterface, 0x82090068);    // the +108 entry
+  KIT_GUEST_METHOD(DestroyFromInterface, 0x82090070);  // this + 108
+  KIT_GUEST_METHOD(DestroyFromLink, 0x82090078);       // this + 120
+  KIT_GUEST_METHOD(ScriptLinkOperationFromLink, 0x82090080);  // this + 120
+};
+
+// The slot-holding scene object the interface manager derives from.
+struct SlotSceneObject {
+  KIT_GUEST_DESTRUCTOR(0x8208FA88);  // (object)
+};
+
+// The list of pending world objects: the word 0x82578A44 holds the first node.
+struct PendingObjectList {
+  static constexpr kit::GuestGlobal<uint32_t> kFirst{0x82578A44};
+  static constexpr uint32_t kNodeActive = 8;  // byte
+  static constexpr uint32_t kNodeNext = 20;
+  static constexpr uint32_t kNodeObject = 28;
+};
+// () -> 1 when an active pending object is still busy, else 0.
+KIT_GUEST_FUNCTION(AnyPendingObjectBusy, 0x82090CE0);
+
+// Two big objects of the shell states.
+struct ShellObject {
+  static constexpr uint32_t kTarget3716 = 3716;  // RefPtr
+  static constexpr uint32_t kTarget3720 = 3720;  // RefPtr
+  static constexpr uint32_t kWord3724 = 3724;
+  static constexpr uint32_t kSounds = 8196;      // SoundInstanceList
+  static constexpr uint32_t kFloat8336 = 8336;
+  static constexpr uint32_t kFloat8340 = 8340;
+  static constexpr uint32_t kFloat8344 = 8344;
+  static constexpr kit::ImageConstant<float> kFloat8344Initial{0x8202EA68};
+  static constexpr kit::ImageConstant<float> kFloat8340Initial{0x820313F4};
+
+  KIT_GUEST_METHOD(ResetSounds, 0x820910F8);     // (shell object)
+  KIT_GUEST_METHOD(ReleaseTargets, 0x82091150);  // (shell object)
+};
+
+// (object) -> word +1008 (reached through a vtable).
+KIT_GUEST_FUNCTION(GetWord1008, 0x82090CD8);
+
+}  // namespace veskara::guest
