@@ -111,7 +111,7 @@ KIT_GUEST_DEFINE(SceneObject::AssignScriptByKey) {
   if (script != 0) {
     kit::Call(ctx, base, SceneObject::AttachScript_address, object, script);
   } else if (const uint32_t binding = LoadU32(base, object + SceneObject::kScriptBinding)) {
-    kit::Call(ctx, base, ScriptClearSlotFunctions_address, binding);
+    kit::Call(ctx, base, ScriptClearSlotFunctionsEntry_address, binding);
     kit::Call(ctx, base, Heap::Free_address, binding);
     StoreU32(base, object + SceneObject::kScriptBinding, 0);
   }

@@ -39,7 +39,7 @@ void MarkSubtree(uint8_t* base, uint32_t object, uint32_t stop, uint32_t mark) {
 void DropBinding(kit::PPCContext& ctx, uint8_t* base, uint32_t object) {
   const uint32_t binding = Word(base, object, S::kScriptBinding);
   if (binding == 0) return;
-  kit::Call(ctx, base, ScriptClearSlotFunctions_address, binding);
+  kit::Call(ctx, base, ScriptClearSlotFunctionsEntry_address, binding);
   kit::Call(ctx, base, Heap::Free_address, binding);
   StoreU32(base, object + S::kScriptBinding, 0);
 }

@@ -53,7 +53,7 @@ KIT_GUEST_DEFINE_DESTRUCTOR(SceneObject) {
   StoreU32(base, object, S::kVtableAddress);
   if (const uint32_t binding = Word(base, object, S::kScriptBinding)) {
     scene::RaiseEvent(ctx, base, object, S::kEventDestroyed);
-    kit::Call(ctx, base, ScriptClearSlotFunctions_address, binding);
+    kit::Call(ctx, base, ScriptClearSlotFunctionsEntry_address, binding);
     kit::Call(ctx, base, Heap::Free_address, binding);
     StoreU32(base, object + S::kScriptBinding, 0);
   }

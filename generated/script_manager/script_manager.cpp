@@ -33,24 +33,6 @@ using SM = ScriptManager;
 using BL = ScriptBindingList;
 
 // Calls into the bound Lua API on one state.
-struct LuaOn {
-  kit::PPCContext& ctx;
-  uint8_t* base;
-  uint32_t state;
-
-  template <typename... Args>
-  uint64_t operator()(kit::PPCFunc* function, Args... args) const {
-    return kit::CallHost(ctx, base, function, state, args...);
-  }
-  int32_t Int(kit::PPCFunc* function, int32_t index) const {
-    return static_cast<int32_t>((*this)(function, index));
-  }
-  double Number(int32_t index) const {
-    (*this)(&Lua::ToNumber, index);
-    return ctx.f1.f64;
-  }
-};
-
 LuaOn MainState(kit::PPCContext& ctx, uint8_t* base, uint32_t manager) {
   return LuaOn{ctx, base, LoadU32(base, manager + SM::kState)};
 }
@@ -479,10 +461,10 @@ uint32_t NewBinding(kit::PPCContext& ctx, uint8_t* base, uint32_t data, uint32_t
   kit::GuestFrame frame(ctx, base, 16);
   const uint32_t message = frame.Local(0);
   StoreU32(base, message, 0);
-  const bool ok = binding != 0 && static_cast<uint8_t>(kit::Call(ctx, base, ScriptBinding::SetUp_address,
+  const bool ok = binding != 0 && static_cast<uint8_t>(kit::Call(ctx, base, ScriptRunChunk_address,
                                                                   binding, data, word, extra, message)) != 0;
   if (!ok && binding != 0) {
-    kit::Call(ctx, base, ScriptClearSlotFunctions_address, binding);
+    kit::Call(ctx, base, ScriptClearSlotFunctionsEntry_address, binding);
     kit::Call(ctx, base, Heap::Free_address, binding);
     binding = 0;
   }

@@ -2,7 +2,11 @@
 
 #include <lua.hpp>
 
+#include <optional>
+#include <string>
+
 #include "veskara_pch.h"
+#include "xlib/lua/console_chunk.h"
 #include "xlib/lua/script_host.h"
 
 namespace veskara::guest {
@@ -194,6 +198,16 @@ void Lua::SetMetatable(kit::PPCContext& ctx, uint8_t* base) {
   ctx.r3.s64 = lua_setmetatable(Begin(ctx, base), Index(ctx.r4));
 }
 
+void Lua::SetFenv(kit::PPCContext& ctx, uint8_t* base) {
+  ctx.r3.s64 = lua_setfenv(Begin(ctx, base), Index(ctx.r4));
+}
+
+void Lua::GetField(kit::PPCContext& ctx, uint8_t* base) {
+  const int index = Index(ctx.r4);
+  const uint32_t name = ctx.r5.u32;
+  lua_getfield(Begin(ctx, base), index, static_cast<const char*>(HostPointer(base, name)));
+}
+
 void Lua::Next(kit::PPCContext& ctx, uint8_t* base) {
   ctx.r3.s64 = lua_next(Begin(ctx, base), Index(ctx.r4));
 }
@@ -222,8 +236,29 @@ void Lua::LoadBuffer(kit::PPCContext& ctx, uint8_t* base) {
   const uint32_t size = ctx.r5.u32;
   const uint32_t name = ctx.r6.u32;
   lua_State* L = Begin(ctx, base);
-  ctx.r3.s64 = luaL_loadbuffer(L, static_cast<const char*>(HostPointer(base, bytes)), size,
-                               static_cast<const char*>(HostPointer(base, name)));
+  const auto* data = static_cast<const uint8_t*>(HostPointer(base, bytes));
+  const char* chunk_name = static_cast<const char*>(HostPointer(base, name));
+  if (!console_chunk::IsBinary(data, size)) {
+    ctx.r3.s64 = luaL_loadbuffer(L, reinterpret_cast<const char*>(data), size, chunk_name);
+    return;
+  }
+  std::string why;
+  const std::optional<std::string> chunk = console_chunk::ToHostLayout(data, size, &why);
+  if (!chunk) {
+    lua_pushfstring(L, "%s: precompiled chunk refused: %s", chunk_name ? chunk_name : "?", why.c_str());
+    ctx.r3.s64 = LUA_ERRSYNTAX;
+    return;
+  }
+  ctx.r3.s64 = luaL_loadbuffer(L, chunk->data(), chunk->size(), chunk_name);
+}
+
+void Lua::ErrorText(kit::PPCContext& ctx, uint8_t* base) {
+  lua_State* L = Begin(ctx, base);
+  if (!lua_isstring(L, -1)) {
+    lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, -1));
+    lua_replace(L, -2);
+  }
+  ctx.r3.u64 = GuestPointer(base, lua_tostring(L, -1));
 }
 
 KIT_GUEST_DEFINE(LuaSetOutputHook) { kLuaOutputHook.Set(base, ctx.r3.u32); }

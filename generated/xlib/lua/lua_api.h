@@ -41,6 +41,7 @@ struct Lua {
   static constexpr int32_t kGcCount = 3;
   // lua_pcall results.
   static constexpr int32_t kErrorRun = 2;
+  static constexpr int32_t kErrorSyntax = 3;
   static constexpr int32_t kErrorMemory = 4;
 
   // --- State ----------------------------------------------------------------------------------
@@ -85,6 +86,8 @@ struct Lua {
   static void RawGet(kit::PPCContext& ctx, uint8_t* base);        // (state, index)
   static void RawSet(kit::PPCContext& ctx, uint8_t* base);        // (state, index)
   static void SetMetatable(kit::PPCContext& ctx, uint8_t* base);  // (state, index) -> int
+  static void SetFenv(kit::PPCContext& ctx, uint8_t* base);       // (state, index) -> int
+  static void GetField(kit::PPCContext& ctx, uint8_t* base);      // (state, index, name text)
   static void Next(kit::PPCContext& ctx, uint8_t* base);          // (state, index) -> 0 at the end
 
   // --- Calls and errors -----------------------------------------------------------------------
@@ -92,8 +95,33 @@ struct Lua {
   // (state, arguments, results, error handler index) -> 0 or an error code
   static void PCall(kit::PPCContext& ctx, uint8_t* base);
   static void Error(kit::PPCContext& ctx, uint8_t* base);  // (state): raises the top value
-  // luaL_loadbuffer: (state, bytes, size, chunk name) -> 0 or an error code
+  // luaL_loadbuffer: (state, bytes, size, chunk name) -> 0 or an error code. A precompiled
+  // chunk in the console's layout is turned into the host's first; one that cannot be is
+  // refused with a syntax error whose message says why.
   static void LoadBuffer(kit::PPCContext& ctx, uint8_t* base);
+  // The error message at the top of the stack as text: (state) -> text. Where luaL_checklstring
+  // would raise (an error value that is neither a string nor a number), the top value is
+  // replaced by a text naming its type, so the caller's pop still finds one value.
+  static void ErrorText(kit::PPCContext& ctx, uint8_t* base);
+};
+
+// The API routines called on one state from translated code: lua(&Lua::SetTop, -2).
+struct LuaOn {
+  kit::PPCContext& ctx;
+  uint8_t* base;
+  uint32_t state;
+
+  template <typename... Args>
+  uint64_t operator()(kit::PPCFunc* function, Args... args) const {
+    return kit::CallHost(ctx, base, function, state, args...);
+  }
+  int32_t Int(kit::PPCFunc* function, int32_t index) const {
+    return static_cast<int32_t>((*this)(function, index));
+  }
+  double Number(int32_t index) const {
+    (*this)(&Lua::ToNumber, index);
+    return ctx.f1.f64;
+  }
 };
 
 // The setter of the Lua library's output hook: stores a guest function that receives every
