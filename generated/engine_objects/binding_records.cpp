@@ -33,4 +33,12 @@ void WriteWideBindingRecord(uint8_t* base, uint32_t record, const WideBindingRec
   for (uint32_t at = R::kTail; at < R::kSize; at += 8) kit::StoreU64(base, record + at, 0);
 }
 
+void AddWideBindingRecord(kit::PPCContext& ctx, uint8_t* base, uint32_t vtable) {
+  const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, kind = ctx.r7.u32, type_word = ctx.r8.u32;
+  const uint64_t getter = ctx.r5.u64, setter = ctx.r6.u64, third = ctx.r9.u64;
+  const uint32_t record = NewBindingRecord(ctx, base, table);
+  if (record == 0) return;
+  WriteWideBindingRecord(base, record, {vtable, name, kind, type_word, getter, setter, third});
+}
+
 }  // namespace veskara::guest

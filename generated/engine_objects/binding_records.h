@@ -32,4 +32,8 @@ struct WideBindingRecord {
 };
 void WriteWideBindingRecord(uint8_t* base, uint32_t record, const WideBindingRecord& values);
 
+// The builder shape (table r3, name r4, getter r5, setter r6, kind r7, type word r8, third r9;
+// the accessors whole 64-bit values): one record of the value type `vtable` appended to r3.
+void AddWideBindingRecord(kit::PPCContext& ctx, uint8_t* base, uint32_t vtable);
+
 }  // namespace veskara::guest

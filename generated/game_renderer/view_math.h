@@ -16,6 +16,11 @@ struct ViewFrustum {
 struct Aabb {
   // (box {min +0, max +16}, matrix): the box enclosing the transformed corners, in place
   KIT_GUEST_METHOD(Transform, 0x823B0E58);
+  KIT_GUEST_METHOD(IntersectsPlaneSet, 0x823B1660);  // (box, plane set) -> result
+};
+
+struct Sphere {
+  KIT_GUEST_METHOD(IntersectsPlaneSet, 0x823B19C8);  // (sphere, plane set) -> result
 };
 
 }  // namespace veskara::guest

@@ -89,6 +89,16 @@ struct ChunkPool72 {
   KIT_GUEST_METHOD(Free, 0x8233B200);  // (pool, element)
 };
 
+struct ChunkPool624 {
+  static constexpr uint32_t kElementSize = 624;
+  KIT_GUEST_METHOD(Free, 0x8237BAF0);  // (pool, element)
+};
+struct ChunkPool672 {
+  static constexpr uint32_t kElementSize = 672;
+  KIT_GUEST_METHOD(Alloc, 0x8237B7A0);  // (pool) -> element or 0
+  KIT_GUEST_METHOD(Free, 0x8237BC28);   // (pool, element)
+};
+
 // Serves the class-specific allocation of several 188-byte scripted classes.
 struct ChunkPool188 {
   static constexpr uint32_t kElementSize = 188;

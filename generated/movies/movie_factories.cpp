@@ -78,15 +78,6 @@ void AddFactory(kit::PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t 
   kit::Call(ctx, base, Manager::Add_address, manager, factory);
 }
 
-// The record of accessors passed as 64-bit member-function values.
-void AddWideRecord(kit::PPCContext& ctx, uint8_t* base, uint32_t type) {
-  const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, kind = ctx.r7.u32, second = ctx.r8.u32;
-  const uint64_t getter = ctx.r5.u64, setter = ctx.r6.u64, third = ctx.r9.u64;
-  const uint32_t record = NewBindingRecord(ctx, base, table);
-  if (record == 0) return;
-  WriteWideBindingRecord(base, record, {type, name, kind, second, getter, setter, third});
-}
-
 // The record of accessors passed as plain guest addresses.
 void AddNarrowRecord(kit::PPCContext& ctx, uint8_t* base, uint32_t type) {
   const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, getter = ctx.r5.u32, setter = ctx.r6.u32;
@@ -106,7 +97,7 @@ void Register(kit::PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t kind,
 
 }  // namespace
 
-KIT_GUEST_DEFINE(BindingRecordAdders::AddWordRecord) { AddWideRecord(ctx, base, kWordRecordType); }
+KIT_GUEST_DEFINE(BindingRecordAdders::AddWordRecord) { AddWideBindingRecord(ctx, base, kWordRecordType); }
 KIT_GUEST_DEFINE(BindingRecordAdders::AddByteRecordB) {
   AddNarrowRecord(ctx, base, BindingRecordAdders::kRecordVtableByte8200D028);
 }

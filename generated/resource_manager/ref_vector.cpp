@@ -50,23 +50,34 @@ void Clear(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t size, 
   kit::StoreU32(base, vector + V::kCount, 0);
 }
 
-void Resize(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t n, uint32_t step_arg,
-            uint32_t size, uint32_t ref) {
+namespace {
+
+// The resize both kinds of vector share: `fill` prepares the elements [from, to) that join,
+// `drop` lets go of the elements [from, to) that leave (also when the vector is emptied).
+template <typename Fill, typename Drop>
+void ResizeWith(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t n, uint32_t step_arg, uint32_t size,
+                Fill fill, Drop drop) {
   if (step_arg != V::kKeepStep) kit::StoreU32(base, vector + V::kGrowthStep, step_arg);
-  if (n == 0) {
-    Clear(ctx, base, vector, size, ref);
-    return;
-  }
   const uint32_t step = kit::LoadU32(base, vector + V::kGrowthStep);
   const uint32_t capacity = kit::LoadU32(base, vector + V::kCapacity);
   const uint32_t count = kit::LoadU32(base, vector + V::kCount);
   uint32_t data = kit::LoadU32(base, vector + V::kData);
+  if (n == 0) {
+    if (data != 0) {
+      drop(data, 0, count);
+      kit::Call(ctx, base, Heap::Free_address, data);
+      kit::StoreU32(base, vector + V::kData, 0);
+    }
+    kit::StoreU32(base, vector + V::kCapacity, 0);
+    kit::StoreU32(base, vector + V::kCount, 0);
+    return;
+  }
   if (data == 0) {
     const uint32_t wanted = std::max(n, step);
     if (uint64_t(wanted) * size > 0xFFFFFFF0u) return;
     data = kit::CallU32(ctx, base, Heap::Alloc_address, wanted * size, 0u);
     if (data == 0) return;
-    ClearRefs(base, data, 0, n, size, ref);
+    fill(data, 0, n);
     kit::StoreU32(base, vector + V::kData, data);
     kit::StoreU32(base, vector + V::kCapacity, wanted);
     kit::StoreU32(base, vector + V::kCount, n);
@@ -78,15 +89,35 @@ void Resize(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t n, ui
     if (uint64_t(wanted) * size > 0xFFFFFFF0u) return;
     data = kit::CallU32(ctx, base, Heap::Realloc_address, data, wanted * size);
     if (data == 0) return;
-    ClearRefs(base, data, count, n, size, ref);
+    fill(data, count, n);
     kit::StoreU32(base, vector + V::kData, data);
     kit::StoreU32(base, vector + V::kCapacity, wanted);
   } else if (n > count) {
-    ClearRefs(base, data, count, n, size, ref);
+    fill(data, count, n);
   } else {
-    ReleaseRefs(ctx, base, data, n, count, size, ref);
+    drop(data, n, count);
   }
   kit::StoreU32(base, vector + V::kCount, n);
+}
+
+}  // namespace
+
+void Resize(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t n, uint32_t step_arg, uint32_t size,
+            uint32_t ref) {
+  ResizeWith(
+      ctx, base, vector, n, step_arg, size,
+      [&](uint32_t data, uint32_t from, uint32_t to) { ClearRefs(base, data, from, to, size, ref); },
+      [&](uint32_t data, uint32_t from, uint32_t to) { ReleaseRefs(ctx, base, data, from, to, size, ref); });
+}
+
+void ResizeRecords(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t n, uint32_t step_arg,
+                   uint32_t size, void (*construct)(uint8_t* base, uint32_t element)) {
+  ResizeWith(
+      ctx, base, vector, n, step_arg, size,
+      [&](uint32_t data, uint32_t from, uint32_t to) {
+        for (uint32_t i = from; i < to; ++i) construct(base, data + i * size);
+      },
+      [](uint32_t, uint32_t, uint32_t) {});  // records are never destroyed or cleared
 }
 
 }  // namespace refvector

@@ -35,7 +35,9 @@ struct RefPtrVector {
   static constexpr uint32_t kSize = 20;
   static constexpr uint32_t kElementSize = 4;
   KIT_GUEST_METHOD(Resize, 0x8231D3A8);    // (vector, new count, growth step or 0xFFFFFFFF)
-  KIT_GUEST_DESTRUCTOR(0x8237C758);  // (vector)
+  static constexpr uint32_t kBaseVtableAddress = 0x820136B4;
+  KIT_GUEST_DESTRUCTOR(0x8237C758);  // (vector): capacity, step and count stay
+  KIT_GUEST_METHOD(DeletingDestructor, 0x8237C800);  // (vector, flags) -> vector
   KIT_GUEST_METHOD(Clear, 0x82410490);           // (vector, free-storage byte)
   KIT_GUEST_METHOD(DestroyAndFree, 0x82314998);  // (vector, flags)
 };
@@ -46,6 +48,11 @@ namespace refvector {
 // that append check the count before writing the new element.
 void Resize(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t count, uint32_t step,
             uint32_t element_size, uint32_t ref_offset);
+// Resizes a vector of plain records of `element_size` bytes: `construct` prepares each record
+// that joins; records that leave are kept as they are (a smaller count only lowers the count).
+// The same growth rule and the same refusal when the heap cannot supply the storage.
+void ResizeRecords(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t count, uint32_t step,
+                   uint32_t element_size, void (*construct)(uint8_t* base, uint32_t element));
 // Releases every reference and empties the vector; the storage is freed with `free_storage`.
 void Empty(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t element_size, uint32_t ref_offset,
            bool free_storage);

@@ -10,6 +10,7 @@
 #include "scene_draw/handle_table_iterator.h"
 #include "scene_objects/scene_draw.h"
 #include "scene_objects/scene_object.h"
+#include "script_glue/plane_set_list.h"
 #include "script_glue/script_binding.h"
 #include "veskara_pch.h"
 
@@ -71,7 +72,7 @@ void WriteGroup(kit::PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t fi
 }
 
 int32_t ClassifyInRegions(kit::PPCContext& ctx, uint8_t* base, uint32_t block) {
-  return static_cast<int32_t>(kit::CallU32(ctx, base, RegionList::ClassifySphere_address,
+  return static_cast<int32_t>(kit::CallU32(ctx, base, PlaneSetList::TestSphere_address,
                                            LoadU32(base, D::kRegionListAddress), block + T::kSubtreeSphere));
 }
 

@@ -64,10 +64,5 @@ KIT_GUEST_FUNCTION(ScriptSetNumberField, 0x82377D60);     // (binding, name, num
 KIT_GUEST_FUNCTION(ScriptSetStringField, 0x82378138);     // (binding, name, String slot)
 KIT_GUEST_FUNCTION(ScriptCollectVariables, 0x82377DF0);   // (binding, variable list, flag)
 
-// A list of view regions: count at +4, 160-byte region records from +16.
-struct RegionList {
-  // (list, 16-byte sphere) -> -1 wholly inside, 1 partly inside, 0 outside
-  KIT_GUEST_METHOD(ClassifySphere, 0x823783A8);
-};
 
 }  // namespace veskara::guest

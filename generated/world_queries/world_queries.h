@@ -15,4 +15,8 @@ struct WorldQueryList {
 // (object) -> byte: 0 while the object is still busy.
 KIT_GUEST_FUNCTION(PendingObjectCheck, 0x82298888);
 
+// The byte +128 of an object, read and written (accessors of a bound property).
+KIT_GUEST_FUNCTION(GetByte128, 0x82299FB8);  // (object) -> byte
+KIT_GUEST_FUNCTION(SetByte128, 0x82235450);  // (object, byte)
+
 }  // namespace veskara::guest

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "object_model/tests/counted_objects.h"
 #include "object_model/tests/fake_heap.h"
 
 namespace veskara::guest {
@@ -11,19 +12,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class GameUiManagerTest : public testing::HeapTest {
- protected:
-  uint32_t Counted(const std::string& name, uint32_t count) {
-    const uint32_t vtable = Allocate(16);
-    const uint32_t release = 0x82600000 + 16 * next_fake_++;
-    WriteVtable(vtable, {0, 0, release});
-    Fake(release, name);
-    const uint32_t object = Allocate(16);
-    WriteWords(object, {vtable, count});
-    return object;
-  }
-  uint32_t next_fake_ = 0;
-};
+using GameUiManagerTest = testing::WithCountedObjects<testing::HeapTest>;
 
 TEST_F(GameUiManagerTest, LookupHandsTheCallerExactlyOneReference) {
   const uint32_t manager = Counted("manager released", 1);  // the registry's own reference

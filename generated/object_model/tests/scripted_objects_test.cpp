@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "object_model/tests/counted_objects.h"
 #include "object_model/tests/fake_heap.h"
 
 namespace veskara::guest {
@@ -11,7 +12,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class ScriptedObjectsTest : public testing::HeapTest {
+class ScriptedObjectsTest : public testing::WithCountedObjects<testing::HeapTest> {
  protected:
   void SetUp() override {
     HeapTest::SetUp();
@@ -25,17 +26,6 @@ class ScriptedObjectsTest : public testing::HeapTest {
     Fake(0x82349A70, "String::Release");
     Fake(0x82309C50, "String::Assign");
   }
-  // A counted object whose release slot (2) logs its name.
-  uint32_t Counted(const std::string& name, uint32_t count) {
-    const uint32_t vtable = Allocate(16);
-    const uint32_t release = 0x82600000 + 16 * next_fake_++;
-    WriteVtable(vtable, {0, 0, release});
-    Fake(release, name);
-    const uint32_t object = Allocate(16);
-    WriteWords(object, {vtable, count});
-    return object;
-  }
-  uint32_t next_fake_ = 0;
 };
 
 TEST_F(ScriptedObjectsTest, ScriptedSceneObjectConstructorSetsTheLinkFields) {

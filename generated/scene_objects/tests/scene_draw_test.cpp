@@ -42,7 +42,7 @@ class SceneDrawTest : public SceneTest {
     return o;
   }
   void Regions(std::function<int32_t(uint32_t)> answer) {
-    Fake(0x823783A8, "RegionList::ClassifySphere", [this, answer](kit::PPCContext& c, uint8_t*) {
+    Fake(0x823783A8, "PlaneSetList::TestSphere", [this, answer](kit::PPCContext& c, uint8_t*) {
       for (const auto& [o, n] : names) {
         if (ReadU32(o + 20) + 160 == c.r4.u32) c.r3.s64 = answer(o);
       }
