@@ -114,6 +114,7 @@ KIT_GUEST_DEFINE(ChunkPool80::Free) { ChunkPoolFree(ctx, base, ChunkPool80::kEle
 KIT_GUEST_DEFINE(UnitObjectPool::Alloc) { ChunkPoolAlloc(ctx, base, UnitObjectPool::kElementSize); }
 KIT_GUEST_DEFINE(UnitObjectPool::Free) { ChunkPoolFree(ctx, base, UnitObjectPool::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool188::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool188::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool624::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool624::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool624::Free) { ChunkPoolFree(ctx, base, ChunkPool624::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool672::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool672::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool672::Free) { ChunkPoolFree(ctx, base, ChunkPool672::kElementSize); }

@@ -91,7 +91,8 @@ struct ChunkPool72 {
 
 struct ChunkPool624 {
   static constexpr uint32_t kElementSize = 624;
-  KIT_GUEST_METHOD(Free, 0x8237BAF0);  // (pool, element)
+  KIT_GUEST_METHOD(Alloc, 0x8235EC00);  // (pool) -> element or 0
+  KIT_GUEST_METHOD(Free, 0x8237BAF0);   // (pool, element)
 };
 struct ChunkPool672 {
   static constexpr uint32_t kElementSize = 672;
