@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "arguments.h"
+#include "content/extraction.h"
 #include "error_box.h"
 #include "gamepads.h"
 #include "options_file.h"
@@ -46,7 +47,7 @@ App::App(Options&& opts, int32_t lang, std::vector<std::string> args) : options(
   std::copy(table, table + kUiTextCount, texts.begin());
   language = lang;
   exeFolder = options.path.parent_path();
-  firstRun = !GameFilesFound(exeFolder, args) || HasArgument(args, "--launcher_first_run");
+  firstRun = !GameFilesPresent(exeFolder, args) || HasArgument(args, "--launcher_first_run");
   if (!firstRun) {
     ReloadProfiles();
     LoadAchievements();

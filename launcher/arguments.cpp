@@ -46,10 +46,4 @@ bool HasArgument(const std::vector<std::string>& args, const std::string& name) 
 
 std::string UpdatedVersionArgument() { return std::string("--launcher_updated_from=") + kReleaseVersion; }
 
-bool GameFilesFound(const std::filesystem::path& exeFolder, const std::vector<std::string>& args) {
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(exeFolder / "assets" / "default.xex", ec)) return true;
-  return HasArgument(args, "--game_data_root");
-}
-
 }  // namespace launcher

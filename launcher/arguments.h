@@ -27,8 +27,4 @@ bool HasArgument(const std::vector<std::string>& args, const std::string& name);
 // "--launcher_updated_from=" with the running release version.
 std::string UpdatedVersionArgument();
 
-// True when the game's executable image is in "assets" beside the launcher, or a game data
-// folder was given on the command line.
-bool GameFilesFound(const std::filesystem::path& exeFolder, const std::vector<std::string>& args);
-
 }  // namespace launcher
