@@ -170,7 +170,8 @@ bool App::HandleEvent(const SDL_Event& e) {
       pad = e.cbutton.which;
       break;
     case SDL_DROPFILE:
-      // The disc-image check and the DLC search take dropped files once their pages exist.
+      // The disc image step takes dropped files; the DLC search will take them on its page.
+      if (firstRun && wizardStep == 1 && e.drop.file) StartIsoCheck(e.drop.file);
       return true;
     default:
       break;
@@ -216,6 +217,14 @@ void App::DrawFrame(float width, float height) {
                    ImGuiWindowFlags_NoBringToFrontOnFocus);
   ImGui::PopStyleVar(3);
 
+  if (firstRun) {
+    ui::BeginFocusFrame();
+    PlayPage(width, height);
+    ui::EndFocusFrame();
+    ImGui::End();
+    if (gameRunning) StartingScreen(width, height);
+    return;
+  }
   if (!profilesLoaded) ReloadProfiles();
   const ImVec2 origin = viewport->Pos;
   const float scale = ui::Scale();
@@ -422,7 +431,8 @@ void App::PollUpdateCheck() {
 
 bool App::IsBusy() const {
   return keyCaptureControl >= 0 || mappingCaptureFunction >= 0 || (focusIntoPage && !firstRun) ||
-         Pending(achievementsTask) || gameRunning || Pending(updateCheckTask) || shaderPreparation;
+         Pending(achievementsTask) || gameRunning || Pending(updateCheckTask) || shaderPreparation ||
+         (firstRun && (isoCheckTask.has_value() || extractJob.Progress().state == ExtractProgress::Running));
 }
 
 std::string App::BusyReason() const {
@@ -436,6 +446,7 @@ std::string App::BusyReason() const {
   add(focusIntoPage && !firstRun, "the page's focus");
   add(Pending(achievementsTask), "the achievements' reading");
   add(gameRunning, "the game");
+  add(firstRun && (isoCheckTask.has_value() || extractJob.Progress().state == ExtractProgress::Running), "the install");
   add(Pending(updateCheckTask), "the update check");
   return text;
 }

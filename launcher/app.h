@@ -9,10 +9,14 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "content/extraction.h"
+#include "first_run_style.h"
 #include "gamepad_remap.h"
 #include "graphics_host.h"
 #include "options.h"
@@ -101,6 +105,25 @@ class App {
   void DrawFooter(ImVec2 min, ImVec2 max, const std::vector<FooterHint>& hints);
   void OpenDonationPage();
   bool MoveFocusInGrid(const std::vector<std::pair<ImGuiID, ImGuiID>>& rows);
+
+  // The first-run flow: its page, steps and per-frame bookkeeping.
+  void PlayPage(float width, float height);
+  void PollFirstRun();
+  void SetFirstRunStep(int32_t step);
+  void WelcomeStep(StepCursor& cursor, float buttonTop, bool back);
+  void ImageStep(StepCursor& cursor, float buttonTop, bool back, bool browse);
+  void ImageStatusRow(StepCursor& cursor, bool checking);
+  void InstallationStep(StepCursor& cursor, float buttonTop, bool back);
+  void ReadyStep(StepCursor& cursor, float buttonTop, bool review);
+  void MainButtonFocus(ImGuiID id);
+  std::string GigabytesText(uint64_t bytes) const;
+  std::string GameText(int slot, int fallback) const;
+  std::string TimeLeftText(const ExtractProgress& progress) const;
+  static int PercentDone(const ExtractProgress& progress);
+  // The disc image: a chosen or dropped file is checked in the background.
+  void StartIsoCheck(const std::string& path);
+  void ChooseIsoFile();
+  void PollIsoCheck();
 
   // Pages.
   void HomePage(ImVec2 min, ImVec2 max);
@@ -218,6 +241,23 @@ class App {
   std::filesystem::path exeFolder;
   bool firstRun = false;
   int32_t wizardStep = 0;
+  // First-run flow.
+  bool firstRunFocusPending = true;
+  int32_t drawnStep = 0;  // the step whose content this frame draws
+  int64_t rateSampleTime = 0;  // steady clock, nanoseconds; 0 before the first sample
+  uint64_t rateSampleBytes = 0;
+  double extractionRate = 0;  // bytes per second, smoothed; 0 without an estimate
+  // The answer of a system chooser, written by its callback on whatever thread that runs on.
+  struct DialogResult {
+    std::mutex lock;
+    std::optional<std::string> path;
+  };
+  std::shared_ptr<DialogResult> imageDialog = std::make_shared<DialogResult>();
+  std::string chosenImageText;
+  std::optional<std::future<IsoCheck>> isoCheckTask;
+  std::optional<IsoCheck> lastIsoCheck;
+  std::string firstRunError;
+  ExtractJob extractJob;
   bool profilesLoaded = false;
   ProfileStore profileStore;
   std::vector<ProfileGameEntry> profileGames;

@@ -204,7 +204,12 @@ std::vector<FooterHint> App::FooterHints() const {
     switch (wizardStep) {
       case 0: return {{0, 283}, {3, 8}, {1, 17}};
       case 1: return {{0, 283}, {2, 476}, {3, 8}, {1, 260}};
-      case 2: return {{3, 8}, {1, 260}};  // the extraction job comes with the first-run pages
+      case 2:
+        switch (extractJob.Progress().state) {
+          case ExtractProgress::Done: return {{0, 283}, {3, 8}};
+          case ExtractProgress::Running: return {{3, 8}, {1, 282}};
+          default: return {{3, 8}, {1, 260}};
+        }
       default: return {{0, 18}, {2, 289}, {3, 8}};
     }
   }

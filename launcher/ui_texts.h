@@ -34,6 +34,13 @@ const char* const* UiTextsSource(int code);
 namespace game {
 
 inline constexpr int kGameTextCount = 32;
+// Slots of the game's text block that the first-run flow shows.
+inline constexpr int kGameWelcomeTitle = 0;
+inline constexpr int kGameWelcomeDescription = 1;
+inline constexpr int kGameReadyTitle = 23;
+inline constexpr int kGameReadyDescription = 24;
+inline constexpr int kGameInstallTitle = 25;
+inline constexpr int kGameInstallDescription = 26;
 // The game's own text block for a language; null slots use their defaults.
 const char* const* Texts(int code);
 

@@ -30,8 +30,8 @@ namespace launcher::test {
 class UiHarness {
  public:
   // A window of `width` x `height` pixels on a screen of the test's own, with the profile store at
-  // `storeRoot` (by default an empty folder: no profiles).
-  UiHarness(int width, int height, int language = 1, const std::filesystem::path& storeRoot = {})
+  // `storeRoot` (by default an empty folder: no profiles); `firstRun` opens the first-run flow.
+  UiHarness(int width, int height, int language = 1, const std::filesystem::path& storeRoot = {}, bool firstRun = false)
       : screen_(std::max(width, kScreenWidth), std::max(height, kScreenHeight)), width_(width), height_(height) {
     setenv("TARVOSIN_RECOMPS_DIR", (storeRoot.empty() ? folder_.path() / "profiles_store" : storeRoot).c_str(), 1);
     if (screen_.display().empty()) return;
@@ -68,7 +68,7 @@ class UiHarness {
     options.ResetKeyboardMouse();
     options.MonitorChanged();
     app_ = std::make_unique<App>(std::move(options), language,
-                                 std::vector<std::string>{"--game_data_root=" + folder_.path().string(),
+                                 std::vector<std::string>{firstRun ? "--launcher_first_run" : "--game_data_root=" + folder_.path().string(),
                                                           "--launcher_update_url=http://127.0.0.1:9/none"});
     app_->window = window_;
     OpenGamepads();

@@ -1,0 +1,154 @@
+// The first-run flow in a window: from the welcome step through a dropped disc image, its check
+// and the extraction to the ready step, and the outcomes of images that are refused.
+#include <chrono>
+#include <thread>
+
+#include "disc_image_writer.h"
+#include "ui_harness.h"
+
+namespace launcher {
+namespace {
+
+using test::DiscImageWriter;
+using test::PatternBytes;
+using test::TestXex;
+using test::UiHarness;
+
+// Hands a file to the window as a drop of the desktop's.
+void Drop(UiHarness& h, std::string path) {
+  SDL_Event e{};
+  e.type = SDL_DROPFILE;
+  e.drop.file = path.data();
+  h.app().HandleEvent(e);
+}
+
+// Draws frames until `done` holds (the check and the extraction run on threads of their own).
+template <typename Done>
+bool FramesUntil(UiHarness& h, Done done) {
+  for (int i = 0; i < 3000 && !done(); ++i) {
+    h.Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  h.Frames(2);
+  return done();
+}
+
+std::filesystem::path WriteImage(const std::filesystem::path& folder, uint32_t titleId) {
+  DiscImageWriter w;
+  w.AddFile("default.xex", TestXex(titleId));
+  for (int i = 0; i < 40; ++i) w.AddFile("Data/Set" + std::to_string(i % 4) + "/f" + std::to_string(i), PatternBytes(3000, i));
+  const auto image = folder / "veskara.iso";
+  w.Write(image);
+  return image;
+}
+
+TEST(FirstRun, FromWelcomeToReadyWithADroppedImage) {
+  UiHarness h(1280, 720, 1, {}, true);
+  ASSERT_TRUE(h.ready());
+  h.Frames(3);
+  App& app = h.app();
+  ASSERT_TRUE(app.firstRun);
+  EXPECT_EQ(app.wizardStep, 0);
+  h.Key(SDL_SCANCODE_RETURN);  // Start has the focus
+  ASSERT_EQ(app.wizardStep, 1);
+
+  const auto image = WriteImage(h.folder(), 0x5E31A0C4);
+  Drop(h, image.string());
+  ASSERT_TRUE(FramesUntil(h, [&] { return app.lastIsoCheck.has_value(); }));
+  EXPECT_EQ(app.lastIsoCheck->state, IsoCheck::Ok);
+  h.SaveScreenshot("first_run_valid_iso");
+
+  h.Key(SDL_SCANCODE_RETURN);  // Extract has the focus once the check passed
+  ASSERT_EQ(app.wizardStep, 2);
+  ASSERT_TRUE(FramesUntil(h, [&] { return app.extractJob.Progress().state != ExtractProgress::Running; }));
+  EXPECT_EQ(app.extractJob.Progress().state, ExtractProgress::Done);
+  EXPECT_EQ(App::PercentDone(app.extractJob.Progress()), 100);
+  EXPECT_EQ(test::ReadFile(h.folder() / "assets" / "default.xex"), TestXex(0x5E31A0C4));
+  EXPECT_EQ(test::ReadFile(h.folder() / "assets" / "Data" / "Set3" / "f39"), PatternBytes(3000, 39));
+  EXPECT_TRUE(app.achievementsRequested);  // the achievements are read once the files exist
+  h.SaveScreenshot("first_run_extracted");
+
+  h.Key(SDL_SCANCODE_RETURN);  // Continue
+  ASSERT_EQ(app.wizardStep, 3);
+  h.Key(SDL_SCANCODE_ESCAPE);  // nothing leaves Ready by going back
+  EXPECT_EQ(app.wizardStep, 3);
+  EXPECT_TRUE(app.firstRun);
+  h.Key(SDL_SCANCODE_RETURN);  // Play without a current profile closes the flow
+  EXPECT_FALSE(app.firstRun);
+  EXPECT_EQ(static_cast<int32_t>(app.request), 0);  // no request
+}
+
+TEST(FirstRun, RefusedImagesShowWhatWasFoundAndBackLeavesTheStep) {
+  UiHarness h(1280, 720, 1, {}, true);
+  ASSERT_TRUE(h.ready());
+  h.Frames(3);
+  App& app = h.app();
+  // A drop on the welcome step is not taken.
+  const auto image = WriteImage(h.folder(), 0x4D5307E6);
+  Drop(h, image.string());
+  h.Frames(2);
+  EXPECT_FALSE(app.isoCheckTask.has_value());
+  EXPECT_FALSE(app.lastIsoCheck.has_value());
+
+  h.Key(SDL_SCANCODE_RETURN);
+  Drop(h, image.string());
+  ASSERT_TRUE(FramesUntil(h, [&] { return app.lastIsoCheck.has_value(); }));
+  EXPECT_EQ(app.lastIsoCheck->state, IsoCheck::WrongTitle);
+  EXPECT_EQ(app.lastIsoCheck->titleId, 0x4D5307E6u);
+  h.SaveScreenshot("first_run_wrong_title");
+
+  test::WriteFile(h.folder() / "notes.iso", "not a disc");
+  Drop(h, (h.folder() / "notes.iso").string());
+  ASSERT_TRUE(FramesUntil(h, [&] { return app.lastIsoCheck.has_value(); }));
+  EXPECT_EQ(app.lastIsoCheck->state, IsoCheck::NotXdvdfs);
+  EXPECT_FALSE(std::filesystem::exists(h.folder() / "assets"));
+
+  h.Key(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(app.wizardStep, 0);
+  h.Key(SDL_SCANCODE_ESCAPE);  // Quit on the welcome step closes the launcher
+  EXPECT_EQ(app.request, App::Request::Close);
+}
+
+TEST(FirstRun, TextsOfSizesPercentagesAndTimeLeft) {
+  UiHarness english(640, 480, 1, {}, true);
+  ASSERT_TRUE(english.ready());
+  App& app = english.app();
+  EXPECT_EQ(app.GigabytesText(1073741824), "1.0");
+  EXPECT_EQ(app.GigabytesText(0), "0.0");
+  EXPECT_EQ(app.GigabytesText(6835718080), "6.4");
+
+  ExtractProgress p;
+  p.state = ExtractProgress::Running;
+  p.bytesTotal = 10000;
+  p.bytesDone = 9999;
+  EXPECT_EQ(App::PercentDone(p), 99);
+  p.bytesTotal = 0;
+  p.bytesDone = 0;
+  EXPECT_EQ(App::PercentDone(p), 0);
+  p.state = ExtractProgress::Done;
+  EXPECT_EQ(App::PercentDone(p), 100);
+  EXPECT_EQ(app.TimeLeftText(p), "Finished");
+
+  p.state = ExtractProgress::Running;
+  p.bytesTotal = 1000000;
+  p.bytesDone = 100000;
+  app.extractionRate = 0;
+  EXPECT_EQ(app.TimeLeftText(p), "Time left: \xE2\x80\x94");
+  app.extractionRate = 10000;  // 900,000 bytes left: 90 s
+  EXPECT_EQ(app.TimeLeftText(p), "Time left: 01:30");
+  app.extractionRate = 100;  // 9,000 s
+  EXPECT_EQ(app.TimeLeftText(p), "Time left: 150:00");
+  app.extractionRate = 1;
+  EXPECT_EQ(app.TimeLeftText(p), "Time left: \xE2\x80\x94");
+}
+
+TEST(FirstRun, GermanSizesUseACommaAndTheGamesOwnTitles) {
+  UiHarness german(640, 480, 3, {}, true);
+  ASSERT_TRUE(german.ready());
+  EXPECT_EQ(german.app().GigabytesText(1073741824), "1,0");
+  EXPECT_EQ(german.app().GameText(game::kGameWelcomeTitle, 244), "Willkommen an Bord");
+  EXPECT_EQ(german.app().GameText(game::kGameInstallTitle, 275), german.app().Text(275));
+}
+
+}  // namespace
+}  // namespace launcher
