@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "arguments.h"
+#include "content/achievements_reader.h"
 #include "content/extraction.h"
 #include "error_box.h"
 #include "gamepads.h"
@@ -172,6 +173,7 @@ bool App::HandleEvent(const SDL_Event& e) {
     case SDL_DROPFILE:
       // The disc image step takes dropped files; the DLC search will take them on its page.
       if (firstRun && wizardStep == 1 && e.drop.file) StartIsoCheck(e.drop.file);
+      if (!firstRun && page == Dlc && e.drop.file) StartDlcSearch(e.drop.file);
       return true;
     default:
       break;
@@ -203,6 +205,7 @@ void App::DrawFrame(float width, float height) {
   PollAchievements();
   PollProfileGames();
   PollUpdateCheck();
+  PollDlc();
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->Pos);
@@ -217,6 +220,12 @@ void App::DrawFrame(float width, float height) {
                    ImGuiWindowFlags_NoBringToFrontOnFocus);
   ImGui::PopStyleVar(3);
 
+  // The preparation screen stands alone, also over the first-run flow whose Play started it.
+  if (preparingPipelines) {
+    PreparingShadersPage(width, height);
+    ImGui::End();
+    return;
+  }
   if (firstRun) {
     ui::BeginFocusFrame();
     PlayPage(width, height);
@@ -240,6 +249,8 @@ void App::DrawFrame(float width, float height) {
   ui::BeginFocusFrame();
   switch (page) {
     case Home: HomePage(bodyMin, bodyMax); break;
+    case Dlc: DlcPage(bodyMin, bodyMax); break;
+    case Achievements: AchievementsPage(bodyMin, bodyMax); break;
     case Controls: ControlsPage(bodyMin, bodyMax); break;
     case SettingsVideo:
     case SettingsGraphics:
@@ -360,10 +371,20 @@ void App::StartingScreen(float width, float height) {
 
 void App::LoadAchievements() {
   achievementsRequested = true;
-  achievementsFirstLoadDone = true;
   if (Pending(achievementsTask)) achievementsTask->wait();  // replaced: its result is dropped
-  achievementsTask = std::async(std::launch::async, [folder = exeFolder, lang = language] {
-    return std::make_pair(ReadAchievementsInfo(folder, lang), LoadGameIcon(folder));
+  // The first load of a run may also ask the game program for a missing icon; every load asks
+  // it for a missing description.
+  const bool writer = !achievementsFirstLoadDone && !gameIcon;
+  achievementsFirstLoadDone = true;
+  achievementsTask = std::async(std::launch::async, [folder = exeFolder, lang = language, writer,
+                                                     program = achievementsWriterProgram] {
+    auto info = ReadAchievementsInfo(folder, lang);
+    auto icon = LoadGameIcon(folder);
+    if ((!info || (!icon && writer)) && RunAchievementsCacheWriter(folder, program)) {
+      info = ReadAchievementsInfo(folder, lang);
+      icon = LoadGameIcon(folder);
+    }
+    return std::make_pair(std::move(info), std::move(icon));
   });
 }
 
@@ -393,10 +414,11 @@ void App::PollAchievements() {
 TextureHandle App::AchievementIcon(size_t index) {
   if (!achievements || index >= achievementIcons.size()) return nullptr;
   auto& record = achievements->achievements[index];
-  if (!achievementIcons[index] && !record.iconPixels.empty()) {
-    achievementIcons[index] = GraphicsHost::CreateTexture(record.iconPixels.data(), record.iconWidth, record.iconHeight);
-    record.iconPixels.clear();
-    record.iconPixels.shrink_to_fit();
+  if (!achievementIcons[index] && !record.icon.pixels.empty()) {
+    achievementIcons[index] = GraphicsHost::CreateTexture(record.icon.pixels.data(), static_cast<int32_t>(record.icon.width),
+                                                          static_cast<int32_t>(record.icon.height));
+    record.icon.pixels.clear();
+    record.icon.pixels.shrink_to_fit();
   }
   return achievementIcons[index];
 }
@@ -431,7 +453,9 @@ void App::PollUpdateCheck() {
 
 bool App::IsBusy() const {
   return keyCaptureControl >= 0 || mappingCaptureFunction >= 0 || (focusIntoPage && !firstRun) ||
-         Pending(achievementsTask) || gameRunning || Pending(updateCheckTask) || shaderPreparation ||
+         Pending(achievementsTask) || gameRunning || Pending(updateCheckTask) || preparingPipelines ||
+         dlcSearchTask.has_value() || dlcListingTask.has_value() ||
+         dlcInstallJob.Progress().state == DlcInstallProgress::Running ||
          (firstRun && (isoCheckTask.has_value() || extractJob.Progress().state == ExtractProgress::Running));
 }
 
@@ -446,6 +470,10 @@ std::string App::BusyReason() const {
   add(focusIntoPage && !firstRun, "the page's focus");
   add(Pending(achievementsTask), "the achievements' reading");
   add(gameRunning, "the game");
+  add(preparingPipelines, "the pipelines' preparation");
+  add(dlcSearchTask.has_value() || dlcListingTask.has_value() ||
+          dlcInstallJob.Progress().state == DlcInstallProgress::Running,
+      "the DLC");
   add(firstRun && (isoCheckTask.has_value() || extractJob.Progress().state == ExtractProgress::Running), "the install");
   add(Pending(updateCheckTask), "the update check");
   return text;
@@ -479,6 +507,9 @@ void App::WaitForTasks() {
   };
   wait(achievementsTask, "the achievements' reading");
   wait(updateCheckTask, "the update check");
+  wait(isoCheckTask, "the disc image check");
+  wait(dlcSearchTask, "the DLC search");
+  wait(dlcListingTask, "the DLC listing");
   wait(profileGamesTask, "the profile's games");
 }
 

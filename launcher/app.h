@@ -12,10 +12,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "content/content_install.h"
 #include "content/extraction.h"
+#include "content/installed_content.h"
+#include "content/pipeline_preparation.h"
 #include "first_run_style.h"
 #include "gamepad_remap.h"
 #include "graphics_host.h"
@@ -124,6 +128,23 @@ class App {
   void StartIsoCheck(const std::string& path);
   void ChooseIsoFile();
   void PollIsoCheck();
+
+  // Pipelines prepared before a start, and the screen shown meanwhile.
+  bool PreparePipelinesFirst(const std::vector<std::string>& args);
+  void PollPipelineJob();
+  void PreparingShadersPage(float width, float height);
+
+  // Downloadable content: the search of a chosen folder, the installation and the list.
+  void StartDlcSearch(const std::string& path);
+  void ChooseDlcFolder();
+  void RefreshInstalledDlc();
+  void PollDlc();
+  void DlcPage(ImVec2 min, ImVec2 max);
+  std::string DlcSizeText(uint64_t size) const;
+
+  // The achievements page.
+  void AchievementsPage(ImVec2 min, ImVec2 max);
+  std::vector<size_t> ShownAchievements() const;
 
   // Pages.
   void HomePage(ImVec2 min, ImVec2 max);
@@ -234,7 +255,11 @@ class App {
   bool gameRunning = false;
   uint32_t gameExitCode = 0;
   bool releaseLatch = false;
-  bool shaderPreparation = false;
+  // A preparation run of the pipelines is under way; a run has just ended (the next start goes
+  // ahead without a new check).
+  bool preparingPipelines = false;
+  bool pipelinesJustPrepared = false;
+  PipelineJob pipelineJob;
   int32_t language = 1;
   std::string releaseListUrl;
   std::string updatedFromVersion;
@@ -258,6 +283,19 @@ class App {
   std::optional<IsoCheck> lastIsoCheck;
   std::string firstRunError;
   ExtractJob extractJob;
+  // Downloadable content.
+  std::shared_ptr<DialogResult> dlcDialog = std::make_shared<DialogResult>();
+  std::string dlcFolder;
+  std::optional<std::future<std::vector<DlcPackage>>> dlcSearchTask;
+  std::optional<std::vector<DlcPackage>> dlcSearchResults;
+  std::optional<std::future<std::vector<InstalledDlc>>> dlcListingTask;
+  std::optional<std::vector<InstalledDlc>> dlcInstalled;
+  DlcInstallJob dlcInstallJob;
+  bool dlcListingRequested = false;
+  bool dlcInstallStarted = false;
+  std::vector<std::string> dlcInstallingNames;
+  std::set<std::string> dlcNewNames;  // installed since the launcher started
+  std::string dlcArmedRemoval;
   bool profilesLoaded = false;
   ProfileStore profileStore;
   std::vector<ProfileGameEntry> profileGames;
@@ -274,6 +312,10 @@ class App {
   bool achievementsRequested = false;
   bool achievementsReloadPending = false;
   bool achievementsFirstLoadDone = false;
+  std::filesystem::path achievementsWriterProgram;
+  int32_t achievementFilter = 0;  // 0 all, 1 unlocked, 2 locked
+  size_t selectedAchievement = 0;  // into the whole list
+  std::set<uint32_t> revealedSecretIds;  // empty: the game program (tests run a stand-in)
   std::optional<AchievementsInfo> achievements;
   std::vector<TextureHandle> achievementIcons;
   TextureHandle gameIcon = nullptr;
@@ -295,5 +337,9 @@ inline constexpr const char* kBuiltInReleaseList =
 // reports one, else its GUID as 32 lower-case hexadecimal digits; cached per instance id for the
 // run. It keys the controller's own entries of `gamepad_device_remap`.
 const std::string& ControllerKey(App& app, SDL_JoystickID id);
+
+// One achievement's icon tile: its picture, or a letter while hidden or without one; a padlock
+// while locked.
+void DrawAchievementIcon(TextureHandle texture, ImVec2 min, ImVec2 max, bool unlocked, bool hidden);
 
 }  // namespace launcher

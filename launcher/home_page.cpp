@@ -93,9 +93,9 @@ void App::HomePage(ImVec2 min, ImVec2 max) {
     int unlocked = 0;
     int64_t earned = 0, total = 0;
     for (const auto& a : list) {
-      unlocked += a.achieved;
+      unlocked += a.unlocked_at != 0;
       total += a.gamerscore;
-      if (a.achieved) earned += a.gamerscore;
+      if (a.unlocked_at != 0) earned += a.gamerscore;
     }
     char count[64], score[96];
     std::snprintf(count, sizeof count, "%d / %d", unlocked, static_cast<int>(list.size()));

@@ -222,7 +222,8 @@ bool Launcher::PlayStep() {
     ShowErrorBox(message);
   }
   const std::vector<std::string> gameArgs = FilterLauncherArguments(CommandLine(), {"--launcher_"});
-  // The renderer's pipeline preparation runs here first once it is part of the launcher.
+  // The renderer's pipelines are prepared first when the game's files or the driver changed.
+  if (app_->PreparePipelinesFirst(gameArgs)) return false;
   CloseGamepads();
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   const fs::path gamePath = exeFolder_ / kGameExecutable;

@@ -9,10 +9,6 @@
 
 namespace launcher {
 
-std::optional<AchievementsInfo> ReadAchievementsInfo(const std::filesystem::path&, int) { return std::nullopt; }
-
-std::optional<GameIcon> LoadGameIcon(const std::filesystem::path&) { return std::nullopt; }
-
 UpdateCheck FetchReleases(const std::string&) {
   UpdateCheck check;
   check.error = "the update service is not available in this build";
@@ -50,22 +46,6 @@ const Release* UpdateCheck::NewerRelease(const Version& running) const {
   if (key(first) > key(running)) return &releases.front();
   if (key(first) == key(running) && running.prerelease && !first.prerelease) return &releases.front();
   return nullptr;
-}
-
-std::string FormatDate(int64_t fileTime, int language) {
-  constexpr int64_t kEpochDifference = 116444736000000000LL;  // 1601 to 1970 in 100 ns
-  if (fileTime < kEpochDifference) return {};
-  const std::time_t seconds = static_cast<std::time_t>((fileTime - kEpochDifference) / 10000000);
-  std::tm local{};
-  if (!localtime_r(&seconds, &local)) return {};
-  char text[32];
-  if (language == 3)
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
-  else if (language == 1)
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-  else
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
-  return text;
 }
 
 }  // namespace launcher

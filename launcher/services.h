@@ -9,20 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "profile_store/achievements_info.h"
+
 namespace launcher {
-
-struct AchievementRecord {
-  std::string label;
-  bool achieved = false;
-  int32_t gamerscore = 0;
-  std::vector<uint8_t> iconPixels;  // RGBA; empty when the achievement has no icon
-  int32_t iconWidth = 0;
-  int32_t iconHeight = 0;
-};
-
-struct AchievementsInfo {
-  std::vector<AchievementRecord> achievements;
-};
 
 struct GameIcon {
   std::vector<uint8_t> png;
@@ -55,12 +44,10 @@ struct UpdateCheck {
   const Release* NewerRelease(const Version& running) const;
 };
 
-// The local date of a time in 100-nanosecond intervals since 1601 in a language's order; empty
-// before 1970 or when the time has no local date.
-std::string FormatDate(int64_t fileTime, int language);
-
-std::optional<AchievementsInfo> ReadAchievementsInfo(const std::filesystem::path& folder, int language);
-std::optional<GameIcon> LoadGameIcon(const std::filesystem::path& folder);
+// This game's achievements with the current profile's unlocks; none without a description.
+std::optional<AchievementsInfo> ReadAchievementsInfo(const std::filesystem::path& launcherFolder, int language);
+// The game's icon: the thumbnail of its art package, else the achievements' title.png.
+std::optional<GameIcon> LoadGameIcon(const std::filesystem::path& launcherFolder);
 UpdateCheck FetchReleases(const std::string& releaseListUrl);
 
 }  // namespace launcher

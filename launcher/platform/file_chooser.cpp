@@ -57,4 +57,9 @@ void ShowOpenFileDialog(const std::string& filterName, const std::string& patter
   std::thread([args = std::move(args), answer = std::move(answer)] { answer(RunChooser(args)); }).detach();
 }
 
+void ShowOpenFolderDialog(std::function<void(std::optional<std::string>)> answer) {
+  std::vector<std::string> args = {"zenity", "--file-selection", "--directory"};
+  std::thread([args = std::move(args), answer = std::move(answer)] { answer(RunChooser(args)); }).detach();
+}
+
 }  // namespace launcher::platform

@@ -13,4 +13,7 @@ namespace launcher::platform {
 void ShowOpenFileDialog(const std::string& filterName, const std::string& pattern,
                         std::function<void(std::optional<std::string>)> answer);
 
+// The same for one folder.
+void ShowOpenFolderDialog(std::function<void(std::optional<std::string>)> answer);
+
 }  // namespace launcher::platform
