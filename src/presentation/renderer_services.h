@@ -1,5 +1,5 @@
 #pragma once
-// The renderer's and the game patches' entry points that presentation and the tool modes call.
+// The renderer's entry points that presentation and the tool modes call.
 
 #include <filesystem>
 
@@ -25,10 +25,3 @@ bool MakeList(const Profile& profile, const std::filesystem::path& game_data_roo
               const std::filesystem::path& cache_root);
 
 }  // namespace brevane
-
-namespace veskara {
-
-// Prepares the PC button prompts from the game's HUD sprites under the game data root.
-void InitButtonPrompts(const std::filesystem::path& game_data_root);
-
-}  // namespace veskara

@@ -1,5 +1,5 @@
-// Until the renderer and the button-prompt patch are part of the program, their entry points say
-// so in the log and leave the plug-in's picture as it is. Their own definitions replace these.
+// Until the renderer is part of the program, its entry points say so in the log and leave the
+// plug-in's picture as it is. Its own definitions replace these.
 
 #include "kit/logging.h"
 #include "presentation/renderer_services.h"
@@ -21,11 +21,3 @@ __attribute__((weak)) bool MakeList(const Profile& profile, const std::filesyste
 }
 
 }  // namespace brevane
-
-namespace veskara {
-
-__attribute__((weak)) void InitButtonPrompts(const std::filesystem::path&) {
-  KIT_LOG_CORE(spdlog::level::info, "[prompts] button prompts are not part of this build");
-}
-
-}  // namespace veskara

@@ -1,5 +1,6 @@
 #include "presentation/title_services.h"
 
+#include "button_prompts/prompt_setup.h"
 #include "kit/kit_runtime.h"
 #include "kit/ui/window.h"
 #include "presentation/renderer_services.h"
