@@ -2,6 +2,7 @@
 
 #include "heap/chunk_pool.h"
 #include "lists/owned_arrays.h"
+#include "renderer_base/renderer_settings.h"
 #include "veskara_pch.h"
 
 namespace veskara::guest {
@@ -39,6 +40,35 @@ void AddWideBindingRecord(kit::PPCContext& ctx, uint8_t* base, uint32_t vtable) 
   const uint32_t record = NewBindingRecord(ctx, base, table);
   if (record == 0) return;
   WriteWideBindingRecord(base, record, {vtable, name, kind, type_word, getter, setter, third});
+}
+
+void AddNarrowBindingRecord(kit::PPCContext& ctx, uint8_t* base, uint32_t vtable) {
+  const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, getter = ctx.r5.u32, setter = ctx.r6.u32;
+  const uint32_t kind = ctx.r7.u32, type_word = ctx.r8.u32, third = ctx.r9.u32;
+  const uint32_t record = NewBindingRecord(ctx, base, table);
+  if (record == 0) return;
+  const uint32_t words[7] = {vtable, name, kind, type_word, getter, setter, third};
+  for (uint32_t i = 0; i < 7; ++i) kit::StoreU32(base, record + 4 * i, words[i]);
+  for (uint32_t at = 4 * 7; at < BindingRecord::kSize; at += 4) kit::StoreU32(base, record + at, 0);
+}
+
+KIT_GUEST_DEFINE(BindingRecordAdders::AddWordRecord) {
+  AddWideBindingRecord(ctx, base, BindingRecordAdders::kRecordVtableWord);
+}
+KIT_GUEST_DEFINE(BindingRecordAdders::AddFloatRecord) {
+  AddWideBindingRecord(ctx, base, BindingRecordAdders::kRecordVtableFloat);
+}
+KIT_GUEST_DEFINE(BindingRecordAdders::AddValue16Record) {
+  AddWideBindingRecord(ctx, base, BindingRecordAdders::kRecordVtableValue16);
+}
+KIT_GUEST_DEFINE(BindingRecordAdders::AddByteRecordB) {
+  AddNarrowBindingRecord(ctx, base, BindingRecordAdders::kRecordVtableByte8200D028);
+}
+KIT_GUEST_DEFINE(BindingRecordAdders::AddFloatRecordB) {
+  AddNarrowBindingRecord(ctx, base, BindingRecordAdders::kRecordVtableFloat82058B8C);
+}
+KIT_GUEST_DEFINE(BindingRecordAdders::AddSixWordRecord) {
+  AddNarrowBindingRecord(ctx, base, BindingRecordAdders::kRecordVtableSixWord);
 }
 
 }  // namespace veskara::guest

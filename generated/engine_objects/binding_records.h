@@ -35,5 +35,8 @@ void WriteWideBindingRecord(uint8_t* base, uint32_t record, const WideBindingRec
 // The builder shape (table r3, name r4, getter r5, setter r6, kind r7, type word r8, third r9;
 // the accessors whole 64-bit values): one record of the value type `vtable` appended to r3.
 void AddWideBindingRecord(kit::PPCContext& ctx, uint8_t* base, uint32_t vtable);
+// The same arguments as plain 32-bit words: record words {vtable, name, kind, type word, getter,
+// setter, third}, the rest of the record cleared.
+void AddNarrowBindingRecord(kit::PPCContext& ctx, uint8_t* base, uint32_t vtable);
 
 }  // namespace veskara::guest

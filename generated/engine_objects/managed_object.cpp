@@ -131,11 +131,16 @@ KIT_GUEST_DEFINE(RefPtr::Assign) {
   const uint32_t slot = ctx.r3.u32;
   const uint32_t object = ctx.r4.u32;
   const uint32_t old = kit::LoadU32(base, slot);
-  // The new reference is taken first, so assigning the object a slot already holds never
-  // destroys it on the way.
-  if (object != 0) AddRef(base, object);
-  kit::StoreU32(base, slot, object);
+  // Assigning the object the slot already holds changes nothing, so its only reference never
+  // dies on the way.
+  if (object != 0 && object == old) return;
+  // The old object is released while the slot still names it, then the slot takes the new one.
   if (old != 0) ReleaseRef(ctx, base, old);
+  kit::StoreU32(base, slot, object);
+  if (object != 0) AddRef(base, object);
 }
+
+// The menu widgets' copy of the same routine.
+KIT_GUEST_BIND(0x822D8EE8, &RefPtr::Assign, "RefPtr::Assign (widgets)");
 
 }  // namespace veskara::guest

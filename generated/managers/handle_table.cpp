@@ -98,6 +98,9 @@ KIT_GUEST_DEFINE(HandleTable::GetType) { ctx.r3.u64 = HandleTable::kTypeDescript
 KIT_GUEST_DEFINE(HandleTable::GetClassInfo) { ctx.r3.u64 = HandleTable::kClassInfoAddress; }
 KIT_GUEST_DEFINE(HandleTable::GetClassStatic) { ctx.r3.u64 = HandleTable::kClassStatic.Get(base); }
 KIT_GUEST_DEFINE(HandleTable::GetClassInfoWord) { ctx.r3.u64 = kit::LoadU32(base, HandleTable::kClassInfoAddress); }
+KIT_GUEST_DEFINE(HandleTable::GetByte144) { ctx.r3.u64 = kit::LoadU8(base, ctx.r3.u32 + HandleTable::kByte144); }
+KIT_GUEST_DEFINE(HandleTable::SetByte144) { kit::StoreU8(base, ctx.r3.u32 + HandleTable::kByte144, ctx.r4.u8); }
+KIT_GUEST_DEFINE(HandleTable::SetByte145) { kit::StoreU8(base, ctx.r3.u32 + HandleTable::kByte145, ctx.r4.u8); }
 KIT_GUEST_DEFINE(HandleTable::GetByte145) { ctx.r3.u64 = kit::LoadU8(base, ctx.r3.u32 + HandleTable::kByte145); }
 
 KIT_GUEST_DEFINE(HandleTable::EnsurePendingJob) {

@@ -4,6 +4,8 @@
 #include "engine_objects/ref_counting.h"
 #include "heap/heap.h"
 #include "lists/intrusive_list.h"
+#include "managers/handle_table.h"
+#include "renderer_base/renderer_settings.h"
 #include "engine_sync/critical_section.h"
 #include "veskara_pch.h"
 
@@ -92,11 +94,12 @@ KIT_GUEST_DEFINE(Manager::AppendToGlobalList) {
 
 KIT_GUEST_DEFINE(Manager::Enrol) {
   const uint32_t manager = ctx.r3.u32;
-  kit::StoreU32(base, manager + Manager::kOrdering, ctx.r4.u32);
+  const uint32_t ordering = ctx.r4.u32;
+  kit::Call(ctx, base, Manager::AppendToGlobalList_address, manager);
+  kit::StoreU32(base, manager + Manager::kOrdering, ordering);
   for (uint32_t offset = Manager::kFirstEntry; offset <= Manager::kMemberCount; offset += 4) {
     kit::StoreU32(base, manager + offset, 0);
   }
-  kit::Call(ctx, base, Manager::AppendToGlobalList_address, manager);
 }
 
 KIT_GUEST_DEFINE_CONSTRUCTOR(Manager) {
@@ -131,6 +134,9 @@ KIT_GUEST_DEFINE_DESTRUCTOR(Manager) {
   const uint32_t manager = ctx.r3.u32;
   kit::StoreU32(base, manager, Manager::kVtableAddress);
   kit::Call(ctx, base, Heap::Free_address, kit::LoadU32(base, manager + Manager::kKeyTable + KeyTable::kNodes));
+  // A destroyed manager leaves the global list, so that the per-frame walk never meets its
+  // freed link.
+  kit::Call(ctx, base, IntrusiveList::Remove_address, Manager::kListAddress, manager + Manager::kListNode);
   kit::Call(ctx, base, EngineObject::Destruct_address, manager);
   ctx.r3.u64 = manager;
 }
@@ -307,7 +313,8 @@ KIT_GUEST_DEFINE(KeyTable::Insert) {
       if (kit::LoadU32(base, table + KeyTable::kVacantCount) != 0) AddToWord(base, table + KeyTable::kVacantCount, -1);
       inserted = 1;
     } else {
-      kit::Call(ctx, base, EmptyCallback_address, kit::LoadU32(base, object + EngineObject::kName), key);
+      kit::Call(ctx, base, EmptyCallback_address, Manager::kDuplicateKeyReportLevel, Manager::kDuplicateKeyTextAddress,
+                key, kit::LoadU32(base, object + EngineObject::kName));
     }
   } else {
     const uint32_t node = kit::CallU32(ctx, base, ChunkPool12::Alloc_address, KeyTable::kNodePool.Get(base));
@@ -384,5 +391,11 @@ KIT_GUEST_DEFINE(ChunkPool12::Alloc) {
 KIT_GUEST_DEFINE(ChunkPool12::Free) { kit::Call(ctx, base, Heap::Free_address, ctx.r4.u32); }
 
 KIT_GUEST_DEFINE(EmptyCallback) {}
+
+KIT_GUEST_DEFINE(Manager::RegisterBindings) {
+  kit::Call(ctx, base, BindingRecordAdders::AddSixWordRecord_address, HandleTable::kCurrentBindingTable.Get(base),
+            Manager::kFlagsMemberNameAddress, Manager::kFlagsGetterAddress, EngineObject::SetFlags_address, 1u,
+            Manager::kFlagsMemberTypeAddress, 0u);
+}
 
 }  // namespace veskara::guest

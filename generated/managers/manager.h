@@ -79,6 +79,16 @@ struct Manager {
   KIT_GUEST_METHOD(FindByHashRef, 0x82327C20);      // (result slot, manager, hash) -> slot
   KIT_GUEST_METHOD(ReleaseAll, 0x82327E68);         // (manager)
   KIT_GUEST_METHOD(UpdateKeyTable, 0x82327F00);     // (manager)
+  // Appends the manager base's one scriptable member (its flags word) to the current binding
+  // table.
+  KIT_GUEST_METHOD(RegisterBindings, 0x82327F50);   // ()
+
+  static constexpr uint32_t kFlagsMemberNameAddress = 0x8200F040;
+  static constexpr uint32_t kFlagsMemberTypeAddress = 0x8200F04C;
+  static constexpr uint32_t kFlagsGetterAddress = 0x823F33E8;
+  // What a refused key reports: the text of the image passed to the report callback.
+  static constexpr uint32_t kDuplicateKeyTextAddress = 0x8200EFF8;
+  static constexpr uint32_t kDuplicateKeyReportLevel = 4;
 };
 
 // The key table of a manager (at manager +56): a sorted array of 12-byte nodes {key, object,

@@ -66,7 +66,7 @@ KIT_GUEST_DEFINE(LoadNameFileOnce) {
                            lowered);
   }
   if (!loaded) kit::Call(ctx, base, StringArray::Append_address, files, lowered);
-  kit::Call(ctx, base, NameTable::LoadFile_address, path, loaded ? 1u : 0u);
+  kit::Call(ctx, base, NameTable::Load_address, path, loaded ? 1u : 0u);
   kit::Call(ctx, base, String::Release_address, lowered);
 }
 

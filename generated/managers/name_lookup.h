@@ -21,7 +21,22 @@ struct NameTable {
   static constexpr uint32_t kLoadedFilesAddress = 0x8263F5BC;
   // Keys below this are plain ids, never hashes.
   static constexpr uint32_t kFirstHash = 0x01000000;
-  KIT_GUEST_METHOD(LoadFile, 0x82320650);  // (path, already-loaded byte)
+  // The text chunks: the last one's index (-1 before the first), how much of it is used
+  // (kChunkSize marks it full) and its address.
+  static constexpr kit::GuestGlobal<int32_t> kLastChunk{0x82558FF8};
+  static constexpr kit::GuestGlobal<uint32_t> kChunkUsed{0x82558FFC};
+  static constexpr kit::GuestGlobal<uint32_t> kCurrentChunk{0x8263F5B8};
+  static constexpr uint32_t kChunkSize = 0x8000;
+  static constexpr uint32_t kChunkLimit = 0x7FFF;  // a name must end before this
+  static constexpr int32_t kMaxChunk = 63;
+  // The arena the chunks come from: the second of the heap's arena table.
+  static constexpr kit::GuestGlobal<uint32_t> kChunkArena{0x8263FDF4};
+  // Texts of the image: the column separators and the hash's scan format.
+  static constexpr uint32_t kSeparatorTextAddress = 0x8200E268;
+  static constexpr uint32_t kHashFormatAddress = 0x8200E260;
+  static constexpr uint32_t kLineBufferSize = 256;
+  // Reads a name file into the table; merging leaves what is there and adds only new hashes.
+  KIT_GUEST_METHOD(Load, 0x82320650);  // (path, merge byte) -> 1 done, 0 missing or full
 };
 
 KIT_GUEST_FUNCTION(LookupNameByHash, 0x82320568);  // (key) -> text

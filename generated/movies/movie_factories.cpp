@@ -25,7 +25,6 @@ using C = MovieClip;
 constexpr uint32_t kFactorySize = 48;
 constexpr uint32_t kSlotSetName = 9;
 constexpr uint32_t kSlotInitialise = 6;
-constexpr uint32_t kWordRecordType = 0x82046E64;
 
 uint32_t MakeFactory(kit::PPCContext& ctx, uint8_t* base, uint32_t vtable) {
   const uint32_t object = kit::CallU32(ctx, base, Heap::Alloc_address, kFactorySize, 0u);
@@ -78,16 +77,6 @@ void AddFactory(kit::PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t 
   kit::Call(ctx, base, Manager::Add_address, manager, factory);
 }
 
-// The record of accessors passed as plain guest addresses.
-void AddNarrowRecord(kit::PPCContext& ctx, uint8_t* base, uint32_t type) {
-  const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, getter = ctx.r5.u32, setter = ctx.r6.u32;
-  const uint32_t r7 = ctx.r7.u32, r8 = ctx.r8.u32, r9 = ctx.r9.u32;
-  const uint32_t record = NewBindingRecord(ctx, base, table);
-  if (record == 0) return;
-  const uint32_t words[11] = {type, name, r7, r8, getter, setter, r9, 0, 0, 0, 0};
-  for (uint32_t i = 0; i < 11; ++i) kit::StoreU32(base, record + 4 * i, words[i]);
-}
-
 void Register(kit::PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t kind, uint32_t second, uint32_t getter,
               uint32_t setter) {
   const uint32_t table = HandleTable::kCurrentBindingTable.Get(base);
@@ -96,14 +85,6 @@ void Register(kit::PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t kind,
 }
 
 }  // namespace
-
-KIT_GUEST_DEFINE(BindingRecordAdders::AddWordRecord) { AddWideBindingRecord(ctx, base, kWordRecordType); }
-KIT_GUEST_DEFINE(BindingRecordAdders::AddByteRecordB) {
-  AddNarrowRecord(ctx, base, BindingRecordAdders::kRecordVtableByte8200D028);
-}
-KIT_GUEST_DEFINE(BindingRecordAdders::AddFloatRecordB) {
-  AddNarrowRecord(ctx, base, BindingRecordAdders::kRecordVtableFloat82058B8C);
-}
 
 KIT_GUEST_DEFINE(MovieMembers::RegisterMovieBase) {
   Register(ctx, base, 0x8200CC0C, 1, 0x8200CC1C, 0x821048E0, MovieBase::SetMaterialKey_address);

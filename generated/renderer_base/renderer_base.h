@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kit/ppc/guest.h"
+#include "scene/render_view.h"
 
 namespace veskara::guest {
 
@@ -111,32 +112,6 @@ struct RendererBase {
   KIT_GUEST_METHOD(AgeReleasedTargets, 0x82314D10);        // (renderer)
   KIT_GUEST_METHOD(HoldReference, 0x82316130);             // (renderer, slot holding the object)
   KIT_GUEST_METHOD(ReleaseHeldReferences, 0x82316190);     // (renderer)
-};
-
-// The fields of a render view that the renderer base reads and writes.
-struct RenderView {
-  static constexpr uint32_t kName = 12;
-  static constexpr uint32_t kFlags = 2272;
-  static constexpr uint32_t kLayer = 2276;
-  static constexpr uint32_t kX = 2280;
-  static constexpr uint32_t kY = 2284;
-  static constexpr uint32_t kWidth = 2288;
-  static constexpr uint32_t kHeight = 2292;
-  static constexpr uint32_t kCoverWord = 2296;  // top byte 0xFF: covers nothing
-  static constexpr uint32_t kHidden = 3216;     // byte
-  static constexpr uint32_t kVectorSource = 3588;
-  static constexpr uint32_t kSourceVector = 352;  // in the vector source
-  static constexpr uint32_t kNoOverlapTest = 3620;
-  static constexpr uint32_t kNext = 3660;
-  static constexpr uint32_t kPrevious = 3664;
-  static constexpr uint32_t kFlagFirstUpdate = 0x1;
-  static constexpr uint32_t kFlagOpaque = 0x2;
-  static constexpr uint32_t kFlagAlwaysShown = 0x8000;
-  static constexpr uint32_t kFlagCovered = 0x20000;
-  static constexpr uint32_t kLayers = 4;
-  static constexpr uint32_t kSlotFirstUpdate = 13;
-  static constexpr uint32_t kSlotUpdate = 16;
-  static constexpr uint32_t kSlotLateUpdate = 17;
 };
 
 // The render-target job: builds a target from its four words on the job queue.

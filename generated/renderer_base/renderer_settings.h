@@ -31,6 +31,10 @@ struct RendererSettings {
 struct BindingRecordAdders {
   static constexpr uint32_t kRecordVtableByte8200D028 = 0x8200D028;
   static constexpr uint32_t kRecordVtableFloat82058B8C = 0x82058B8C;
+  static constexpr uint32_t kRecordVtableWord = 0x82046E64;
+  static constexpr uint32_t kRecordVtableFloat = 0x82035830;
+  static constexpr uint32_t kRecordVtableValue16 = 0x82038C14;
+  static constexpr uint32_t kRecordVtableSixWord = 0x82055AC0;
   KIT_GUEST_METHOD(AddWordRecord, 0x82310178);   // the word-member instance
   KIT_GUEST_METHOD(AddFloatRecord, 0x82305010);  // the float-member instance
   KIT_GUEST_METHOD(AddByteRecordB, 0x823145C0);  // record type 8200D028

@@ -9,16 +9,24 @@
 
 namespace veskara::guest {
 
-KIT_GUEST_BIND(0x82321B50, &ReturnWordAt<0x8263F5D0>, "UnitClasses::GetClassStaticA");
-KIT_GUEST_BIND(0x82321B60, &ReturnWordAt<0x82559748>, "UnitClasses::GetClassInfoWordA");
+KIT_GUEST_BIND(0x82321B30, &ReturnConstant<0x8200E280>, "InputManager::GetType");
+KIT_GUEST_BIND(0x82321B40, &ReturnConstant<0x82559748>, "InputManager::GetClassInfo");
+KIT_GUEST_BIND(0x82321B50, &ReturnWordAt<0x8263F5D0>, "InputManager::GetClassStatic");
+KIT_GUEST_BIND(0x82321B60, &ReturnWordAt<0x82559748>, "InputManager::GetClassInfoWord");
 KIT_GUEST_BIND(0x82322318, &ReturnConstant<0x8200E45C>, "UnitClasses::GetTypeB");
+KIT_GUEST_BIND(0x82322328, &ReturnConstant<0x825597A4>, "UnitClasses::GetClassInfoB");
 KIT_GUEST_BIND(0x82322338, &ReturnWordAt<0x8263F6E8>, "UnitClasses::GetClassStaticB");
 KIT_GUEST_BIND(0x823224B0, &ReturnWordAt<0x825597A4>, "UnitClasses::GetClassInfoWordB");
-KIT_GUEST_BIND(0x82322CC8, &ReturnConstant<0x825597CC>, "UnitClasses::GetClassInfoC");
-KIT_GUEST_BIND(0x82322CD8, &ReturnWordAt<0x8263F6EC>, "UnitClasses::GetClassStaticC");
-KIT_GUEST_BIND(0x82322CF0, &ReturnWordAt<0x825597CC>, "UnitClasses::GetClassInfoWordC");
-KIT_GUEST_BIND(0x82322FF0, &ReturnConstant<0x8255977C>, "UnitClasses::GetClassInfoD");
-KIT_GUEST_BIND(0x82323010, &ReturnWordAt<0x8255977C>, "UnitClasses::GetClassInfoWordD");
+// The member value type the unit object's registration names.
+KIT_GUEST_BIND(0x823224E0, &ReturnConstant<0x8200E524>, "UnitClasses::GetMemberValueType");
+KIT_GUEST_BIND(0x82322CB8, &ReturnConstant<0x8200E46C>, "UnitObject::GetType");
+KIT_GUEST_BIND(0x82322CC8, &ReturnConstant<0x825597CC>, "UnitObject::GetClassInfo");
+KIT_GUEST_BIND(0x82322CD8, &ReturnWordAt<0x8263F6EC>, "UnitObject::GetClassStatic");
+KIT_GUEST_BIND(0x82322CF0, &ReturnWordAt<0x825597CC>, "UnitObject::GetClassInfoWord");
+KIT_GUEST_BIND(0x82322FE0, &ReturnConstant<0x8200E44C>, "UnitScheduler::GetType");
+KIT_GUEST_BIND(0x82322FF0, &ReturnConstant<0x8255977C>, "UnitScheduler::GetClassInfo");
+KIT_GUEST_BIND(0x82323000, &ReturnWordAt<0x8263F6E4>, "UnitScheduler::GetClassStatic");
+KIT_GUEST_BIND(0x82323010, &ReturnWordAt<0x8255977C>, "UnitScheduler::GetClassInfoWord");
 
 KIT_GUEST_DEFINE(PlainManagedObject::Create) {
   const uint32_t object = kit::CallU32(ctx, base, Heap::Alloc_address, ManagedObject::kSize, 0u);

@@ -6,7 +6,10 @@
 #include "app_loop/application.h"
 #include "async_requests/scheduled_unit.h"
 #include "heap/heap.h"
+#include "managers/handle_table.h"
 #include "managers/manager.h"
+#include "renderer_base/renderer_settings.h"
+#include "units/plain_classes.h"
 #include "units/unit_object.h"
 #include "script_glue/entry_array.h"
 #include "veskara_pch.h"
@@ -176,6 +179,18 @@ KIT_GUEST_DEFINE(UnitScheduler::Update) {
   }
   ForEachEntry(base, scheduler, [&](uint32_t entry) { kit::Call(ctx, base, ScheduledUnit::Finish_address, Unit(base, entry)); });
   ForEachEntry(base, scheduler, [&](uint32_t entry) { kit::StoreU8(base, entry + U::kEntryStep, 0); });
+}
+
+
+KIT_GUEST_DEFINE(UnitScheduler::RegisterMembers) {
+  const uint32_t table = HandleTable::kCurrentBindingTable.Get(base);
+  kit::Call(ctx, base, BindingRecordAdders::AddWordRecord_address, table, U::kWordMemberNameAddress,
+            uint64_t{PlainManagedObject::GetWord152_address} << 32, uint64_t{U::kWordSetterAddress} << 32, 0u,
+            U::kWordMemberTypeAddress, uint64_t{0});
+  const uint32_t current = HandleTable::kCurrentBindingTable.Get(base);
+  kit::Call(ctx, base, BindingRecordAdders::AddFloatRecord_address, current, U::kRateMemberNameAddress,
+            uint64_t{U::kRateGetterAddress} << 32, uint64_t{UnitScheduler::SetRate_address} << 32, 1u,
+            U::kRateMemberTypeAddress, uint64_t{0});
 }
 
 }  // namespace veskara::guest

@@ -41,6 +41,16 @@ struct UnitScheduler {
   KIT_GUEST_METHOD(Clear, 0x82323020);    // (scheduler)
   KIT_GUEST_METHOD(SetRate, 0x823222E0);  // (scheduler, rate f1)
   KIT_GUEST_DESTRUCTOR(0x82323358);       // deleting: (scheduler, flag) -> scheduler
+  // Appends the scheduler's two scriptable members to the current binding table.
+  KIT_GUEST_METHOD(RegisterMembers, 0x82323B38);  // ()
+
+  // What the registration names (texts of the image) and binds.
+  static constexpr uint32_t kWordMemberNameAddress = 0x8200E7E0;
+  static constexpr uint32_t kWordMemberTypeAddress = 0x8200E7F0;
+  static constexpr uint32_t kRateMemberNameAddress = 0x8200E798;
+  static constexpr uint32_t kRateMemberTypeAddress = 0x8200E7C0;
+  static constexpr uint32_t kWordSetterAddress = 0x820813E0;
+  static constexpr uint32_t kRateGetterAddress = 0x82291B28;
 };
 
 }  // namespace veskara::guest

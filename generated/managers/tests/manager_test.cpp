@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -135,8 +136,11 @@ TEST_F(ManagerTest, ADuplicateKeyIsRefusedButTheEntryIsStillListed) {
   Run(0x82327BB8, manager, first);
   Run(0x82327BB8, manager, second);
   EXPECT_EQ(CallCount("Report"), 1u);
-  EXPECT_EQ(ReadCString(static_cast<uint32_t>(call_log().back().r3)), "dup");
-  EXPECT_EQ(call_log().back().r4, 42u);
+  // The report: level 4, the image's text, the key and the refused object's name.
+  EXPECT_EQ(call_log().back().r3, 4u);
+  EXPECT_EQ(call_log().back().r4, 0x8200EFF8u);
+  EXPECT_EQ(call_log().back().r5, 42u);
+  EXPECT_EQ(ReadCString(static_cast<uint32_t>(call_log().back().r6)), "dup");
   EXPECT_EQ(Find(manager, 42), first);
   EXPECT_EQ(ReadU32(manager + 48u), 2u);
   EXPECT_EQ(ReadU32(second + 8) & 0x10, 0x10u);
@@ -293,6 +297,37 @@ TEST_F(ManagerTest, RandomKeyTableOperationsAgreeWithAModel) {
   std::vector<uint32_t> expected{0};
   for (const auto& [key, entry] : model) expected.push_back(key);
   EXPECT_EQ(ArrayKeys(manager), expected);
+}
+
+}  // namespace
+}  // namespace veskara::guest
+
+namespace veskara::guest {
+namespace {
+
+TEST_F(ManagerTest, ADestroyedManagerLeavesTheGlobalListItsNeighboursStayLinked) {
+  const uint32_t first = NewManager();
+  const uint32_t middle = NewManager();
+  const uint32_t last = NewManager();
+  Run(0x823275A8, middle);
+  EXPECT_EQ(ReadU32(first + 24), last + 20) << "the neighbours link to each other";
+  EXPECT_EQ(ReadU32(last + 20), first + 20);
+  std::vector<uint32_t> listed;
+  for (uint32_t node = ReadU32(0x826433C8u); node != 0; node = ReadU32(node + 4)) listed.push_back(node - 20);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), middle), 0);
+  EXPECT_EQ(ReadU32(0x826433CCu), last + 20);
+}
+
+TEST_F(ManagerTest, TheBaseRegistersItsFlagsWordAsAMember) {
+  const uint32_t table = Allocate(16);
+  WriteU32(0x8263FCC8, table);
+  std::vector<uint32_t> args;
+  Fake(0x82380E90, "AddRecord", [&](kit::PPCContext& c, uint8_t*) {
+    args = {c.r3.u32, c.r4.u32, c.r5.u32, c.r6.u32, c.r7.u32, c.r8.u32, c.r9.u32};
+  });
+  Run(0x82327F50);
+  EXPECT_EQ(CallCount("AddRecord"), 1u);
+  EXPECT_EQ(args, (std::vector<uint32_t>{table, 0x8200F040, 0x823F33E8, 0x82336000, 1, 0x8200F04C, 0}));
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(NameLookupTest, AppendWideGrowsByTheStepAndReturnsTheNewElement) {
 
 TEST_F(NameLookupTest, LoadsANameFileOnceWhateverTheCaseOfItsPath) {
   std::vector<uint32_t> flags;
-  Fake(0x82320650, "NameTable::LoadFile", [&](kit::PPCContext& c, uint8_t*) { flags.push_back(c.r4.u32); });
+  Fake(0x82320650, "NameTable::Load", [&](kit::PPCContext& c, uint8_t*) { flags.push_back(c.r4.u32); });
   Run(kLoadOnce, CString("game:\\Data\\Names.txt"));
   Run(kLoadOnce, CString("GAME:\\DATA\\names.TXT"));
   EXPECT_EQ(flags, (std::vector<uint32_t>{0, 1}));
