@@ -9,6 +9,7 @@
 #include "managers/handle_table.h"
 #include "managers/manager.h"
 #include "render_states/render_state_cache.h"
+#include "scene/scene.h"
 #include "script_manager/script_manager.h"
 #include "strings/string.h"
 #include "strings/string_array.h"
@@ -276,7 +277,7 @@ KIT_GUEST_DEFINE(Application::Run) {
       kit::Call(ctx, base, EngineServices::UpdateFrame_address, services, frame_time, uint8_t{1});
     }
     kit::Call(ctx, base, EventDispatcher::Update_address, EventDispatcher::kAddress);
-    kit::Call(ctx, base, SceneUpdate::UpdateTree_address, Application::kSceneAddress);
+    kit::Call(ctx, base, Scene::UpdateTree_address, Application::kSceneAddress);
     kit::Call(ctx, base, CameraSystem::UpdatePending_address);
     kit::Call(ctx, base, FrameMemory::Step_address, FrameMemory::kAddress, 0u);
     kit::Call(ctx, base, RendererBase::FrameStep_address, Application::kRendererBaseAddress);

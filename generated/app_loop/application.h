@@ -128,9 +128,6 @@ struct FrameSequence {
   KIT_GUEST_METHOD(Finish, 0x823F4E80);  // (sequence)
   KIT_GUEST_METHOD(Step, 0x823F4ED8);    // (sequence) -> 0 at the end
 };
-struct SceneUpdate {
-  KIT_GUEST_METHOD(UpdateTree, 0x82329828);  // Scene::UpdateTree (scene)
-};
 struct CameraSystem {
   KIT_GUEST_METHOD(UpdatePending, 0x82269998);  // ()
 };

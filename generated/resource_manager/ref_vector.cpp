@@ -120,6 +120,63 @@ void ResizeRecords(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_
       [](uint32_t, uint32_t, uint32_t) {});  // records are never destroyed or cleared
 }
 
+namespace {
+
+void ClearLayoutRefs(uint8_t* base, uint32_t data, uint32_t from, uint32_t to, const Layout& layout) {
+  for (uint32_t i = from; i < to; ++i) {
+    for (uint32_t r = 0; r < layout.ref_count; ++r) kit::StoreU32(base, data + i * layout.size + layout.refs[r], 0);
+  }
+}
+
+// Releases the references of elements [from, to); the words keep their values.
+void ReleaseLayoutRefs(kit::PPCContext& ctx, uint8_t* base, uint32_t data, uint32_t from, uint32_t to,
+                       const Layout& layout) {
+  for (uint32_t i = from; i < to; ++i) {
+    for (uint32_t r = 0; r < layout.ref_count; ++r) {
+      if (const uint32_t object = kit::LoadU32(base, data + i * layout.size + layout.refs[r])) {
+        ReleaseRef(ctx, base, object);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Resize(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t n, uint32_t step_arg, const Layout& layout) {
+  ResizeWith(
+      ctx, base, vector, n, step_arg, layout.size,
+      [&](uint32_t data, uint32_t from, uint32_t to) { ClearLayoutRefs(base, data, from, to, layout); },
+      [&](uint32_t data, uint32_t from, uint32_t to) { ReleaseLayoutRefs(ctx, base, data, from, to, layout); });
+}
+
+void Empty(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, const Layout& layout, bool free_storage) {
+  const uint32_t data = kit::LoadU32(base, vector + V::kData);
+  if (data != 0) ReleaseLayoutRefs(ctx, base, data, 0, kit::LoadU32(base, vector + V::kCount), layout);
+  if (free_storage && data != 0) {
+    kit::Call(ctx, base, Heap::Free_address, data);
+    kit::StoreU32(base, vector + V::kData, 0);
+    kit::StoreU32(base, vector + V::kCapacity, 0);
+  }
+  kit::StoreU32(base, vector + V::kCount, 0);
+}
+
+uint32_t EraseRange(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t index, uint32_t n,
+                    const Layout& layout) {
+  const uint32_t count = kit::LoadU32(base, vector + V::kCount);
+  // A range reaching past the end is cut at the end.
+  if (index >= count) return count;
+  n = std::min(n, count - index);
+  const uint32_t data = kit::LoadU32(base, vector + V::kData);
+  ReleaseLayoutRefs(ctx, base, data, index, index + n, layout);
+  const uint32_t tail = count - index - n;
+  if (tail != 0) {
+    std::memmove(kit::HostAddress(base, data + index * layout.size),
+                 kit::HostAddress(base, data + (index + n) * layout.size), tail * layout.size);
+  }
+  kit::StoreU32(base, vector + V::kCount, count - n);
+  return count - n;
+}
+
 }  // namespace refvector
 
 KIT_GUEST_DEFINE(KeyedRefVector::Clear) {

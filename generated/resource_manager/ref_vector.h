@@ -58,6 +58,19 @@ void Empty(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t elemen
            bool free_storage);
 // Releases every reference, frees the storage and leaves the vector empty.
 void Clear(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t element_size, uint32_t ref_offset);
+
+// Elements holding up to three counted references: the element size and the references' offsets
+// in the order they are released.
+struct Layout {
+  uint32_t size;
+  uint32_t refs[3];
+  uint32_t ref_count;
+};
+void Resize(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t count, uint32_t step, const Layout& layout);
+void Empty(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, const Layout& layout, bool free_storage);
+// Releases elements [index, index + n) and moves the later ones down; returns the new count.
+uint32_t EraseRange(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t index, uint32_t n,
+                    const Layout& layout);
 }  // namespace refvector
 
 }  // namespace veskara::guest

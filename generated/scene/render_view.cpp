@@ -3,9 +3,29 @@
 #include "engine_objects/managed_object.h"
 #include "engine_objects/ref_counting.h"
 #include "resource_manager/ref_vector.h"
+#include "scene/draw_record.h"
 #include "veskara_pch.h"
 
 namespace veskara::guest {
+
+namespace {
+
+uint32_t CurrentMainList(const uint8_t* base, uint32_t view) {
+  return view + RenderView::kMainList + RenderView::kListStride * RenderView::kFrameListIndex.Get(base);
+}
+
+}  // namespace
+
+KIT_GUEST_DEFINE(RenderView::SetFlags) { kit::StoreU32(base, ctx.r3.u32 + RenderView::kFlags, ctx.r4.u32); }
+
+KIT_GUEST_DEFINE(RenderView::GetDrawRecordCount) {
+  ctx.r3.u64 = kit::LoadU32(base, CurrentMainList(base, ctx.r3.u32) + RefPtrVector::kCount);
+}
+
+KIT_GUEST_DEFINE(RenderView::GetDrawRecord) {
+  const uint32_t list = CurrentMainList(base, ctx.r3.u32);
+  ctx.r3.u64 = kit::LoadU32(base, list + RefPtrVector::kData) + DrawRecord::kSize * ctx.r4.u32;
+}
 
 KIT_GUEST_DEFINE(RenderView::AppendHeldReference) {
   const uint32_t view = ctx.r3.u32;

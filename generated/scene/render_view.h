@@ -34,6 +34,15 @@ struct RenderView {
   static constexpr uint32_t kSlotUpdate = 16;
   static constexpr uint32_t kSlotLateUpdate = 17;
 
+  // The draw-record vectors of the view, one per frame-list index (20 bytes apart).
+  static constexpr uint32_t kMainList = 3220;
+  static constexpr uint32_t kListStride = 20;
+  static constexpr kit::GuestGlobal<uint32_t> kFrameListIndex{0x825BDB6C};
+
+  KIT_GUEST_METHOD(SetFlags, 0x8232DFB8);             // (view, flags word)
+  // The main list of the current frame-list index, as the scene's draw walk reads it.
+  KIT_GUEST_METHOD(GetDrawRecordCount, 0x8232E038);   // (view) -> count
+  KIT_GUEST_METHOD(GetDrawRecord, 0x8232E060);        // (view, index) -> record
   KIT_GUEST_METHOD(AppendHeldReference, 0x82333218);  // (view, source slot)
   KIT_GUEST_METHOD(GetHeldReference, 0x82330198);     // (out slot, view, index) -> out slot
 };

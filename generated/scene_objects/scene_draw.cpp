@@ -8,6 +8,7 @@
 #include "game_renderer/view_math.h"
 #include "heap/heap.h"
 #include "scene_draw/handle_table_iterator.h"
+#include "scene/render_view.h"
 #include "scene_objects/scene_draw.h"
 #include "scene_objects/scene_object.h"
 #include "script_glue/plane_set_list.h"
@@ -58,7 +59,7 @@ bool WorthDrawing(const uint8_t* base, uint32_t block) {
 }
 
 uint32_t RecordCount(kit::PPCContext& ctx, uint8_t* base) {
-  return kit::CallU32(ctx, base, DrawContext::RecordCount_address, LoadU32(base, D::kDrawContextAddress));
+  return kit::CallU32(ctx, base, RenderView::GetDrawRecordCount_address, LoadU32(base, D::kDrawContextAddress));
 }
 
 // The group record of a subtree that added draw records: its first record gets the subtree's
@@ -66,7 +67,7 @@ uint32_t RecordCount(kit::PPCContext& ctx, uint8_t* base) {
 void WriteGroup(kit::PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t first) {
   const uint32_t after = RecordCount(ctx, base);
   if (block == 0 || !(LoadU32(base, block + T::kFlags) & T::kAcceptsBoxes) || !(first < after)) return;
-  const uint32_t record = kit::CallU32(ctx, base, DrawContext::RecordAt_address, LoadU32(base, D::kDrawContextAddress), first);
+  const uint32_t record = kit::CallU32(ctx, base, RenderView::GetDrawRecord_address, LoadU32(base, D::kDrawContextAddress), first);
   std::memmove(kit::HostAddress(base, record + D::kGroupSphere), kit::HostAddress(base, block + T::kSubtreeSphere), 16);
   StoreU32(base, record + D::kGroupEnd, after);
 }

@@ -52,9 +52,4 @@ struct SceneDraw {
   KIT_GUEST_METHOD(DrawViewsFlat, 0x82337B48);
 };
 
-struct DrawContext {
-  KIT_GUEST_METHOD(RecordCount, 0x8232E038);  // (context) -> records this frame
-  KIT_GUEST_METHOD(RecordAt, 0x8232E060);     // (context, index) -> 64-byte record
-};
-
 }  // namespace veskara::guest

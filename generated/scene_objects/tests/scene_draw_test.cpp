@@ -20,8 +20,8 @@ class SceneDrawTest : public SceneTest {
       ++records;
     });
     Fake(kLateSlot, "late", [this](kit::PPCContext& c, uint8_t*) { events.push_back("late " + Name(c.r3.u32)); });
-    Fake(0x8232E038, "DrawContext::RecordCount", [this](kit::PPCContext& c, uint8_t*) { c.r3.u64 = records; });
-    Fake(0x8232E060, "DrawContext::RecordAt", [this](kit::PPCContext& c, uint8_t*) { c.r3.u64 = draw_records + 64 * c.r4.u32; });
+    Fake(0x8232E038, "RenderView::GetDrawRecordCount", [this](kit::PPCContext& c, uint8_t*) { c.r3.u64 = records; });
+    Fake(0x8232E060, "RenderView::GetDrawRecord", [this](kit::PPCContext& c, uint8_t*) { c.r3.u64 = draw_records + 64 * c.r4.u32; });
     WriteU32(0x8267A150, 0x51000000);
     // The camera looks along z: depth is the z of the centre.
     const uint32_t context = Allocate(4096), camera = Allocate(512);
