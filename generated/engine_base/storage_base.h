@@ -1,6 +1,6 @@
 #pragma once
-// The storage base class of the save storage, its listener base, the listener list it joins
-// and the table of signed-in users.
+// The storage base class of the save storage and its listener base (the listeners join the
+// profile manager's list: engine_base/profile_manager.h).
 
 #include <cstdint>
 
@@ -17,13 +17,5 @@ struct StorageListenerBase {
   KIT_GUEST_DESTRUCTOR(0x8234BBF0);  // (object)
 };
 
-struct ListenerList {
-  KIT_GUEST_METHOD(Add, 0x82348AA8);  // (list, listener interface)
-};
-
-struct SignInTable {
-  static constexpr uint32_t kAddress = 0x82643194;
-  KIT_GUEST_METHOD(Refresh, 0x82348A08);  // (table)
-};
 
 }  // namespace veskara::guest

@@ -98,6 +98,10 @@ KIT_GUEST_DEFINE(ChunkPool32::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool32::kE
 KIT_GUEST_DEFINE(ChunkPool32::Free) { ChunkPoolFree(ctx, base, ChunkPool32::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool48::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool48::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool48::Free) { ChunkPoolFree(ctx, base, ChunkPool48::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool52::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool52::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool52::Free) { ChunkPoolFree(ctx, base, ChunkPool52::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool512::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool512::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool512::Free) { ChunkPoolFree(ctx, base, ChunkPool512::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool144::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool144::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool144::Free) { ChunkPoolFree(ctx, base, ChunkPool144::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool784::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool784::kElementSize); }

@@ -43,6 +43,18 @@ struct ChunkPool48 {
   KIT_GUEST_METHOD(Free, 0x82368280);   // (pool, element)
 };
 
+struct ChunkPool52 {
+  static constexpr uint32_t kElementSize = 52;
+  KIT_GUEST_METHOD(Alloc, 0x82348DF8);  // (pool) -> element or 0: the text tables'
+  KIT_GUEST_METHOD(Free, 0x823BBC68);   // (pool, element)
+};
+
+struct ChunkPool512 {
+  static constexpr uint32_t kElementSize = 512;
+  KIT_GUEST_METHOD(Alloc, 0x8231AC68);  // (pool) -> element or 0: the positioned objects'
+  KIT_GUEST_METHOD(Free, 0x8232A270);   // (pool, element)
+};
+
 struct ChunkPool144 {
   static constexpr uint32_t kElementSize = 144;
   KIT_GUEST_METHOD(Alloc, 0x823133F8);  // (pool) -> element or 0

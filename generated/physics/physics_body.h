@@ -25,6 +25,8 @@ struct PhysicsBody {
   KIT_GUEST_METHOD(GetDataRecord, 0x82354FA0);   // Body::GetDataRecord (object) -> record or 0
   KIT_GUEST_METHOD(ResetMotion, 0x82370848);     // (body)
   KIT_GUEST_METHOD(RemoveFromWorld, 0x823769D8); // (body)
+  KIT_GUEST_METHOD(SetMass, 0x82371B10);         // (body, f1 mass, rescale byte)
+  KIT_GUEST_METHOD(LeaveGroup, 0x8236F460);      // (body)
   // Body::ComputeWorldTransform (object, 64-byte matrix out)
   KIT_GUEST_METHOD(ComputeWorldTransform, 0x82370C58);
 };

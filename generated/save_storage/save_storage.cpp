@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine_base/profile_manager.h"
 #include "engine_base/storage_base.h"
 #include "engine_objects/engine_object.h"
 #include "heap/heap.h"
@@ -68,7 +69,7 @@ void Start(uint8_t* base, uint32_t storage, uint32_t operation, uint32_t follow_
 
 // Steps 1 to 4 of starting a save or load; false when the user is signed out.
 bool TakeUser(kit::PPCContext& ctx, uint8_t* base, uint32_t storage, uint32_t slot, uint32_t first, uint32_t second) {
-  kit::Call(ctx, base, SignInTable::Refresh_address, SignInTable::kAddress);
+  kit::Call(ctx, base, ProfileManager::Refresh_address, ProfileManager::kInstanceAddress);
   if (LoadU32(base, slot + S::kSlotRecordState) == 0xFFFFFFFF) {
     StoreU32(base, storage + S::kState, 10);
     return false;
@@ -262,7 +263,7 @@ KIT_GUEST_DEFINE(SaveStorage::Initialise) {
     DestroyObject(ctx, base, companion);
     StoreU32(base, storage + S::kCompanion, 0);
   }
-  kit::Call(ctx, base, ListenerList::Add_address, S::kListenerListAddress, storage + S::kListener);
+  kit::Call(ctx, base, ProfileManager::AddListener_address, S::kListenerListAddress, storage + S::kListener);
   ctx.r3.u64 = 1;
 }
 

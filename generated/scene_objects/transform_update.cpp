@@ -141,7 +141,7 @@ KIT_GUEST_DEFINE(SceneObject::UpdateChain) {
         SetBlockBits(base, b, T::kWorldValid);
         StoreU32(base, b + T::kWorldStamp, LoadU32(base, kFrameStampAddress));
         if (kit::LoadU16(base, b + T::kRenderFlags) & T::kNotifyPosition) {
-          kit::Call(ctx, base, T::NotifyPosition_address, b, o);
+          kit::Call(ctx, base, T::UpdateArea_address, b, o);
         }
         q &= ~1u;
         if (State(base, o) & S::kStateWorldNotify) kit::CallVirtual(ctx, base, o, S::kSlotWorldChanged);
@@ -183,7 +183,7 @@ KIT_GUEST_DEFINE(SceneObject::UpdateChain) {
       if (!(q & 4)) {
         if ((State(base, o) & S::kStateSourceChecked) || Word(base, o, S::kSource) == 0) {
           SetBlockBits(base, b, T::kSourceChecked);
-        } else if (static_cast<uint8_t>(kit::Call(ctx, base, T::CheckSource_address, b, o, b)) == 0) {
+        } else if (static_cast<uint8_t>(kit::Call(ctx, base, T::UpdateBodySet_address, b, o, b)) == 0) {
           scene::SetStateBits(base, o, S::kStateSourceChecked);
         }
       }

@@ -164,6 +164,7 @@ struct ScriptBindingList {
   static constexpr uint32_t kMethodsAddress = 0x826433EC;    // list B: class methods
 
   KIT_GUEST_METHOD(RemoveAt, 0x8233F200);  // (list, chunk, index in chunk)
+  KIT_GUEST_METHOD(AddChunk, 0x82349560);  // (list): a new chunk of 128 records, made current
 };
 KIT_GUEST_FUNCTION(NodeListFreeAll, 0x82149C98);  // NodeList::FreeAll (list)
 

@@ -239,7 +239,6 @@ KIT_GUEST_DEFINE(String::GetBuffer) {
 }
 
 KIT_GUEST_DEFINE(String::Assign) { AssignFromCString(ctx, base, ctx.r3.u32, ctx.r4.u32); }
-KIT_GUEST_DEFINE(String::AssignCStr) { AssignFromCString(ctx, base, ctx.r3.u32, ctx.r4.u32); }
 
 KIT_GUEST_DEFINE(String::Append) {
   const uint32_t slot = ctx.r3.u32;
@@ -282,7 +281,8 @@ KIT_GUEST_DEFINE(String::ConstructCStrConcat) {
 
 KIT_GUEST_DEFINE(String::ConstructConcat) {
   const auto [slot, source, cstr] = kit::Args<uint32_t, uint32_t, uint32_t>(ctx, base);
-  kit::Call(ctx, base, String::ConstructShared_address, slot, source);
+  kit::StoreU32(base, slot, Text(base, source));
+  kit::Call(ctx, base, String::ConstructShared_address, slot);
   kit::Call(ctx, base, String::AppendCStr_address, slot, cstr);
 }
 
@@ -419,11 +419,20 @@ KIT_GUEST_DEFINE(String::Format) {
   SetLength(base, t, text::CStrLength(base, t));
 }
 
+KIT_GUEST_DEFINE(String::IsEmpty) {
+  const uint32_t t = Text(base, ctx.r3.u32);
+  ctx.r3.u64 = t == 0 || LengthOf(base, t) == 0 ? 1 : 0;
+}
+
 KIT_GUEST_DEFINE(String::ConstructShared) {
-  const uint32_t slot = ctx.r3.u32;
-  const uint32_t t = Text(base, ctx.r4.u32);
-  if (t != 0) kit::StoreU32(base, t + String::kShareCount, Shares(base, t) + 1);
-  kit::StoreU32(base, slot, t);
+  const uint32_t t = Text(base, ctx.r3.u32);
+  if (t == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t count = Shares(base, t) + 1;
+  kit::StoreU32(base, t + String::kShareCount, count);
+  ctx.r3.u64 = count;
 }
 
 KIT_GUEST_DEFINE(String::Release) {

@@ -43,10 +43,13 @@ struct String {
   KIT_GUEST_METHOD(Format, 0x8230A090);    // (slot, format, ...)
 
   // The engine base's share of the string routines.
-  KIT_GUEST_METHOD(ConstructShared, 0x823499A0);  // (slot, source slot)
+  KIT_GUEST_METHOD(IsEmpty, 0x82349978);          // (slot) -> 1 when null or of length 0
+  // (slot already holding the copied text) -> the new share count, 0 for a null slot.
+  KIT_GUEST_METHOD(ConstructShared, 0x823499A0);
   KIT_GUEST_METHOD(Release, 0x82349A70);          // (slot)
   KIT_GUEST_METHOD(AssignShared, 0x82349AC8);     // (slot, source slot)
-  KIT_GUEST_METHOD(AssignCStr, 0x8234A068);       // (slot, C string)
+  // (slot, C string): the text as 16-bit characters (engine_base/wide_string.cpp).
+  KIT_GUEST_METHOD(AssignCStr, 0x8234A068);
 };
 
 // Host-side views of a slot, shared by the string and string-array code.

@@ -149,7 +149,10 @@ class ApplicationTest : public testing::EngineTest {
 TEST_F(ApplicationTest, ConstructionFillsTheDocumentedFields) {
   EXPECT_EQ(ReadU32(0x825BDB34u), app);
   EXPECT_EQ(ReadCString(ReadU32(app + 4)), "four");
-  EXPECT_EQ(ReadCString(ReadU32(app + 8)), "eight");
+  const uint32_t wide = ReadU32(app + 8);  // the third text is kept in 16-bit characters
+  std::string eight;
+  for (uint32_t i = 0; kit::LoadU16(base, wide + 2 * i) != 0; ++i) eight.push_back(static_cast<char>(kit::LoadU16(base, wide + 2 * i)));
+  EXPECT_EQ(eight, "eight");
   EXPECT_EQ(ReadCString(ReadU32(app + 12)), "twelve");
   EXPECT_EQ(ReadU32(app + 16), 0u);
   EXPECT_EQ(ReadU32(app + 20u), 1u);

@@ -48,13 +48,19 @@ class ScriptTablesTest : public kit::testing::GuestTest {
     kit::CallHost(ctx, base, &Lua::SetTop, State(), 0);
     return status;
   }
+  // The entries keep their texts in 16-bit characters.
+  std::string ReadWide(uint32_t at) const {
+    std::string out;
+    for (uint32_t i = 0; kit::LoadU16(base, at + 2 * i) != 0; ++i) out.push_back(static_cast<char>(kit::LoadU16(base, at + 2 * i)));
+    return out;
+  }
   // The entries of a string-pair array: name -> text, or the number as text.
   std::map<std::string, std::string> Entries(uint32_t array) const {
     std::map<std::string, std::string> out;
     for (uint32_t i = 0; i < ReadU32(array + 12); ++i) {
       const uint32_t entry = ReadU32(array + 16) + 24 * i;
-      const std::string name = ReadCString(ReadU32(entry));
-      out[name] = ReadU32(entry + 4) == 1 ? ReadCString(ReadU32(entry + 16))
+      const std::string name = ReadWide(ReadU32(entry));
+      out[name] = ReadU32(entry + 4) == 1 ? ReadWide(ReadU32(entry + 16))
                                           : std::to_string(kit::LoadF64(base, entry + 8));
     }
     return out;

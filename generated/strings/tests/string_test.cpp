@@ -29,7 +29,8 @@ class StringFixture : public testing::EngineTest {
   }
   uint32_t Copy(uint32_t source) {
     const uint32_t slot = Slot();
-    Run(0x823499A0, slot, source);
+    WriteU32(slot, ReadU32(source));  // the copy holds the text, then takes its share
+    Run(0x823499A0, slot);
     return slot;
   }
   // Random sequences of operations against a model of each slot's text; every slot is released

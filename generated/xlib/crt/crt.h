@@ -8,6 +8,7 @@
 //   KIT_GUEST_BIND(address, &veskara::guest::Crt::StrcatS, "Crt::StrcatS");
 
 #include <cstdint>
+#include <vector>
 
 #include "kit/ppc/guest.h"
 
@@ -43,6 +44,13 @@ struct Crt {
   static void SprintfS(kit::PPCContext& ctx, uint8_t* base);
   // (buffer, size, format, va_list) -> as SprintfS.
   static void VsprintfS(kit::PPCContext& ctx, uint8_t* base);
+  // (buffer, count in characters, 16-bit format, va_list) -> length, or -1 with the buffer
+  // emptied when the text and its terminator do not fit (or on bad arguments). %s and %c take
+  // 16-bit text, %S and %C 8-bit text (h and l force either); numbers as in SprintfS.
+  static void VswprintfS(kit::PPCContext& ctx, uint8_t* base);
+  // The 16-bit text of a 16-bit format into `out`: its length, or -1 on a format error.
+  static int64_t FormatWideText(kit::PPCContext& ctx, uint8_t* base, uint32_t format, uint32_t arguments,
+                                std::vector<uint16_t>& out);
   // (buffer, count, format, ...) -> length of the whole text; at most count - 1 characters and a
   // terminator are written.
   KIT_GUEST_METHOD(Snprintf, 0x82493E68);

@@ -231,6 +231,13 @@ void Lua::PCall(kit::PPCContext& ctx, uint8_t* base) {
 
 void Lua::Error(kit::PPCContext& ctx, uint8_t* base) { lua_error(Begin(ctx, base)); }
 
+void Lua::ArgError(kit::PPCContext& ctx, uint8_t* base) {
+  const int32_t argument = ctx.r4.s32;
+  const uint32_t message = ctx.r5.u32;
+  lua_State* L = Begin(ctx, base);
+  luaL_argerror(L, argument, static_cast<const char*>(HostPointer(base, message)));
+}
+
 void Lua::LoadBuffer(kit::PPCContext& ctx, uint8_t* base) {
   const uint32_t bytes = ctx.r4.u32;
   const uint32_t size = ctx.r5.u32;

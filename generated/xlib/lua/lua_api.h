@@ -95,6 +95,8 @@ struct Lua {
   // (state, arguments, results, error handler index) -> 0 or an error code
   static void PCall(kit::PPCContext& ctx, uint8_t* base);
   static void Error(kit::PPCContext& ctx, uint8_t* base);  // (state): raises the top value
+  // (state, argument number, message text): raises the argument error; it does not return.
+  static void ArgError(kit::PPCContext& ctx, uint8_t* base);
   // luaL_loadbuffer: (state, bytes, size, chunk name) -> 0 or an error code. A precompiled
   // chunk in the console's layout is turned into the host's first; one that cannot be is
   // refused with a syntax error whose message says why.
