@@ -138,6 +138,9 @@ struct SpatialObject {
   static constexpr uint32_t GetBodyText3_address = 0x82345F80;
   KIT_GUEST_METHOD(SetBodyEnabled, 0x82345FE0);  // (object, byte)
   KIT_GUEST_METHOD(IsBodyEnabled, 0x82346058);   // (object) -> 1 or 0
+  // The registration of the properties and script methods (spatial_registration.cpp).
+  KIT_GUEST_METHOD(RegisterProperties, 0x823474F8);  // ()
+  KIT_GUEST_METHOD(ScriptCall3, 0x823463E0);         // (script state) -> 0
 };
 
 // The record an object holds at +468 (24 bytes, counted).

@@ -45,6 +45,12 @@ struct Heap {
   static constexpr uint32_t kLock = 0;       // console critical section
   static constexpr uint32_t kPoolList = 28;  // IntrusiveList of registered chunk pools
   static constexpr uint32_t kAllocTag = 80;  // current allocation tag
+  static constexpr uint32_t kSecondLock = 44;
+  static constexpr uint32_t kWord72 = 72;
+  static constexpr uint32_t kWord76 = 76;
+  static constexpr uint32_t kNodeLists[3] = {84, 96, 108};  // {head, -, count} each
+  static constexpr uint32_t kNodeListCleared = 8;           // the word set-up clears in each
+  static constexpr uint32_t kRecordSpinCount = 4000;
   // Block sizes are whole units of 16 bytes, and a block's header is one unit.
   static constexpr uint32_t kUnit = 16;
 
@@ -74,6 +80,10 @@ struct Heap {
   KIT_GUEST_METHOD(SetBlockAlignClass, 0x8233C258);  // (pointer, class 0-7)
   KIT_GUEST_METHOD(Shutdown, 0x8233E150);            // ()
   KIT_GUEST_METHOD(SwapAllocTag, 0x82349018);        // (heap record, tag) -> previous tag
+  KIT_GUEST_METHOD(InitRecord, 0x82349028);          // (heap record): locks, lists, arenas
+  // (heap record): frees the node lists around the pools' release. The engine base calls it
+  // the heap's shutdown; that name is the pools' release here.
+  KIT_GUEST_METHOD(ShutdownRecord, 0x823490B0);
   KIT_GUEST_METHOD(SetUp, 0x8233E518);               // ()
 };
 

@@ -120,6 +120,10 @@ void PushJobOnMainQueue(kit::PPCContext& ctx, uint8_t* base, uint32_t job);
 struct BindingTable {
   // (table, name, getter pair, setter pair, flag word, value type, third accessor pair)
   KIT_GUEST_METHOD(AddByteRecord, 0x8237C4B0);
+  // The same arguments: a 64-byte matrix member and a byte member (the positioned object's
+  // kinds; its registration calls the second one its byte record, the yes/no kind above).
+  KIT_GUEST_METHOD(AddMatrixRecord, 0x823472F0);
+  KIT_GUEST_METHOD(AddByteMemberRecord, 0x823473D0);
 };
 
 }  // namespace veskara::guest

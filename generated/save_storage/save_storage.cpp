@@ -238,7 +238,7 @@ KIT_GUEST_DEFINE_DESTRUCTOR(SaveStorage) {
   kit::Call(ctx, base, Heap::Free_address, LoadU32(base, storage + S::kSlotData));
   StoreU32(base, storage + S::kSlotData, 0);
   StoreU32(base, storage + S::kListener, S::kListenerBaseVtableAddress);
-  kit::Call(ctx, base, StorageListenerBase::Destruct_address, storage);
+  kit::Call(ctx, base, StorageBase::Destruct_address, storage);
   ctx.r3.u64 = storage;
 }
 
