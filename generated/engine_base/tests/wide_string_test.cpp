@@ -168,5 +168,15 @@ TEST_F(WideStringTest, FormatTextMixesWideAndNarrowArguments) {
   EXPECT_EQ(static_cast<int64_t>(Run(0x82349930, buffer, 4u, 0u)), -1) << "no format";
 }
 
+TEST_F(WideStringTest, AFieldWiderThanAnyTextIsRefusedWithoutBuildingIt) {
+  const uint32_t buffer = Allocate(64);
+  EXPECT_EQ(static_cast<int64_t>(kit::CallVariadic(ctx, base, 0x82349930, buffer, 32u, Wide(u"%*s"), 0x7FFFFFF0u,
+                                                   Wide(u"x"))),
+            -1);
+  EXPECT_EQ(static_cast<int64_t>(kit::CallVariadic(ctx, base, 0x82349930, buffer, 32u, Wide(u"%2000000000d"), 1u)),
+            -1);
+  EXPECT_EQ(ReadWide(buffer), u"");
+}
+
 }  // namespace
 }  // namespace veskara::guest

@@ -13,6 +13,8 @@ namespace veskara::guest {
 namespace {
 
 constexpr uint32_t kSpecRoom = 64;  // the longest 8-bit conversion handed on, terminator included
+// No text of 16-bit characters is longer: a field or text beyond it cannot be stored anywhere.
+constexpr uint64_t kLongest = 0x10000;
 
 uint16_t CharAt(const uint8_t* base, uint32_t text, uint32_t i) { return kit::LoadU16(base, text + 2 * i); }
 
@@ -105,7 +107,9 @@ int64_t Crt::FormatWideText(kit::PPCContext& ctx, uint8_t* base, uint32_t format
           }
         }
       }
+      if (width > static_cast<int64_t>(kLongest)) return -1;
       PutPadded(out, item, width, left);
+      if (out.size() > kLongest) return -1;
       continue;
     }
     // A numeric conversion: the same characters as an 8-bit conversion for the engine.
@@ -121,6 +125,7 @@ int64_t Crt::FormatWideText(kit::PPCContext& ctx, uint8_t* base, uint32_t format
     std::string digits(256, '\0');
     kit::FormatOutput output(digits.data(), digits.size());
     if (!kit::FormatGuestText(base, spec_at, numbers, output)) return -1;
+    if (output.length() > kLongest) return -1;
     if (output.length() > output.stored()) {  // a very wide field: measure, then format in full
       digits.assign(output.length(), '\0');
       kit::GuestVaList again(base, va_at_spec);
@@ -129,6 +134,7 @@ int64_t Crt::FormatWideText(kit::PPCContext& ctx, uint8_t* base, uint32_t format
     }
     for (uint64_t k = 0; k < output.length(); ++k) out.push_back(static_cast<uint8_t>(digits[k]));
     va = numbers;
+    if (out.size() > kLongest) return -1;
   }
   return static_cast<int64_t>(out.size());
 }
