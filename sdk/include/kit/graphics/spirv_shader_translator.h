@@ -183,6 +183,12 @@ class SpirvShaderTranslator : public ShaderTranslator {
   spv::Id SystemConstantPointer(uint32_t member, spv::Id type);
   spv::Id LoadSharedMemoryWord(spv::Id dword_address);
   spv::Id EndianSwap32(spv::Id value, spv::Id endian);
+  // The four words of a uint4 byte-swapped by the console's 128-bit endian modes (0-5).
+  spv::Id EndianSwap128(spv::Id value, spv::Id endian);
+  // Replaces the bits of `mask` (or the whole word when it is NoResult) of a guest memory word.
+  void StoreSharedMemoryWord(spv::Id value, spv::Id dword_address, spv::Id mask);
+  // The element of a single shared-memory buffer: guest addresses wrap at 512 MB.
+  spv::Id SharedMemoryElement(spv::Id dword_address);
   // Word `word` (0-191) of the fetch constants block, as a uint.
   spv::Id LoadFetchConstantWord(uint32_t word);
   // Value components (x = bit 0) that a result's written channels take from the instruction.
@@ -199,6 +205,11 @@ class SpirvShaderTranslator : public ShaderTranslator {
   spv::Id ZeroProductMul(spv::Id a, spv::Id b, uint32_t width);
   void EmitPixelKill(spv::Id condition);
   void StoreAddressRegister(spv::Id value, bool round);
+
+  // Memory export.
+  bool MemoryExportAllowed() const;
+  // Exports eM registers of `mask` to the address, element and format in eA.
+  void ExportToMemory(uint32_t mask);
 
   // Texture fetch. Bindings are shared by every fetch of the same key, in order of first use.
   struct TextureBinding {
@@ -272,6 +283,9 @@ class SpirvShaderTranslator : public ShaderTranslator {
   spv::Id var_tfetch_gradients_h_ = 0, var_tfetch_gradients_v_ = 0, var_registers_ = 0;
   spv::Id var_kill_pixel_ = 0;
   std::vector<TextureBinding> texture_bindings_;
+  spv::Id var_memexport_address_ = 0, var_memexport_data_written_ = 0;
+  std::array<spv::Id, 5> var_memexport_data_ = {};
+  spv::Id export_condition_ = 0;  // where an invocation may export; none: everywhere
   std::vector<SamplerBinding> sampler_bindings_;
 
   spv::Id input_vertex_index_ = 0, output_per_vertex_ = 0;

@@ -10,6 +10,7 @@
 
 #include "kit/graphics/gpu_log.h"
 #include "kit/graphics/shader.h"
+#include "kit/graphics/spirv_module_passes.h"
 #include "kit/graphics/spirv_shader_translator.h"
 #include "kit/graphics/testing/ucode_assembler.h"
 
@@ -194,6 +195,25 @@ const ShaderCase kShaderCases[] = {
                  "getCompTexLOD1D r7.___w, r0.x, tf0", "getBCF2D r7.___w, r0.xy, tf1", "tfetch2D r8.____, r0.xy, tf4",
                  "(p0) tfetch2D r8, r0.xy, tf4, UseComputedLOD=false", "(!p0) tfetch2D r8.wzyx, r0.yx, tf31, MipFilter=keep"},
                 ShaderType::kPixel)},
+    {"vertex_memory_export", ShaderType::kVertex,
+     "/* 0.0 */ alloc export = 1\n"
+     "/* 0.1 */ exec\n"
+     "  mad eA, r0, r1, c2\n  mul eM0, r0, r1\n  mul eM1, r1, r1\n"
+     "/* 1.0 */ alloc export = 1\n"
+     "/* 1.1 */ exec\n"
+     "  mul eA, r0, c3\n  mul eM4, r0, r1\n  (p0) mul eM2, r0, r1\n"
+     "/* 2.0 */ alloc position\n"
+     "/* 2.1 */ exece\n"
+     "  max oPos, r0, r0\n"},
+    {"pixel_memory_export", ShaderType::kPixel,
+     "/* 0.0 */ exec\n"
+     "  kill_gt r0._, r1, c0\n"
+     "/* 0.1 */ alloc export = 1\n"
+     "/* 1.0 */ exec\n"
+     "  mad eA, r0, r1, c2\n  mul eM0, r0, r1\n  mul eM3, r1, r1\n"
+     "/* 1.1 */ alloc colors\n"
+     "/* 2.0 */ exece\n"
+     "  max oC0, r0, r0\n"},
     {"vertex_texture_fetch", ShaderType::kVertex,
      ExecBlocks({"tfetch2D r1, r0.xy, tf0", "tfetch3D r2, r0.xyz, tf1", "tfetchCube r3, r0.xyz, tf2, UseRegisterGradients=true",
                  "getGradients r4, r0.xy, tf0", "getCompTexLOD2D r5.x___, r0.xy, tf0",
@@ -317,6 +337,30 @@ TEST(SpirvTranslator, EarlyDepthHintKeepsEarlyTestsForPlainColorShaders) {
       Translate(color_only, ShaderType::kPixel, SpirvShaderTranslator::PixelModification(2) | 2ull << 46, features).words);
   EXPECT_NE(converted.find("OpExecutionMode %main DepthLess"), std::string::npos) << converted;
   EXPECT_NE(converted.find("BuiltIn SampleId"), std::string::npos) << converted;
+}
+
+TEST(SpirvTranslator, MemoryExportNeedsStoresOnTheStage) {
+  const std::string text =
+      "/* 0.0 */ alloc export = 1\n/* 0.1 */ exec\n  mad eA, r0, r1, c2\n  mul eM0, r0, r1\n"
+      "/* 1.0 */ alloc colors\n/* 1.1 */ exece\n  max oC0, r0, r0\n";
+  const uint64_t modification = SpirvShaderTranslator::PixelModification(2);
+  const std::string without = Disassemble(Translate(text, ShaderType::kPixel, modification, Features()).words);
+  EXPECT_EQ(without.find("xe_var_memexport"), std::string::npos) << without;
+  EXPECT_NE(without.find("OpMemberDecorate %XeSharedMemory 0 NonWritable"), std::string::npos) << without;
+  Features stores;
+  stores.fragment_stores = true;
+  const TranslatedShader with = Translate(text, ShaderType::kPixel, modification, stores);
+  const std::string text_with = Disassemble(with.words);
+  EXPECT_NE(text_with.find("xe_var_memexport_data_0"), std::string::npos) << text_with;
+  EXPECT_EQ(text_with.find("NonWritable"), std::string::npos) << text_with;
+  EXPECT_NE(text_with.find("OpAtomicAnd"), std::string::npos) << text_with;  // byte and 16-bit lanes
+  EXPECT_EQ(Validate(with.words, 0x10000), "");
+  // A vertex shader translated for the export compute stage may export without vertex stores.
+  const std::string vertex =
+      "/* 0.0 */ alloc export = 1\n/* 0.1 */ exece\n  mad eA, r0, r1, c2\n  mul eM0, r0, r1\n";
+  const std::string compute = Disassemble(
+      Translate(vertex, ShaderType::kVertex, SpirvShaderTranslator::VertexModification(2, 8), Features()).words);
+  EXPECT_NE(compute.find("xe_var_memexport_address"), std::string::npos) << compute;
 }
 
 TEST(SpirvTranslator, SystemConstantsMatchTheRendererLayout) {
@@ -449,6 +493,81 @@ TEST(SpirvTranslator, TextureQueriesThatCannotRunReportAndYieldZeros) {
   EXPECT_EQ(errors[1].message, "getBCF is unimplemented");
   EXPECT_EQ(Disassemble(translated.words).find("OpImage"), std::string::npos);
   EXPECT_EQ(Validate(translated.words, 0x10000), "");
+}
+
+TEST(SpirvModulePasses, ResourceNamesAddOneSourceAndNameVariablesWithTheirBlocks) {
+  const TranslatedShader translated = Translate("/* 0.0 */ exece\n  add r0, r0, c3\n", ShaderType::kVertex,
+                                                SpirvShaderTranslator::VertexModification(2, 0));
+  ASSERT_TRUE(translated.valid);
+  const std::vector<uint32_t> named = AddResourceNames(translated.words.data(), translated.words.size(),
+                                                       {{1, 0, 0, "SystemBlock"}, {0, 0, 1, "Push"}});
+  const std::string text = Disassemble(named);
+  EXPECT_EQ(Validate(named, 0x10000), "");
+  EXPECT_NE(text.find("OpSource Unknown 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("OpName %SystemBlock \"SystemBlock\""), std::string::npos) << text;
+  // Both the variable and its block type carry the name: the disassembler tells them apart.
+  EXPECT_NE(text.find("OpName %SystemBlock_0 \"SystemBlock\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("Push"), std::string::npos) << text;  // no push constants in the module
+  // A module that has a source gains no second one.
+  const std::vector<uint32_t> again = AddResourceNames(named.data(), named.size(), {});
+  const std::string again_text = Disassemble(again);
+  EXPECT_EQ(again_text.find("OpSource"), again_text.rfind("OpSource"));
+  EXPECT_EQ(again.size(), named.size());
+}
+
+TEST(SpirvModulePasses, TexturesAndSamplersAreNamedByTheirPlace) {
+  // Two fetch constants give four textures (unsigned and signed) at 0-3 and two samplers at 4-5.
+  const TranslatedShader translated = Translate(
+      "/* 0.0 */ alloc colors\n"
+      "/* 0.1 */ exece\n"
+      "  tfetch2D r0, r0.xy, tf1, MagFilter=linear\n"
+      "  tfetch2D r1, r0.xy, tf7, MagFilter=point\n"
+      "  add oC0, r0, r1\n",
+      ShaderType::kPixel, SpirvShaderTranslator::PixelModification(2) | 0x1);
+  ASSERT_TRUE(translated.valid);
+  std::vector<uint32_t> words = translated.words;
+  ASSERT_TRUE(NameTexturesByPlace(words, 3, "xe_ps_", 32, 16));
+  const std::string text = Disassemble(words);
+  for (const char* name : {"xe_ps_t0", "xe_ps_t1", "xe_ps_t2", "xe_ps_t3", "xe_ps_s0", "xe_ps_s1"}) {
+    EXPECT_NE(text.find(std::string("OpName %") + name + " \"" + name + "\""), std::string::npos) << name << "\n" << text;
+  }
+  EXPECT_NE(text.find("OpDecorate %xe_ps_s1 Binding 5"), std::string::npos) << text;
+  EXPECT_EQ(text.find("xe_texture1_2d_u"), std::string::npos) << text;
+  EXPECT_EQ(Validate(words, 0x10000), "");
+
+  // The uniform blocks' set holds more than textures; too many textures leave a module alone.
+  std::vector<uint32_t> blocks = translated.words;
+  EXPECT_FALSE(NameTexturesByPlace(blocks, 1, "xe_ps_", 32, 16));
+  EXPECT_EQ(blocks, translated.words);
+  std::vector<uint32_t> limited = translated.words;
+  EXPECT_FALSE(NameTexturesByPlace(limited, 3, "xe_ps_", 3, 16));
+  EXPECT_EQ(limited, translated.words);
+}
+
+TEST(SpirvModulePasses, MotionVariantRunsTheBodyWithBothConstantSets) {
+  const std::string text =
+      "/* 0.0 */ alloc position\n/* 0.1 */ exec\n  mul oPos, r0, c4\n/* 1.0 */ alloc interpolators\n"
+      "/* 1.1 */ exece\n  add o0, r0, c2\n";
+  const uint64_t modification = SpirvShaderTranslator::VertexModification(2, 0) | 0x1;
+  Features features = Features::Everything();
+  features.spirv_version = 0x10400;
+  const TranslatedShader translated = Translate(text, ShaderType::kVertex, modification, features);
+  ASSERT_TRUE(translated.valid);
+  const std::vector<uint32_t> motion = MakeMotionVertexShader(translated.words.data(), translated.words.size(), 30, 31);
+  ASSERT_FALSE(motion.empty());
+  EXPECT_EQ(Validate(motion, 0x10500), "") << Disassemble(motion);
+  const std::string disassembly = Disassemble(motion);
+  EXPECT_NE(disassembly.find("OpDecorate %xe_out_motion_previous Location 30"), std::string::npos) << disassembly;
+  EXPECT_NE(disassembly.find("OpDecorate %xe_out_motion_current Location 31"), std::string::npos) << disassembly;
+  // The float constants are at set 1, binding 1: the previous ones take the next free binding 5.
+  EXPECT_NE(disassembly.find("OpDecorate %xe_uniform_float_constants_previous Binding 5"), std::string::npos)
+      << disassembly;
+  EXPECT_NE(disassembly.find("OpSelect"), std::string::npos);
+
+  // Before SPIR-V 1.4, or with a requested location taken, there is no variant.
+  const TranslatedShader old = Translate(text, ShaderType::kVertex, modification, Features());
+  EXPECT_TRUE(MakeMotionVertexShader(old.words.data(), old.words.size(), 30, 31).empty());
+  EXPECT_TRUE(MakeMotionVertexShader(translated.words.data(), translated.words.size(), 0, 31).empty());
 }
 
 }  // namespace

@@ -106,6 +106,8 @@ void SpirvShaderTranslator::ResetState() {
   float_constants_ = bool_loop_constants_ = fetch_constants_ = shared_memory_ = 0;
   var_registers_ = var_kill_pixel_ = 0;
   texture_bindings_.clear();
+  var_memexport_address_ = var_memexport_data_written_ = export_condition_ = 0;
+  var_memexport_data_ = {};
   sampler_bindings_.clear();
   loop_header_ = loop_body_ = loop_continue_ = loop_end_ = switch_merge_ = nullptr;
   switch_cases_.clear();
@@ -226,8 +228,7 @@ void SpirvShaderTranslator::DeclareConstantBlocks() {
     b.addMemberName(type, 0, "shared_memory");
     b.addMemberDecoration(type, 0, spv::DecorationOffset, 0);
     b.addMemberDecoration(type, 0, spv::DecorationRestrict);
-    // Memory export is not emitted by this translator yet, so the memory is never written.
-    b.addMemberDecoration(type, 0, spv::DecorationNonWritable);
+    if (!MemoryExportAllowed()) b.addMemberDecoration(type, 0, spv::DecorationNonWritable);
     b.addDecoration(type, storage_buffer ? spv::DecorationBlock : spv::DecorationBufferBlock);
     shared_memory_buffer_count_ = features_.max_storage_buffer_range >= 0x20000000   ? 1
                                   : features_.max_storage_buffer_range >= 0x10000000 ? 2
@@ -261,6 +262,15 @@ void SpirvShaderTranslator::DeclareMainVariables() {
     var_registers_ = variable(type, "xe_var_registers", spv::NoResult);
   }
   const UcodeAnalysis& analysis = current_shader().analysis();
+  if (MemoryExportAllowed()) {
+    var_memexport_address_ = variable(type_float_[3], "xe_var_memexport_address", const_float_0_[3]);
+    for (uint32_t n = 0; n < 5; ++n) {
+      if (!(analysis.memexport_data_written >> n & 1)) continue;
+      const std::string name = "xe_var_memexport_data_" + std::to_string(n);
+      var_memexport_data_[n] = variable(type_float_[3], name.c_str(), const_float_0_[3]);
+    }
+    var_memexport_data_written_ = variable(type_uint_, "xe_var_memexport_data_written", const_uint_0_);
+  }
   if (is_pixel_shader() && analysis.kills_pixels && !features_.demote_to_helper) {
     var_kill_pixel_ = variable(type_bool_, "xe_var_kill_pixel", b.makeBoolConstant(false));
   }

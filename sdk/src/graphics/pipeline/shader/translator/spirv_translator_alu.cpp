@@ -440,7 +440,7 @@ spv::Id SpirvShaderTranslator::TranslateScalarAluOp(const ParsedAluInstruction& 
 }
 
 void SpirvShaderTranslator::ProcessAluInstruction(const ParsedAluInstruction& alu, uint8_t memexport_written) {
-  (void)memexport_written;  // memory export is not translated
+  (void)memexport_written;  // exports are flushed at allocs and at the end
   if (alu.scalar_opcode == AluScalarOpcode::kRetainPrev && alu.vector_result.UsedWriteMask() == 0 &&
       alu.scalar_result.UsedWriteMask() == 0 && VectorOpcodeInfo(alu.vector_opcode).flags == 0) {
     return;

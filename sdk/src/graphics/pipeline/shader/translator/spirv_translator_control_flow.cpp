@@ -255,8 +255,24 @@ void SpirvShaderTranslator::ProcessJumpInstruction(const ParsedJump& jump) {
 }
 
 void SpirvShaderTranslator::ProcessAllocInstruction(const ParsedAlloc& alloc, uint8_t memexport_written_before) {
-  // Memory export is not translated: allocations only end the open conditionals they would flush.
-  if (memexport_written_before != 0 || alloc.alloc_type == AllocType::kMemory) CloseConditionals();
+  // An alloc flushes the exports written before it; a memory alloc starts a new export address.
+  const bool memory = alloc.alloc_type == AllocType::kMemory && current_shader().analysis().UsesMemExport();
+  if (memexport_written_before == 0 && !memory) return;
+  CloseConditionals();
+  if (!var_memexport_address_) return;
+  SpirvBuilder& b = *builder_;
+  if (memexport_written_before != 0) {
+    ExportToMemory(memexport_written_before);
+    EnsureOpenBlock();
+    b.createStore(const_uint_0_, var_memexport_data_written_);
+    for (uint32_t n = 0; n < 5; ++n) {
+      if ((memexport_written_before >> n & 1) && var_memexport_data_[n]) b.createStore(const_float_0_[3], var_memexport_data_[n]);
+    }
+  }
+  if (memory) {
+    EnsureOpenBlock();
+    b.createStore(const_float_0_[3], var_memexport_address_);
+  }
 }
 
 std::vector<uint8_t> SpirvShaderTranslator::FinishModule() {
@@ -306,6 +322,7 @@ std::vector<uint8_t> SpirvShaderTranslator::FinishModule() {
   b.createBranch(loop_header_);
   b.AppendBlock(loop_end_);
   b.setBuildPoint(loop_end_);
+  ExportToMemory(current_shader().analysis().memexport_pending_at_end);
   if (is_pixel_shader()) {
     EmitPixelShaderEpilogue();
   } else {

@@ -135,11 +135,22 @@ void SpirvShaderTranslator::StoreInstructionResult(const InstructionResult& resu
     case ResultTarget::kDepth:
       target = output_frag_depth_;
       break;
+    case ResultTarget::kExportAddress:
+      target = var_memexport_address_;
+      break;
+    case ResultTarget::kExportData:
+      if (result.index < 5) target = var_memexport_data_[result.index];
+      break;
     default:
-      break;  // memory export is not translated
+      break;
   }
   if (target == spv::NoResult) return;
   EnsureOpenBlock();
+  if (result.target == ResultTarget::kExportData) {
+    const spv::Id written = b.createBinOp(spv::OpBitwiseOr, type_uint_, b.createLoad(var_memexport_data_written_, spv::NoPrecision),
+                                          b.makeUintConstant(1u << result.index));
+    b.createStore(written, var_memexport_data_written_);
+  }
 
   // Value components referenced by the selectors, in ascending order.
   uint32_t referenced = 0;
@@ -190,11 +201,18 @@ void SpirvShaderTranslator::StoreInstructionResult(const InstructionResult& resu
   b.createStore(stored, target);
 }
 
+spv::Id SpirvShaderTranslator::SharedMemoryElement(spv::Id dword_address) {
+  // One buffer holds all 512 MB: an address past it wraps as the console's does, never reading
+  // outside the buffer.
+  return builder_->createBinOp(spv::OpBitwiseAnd, type_uint_, dword_address, builder_->makeUintConstant(0x7FFFFFF));
+}
+
 spv::Id SpirvShaderTranslator::LoadSharedMemoryWord(spv::Id dword_address) {
   SpirvBuilder& b = *builder_;
   if (shared_memory_buffer_count_ == 1) {
-    return b.createLoad(b.CreateAccessChain(buffer_storage_class_, shared_memory_, {const_int_0_, dword_address}),
-                        spv::NoPrecision);
+    return b.createLoad(
+        b.CreateAccessChain(buffer_storage_class_, shared_memory_, {const_int_0_, SharedMemoryElement(dword_address)}),
+        spv::NoPrecision);
   }
   const uint32_t shift = shared_memory_buffer_count_ == 4 ? 25 : 26;
   const spv::Id buffer = b.createBinOp(spv::OpShiftRightLogical, type_uint_, dword_address, b.makeUintConstant(shift));
