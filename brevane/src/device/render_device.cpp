@@ -269,6 +269,8 @@ bool RenderDevice::CreateLogicalDevice(const EngineCreateInfo& info) {
     return false;
   }
   enable12.timelineSemaphore = VK_TRUE;
+  // Translated console shaders lay their constants out packed.
+  enable12.scalarBlockLayout = offered12.scalarBlockLayout;
   enable12.shaderFloat16 = Decide(want.shader_float16, offered12.shaderFloat16, "16-bit float shader operations",
                                   &features_.shader_float16, &ok);
   VkPhysicalDeviceVulkan13Features enable13 = MakeVk<VkPhysicalDeviceVulkan13Features>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES);

@@ -1,5 +1,7 @@
 #include "device_fixture.h"
 
+#include "device/format_info.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -87,7 +89,7 @@ std::vector<uint8_t> DeviceTest::ReadBack(Texture& texture) {
   const TextureDesc& desc = texture.desc();
   BufferDesc staging;
   staging.name = "Test read-back";
-  staging.size = uint64_t{desc.width} * desc.height * 4;
+  staging.size = SliceBytes(desc.format, desc.width, desc.height);
   staging.usage = Usage::kStaging;
   staging.cpu_access = CpuAccess::kRead;
   auto buffer = device().CreateBuffer(staging);

@@ -43,7 +43,7 @@ class DeviceTest : public ::testing::Test {
   std::shared_ptr<Shader> MakeShader(const char* name, ShaderType type, const uint32_t* words, size_t bytes);
   std::shared_ptr<Texture> MakeTarget(uint32_t width, uint32_t height,
                                       TextureFormat format = TextureFormat::kRGBA8Unorm);
-  // Copies mip 0 of a colour texture to the CPU, rows packed.
+  // Copies mip 0 of a colour texture of any uncompressed format to the CPU, rows packed.
   std::vector<uint8_t> ReadBack(Texture& texture);
   // The words of a buffer, through a staging copy.
   std::vector<uint32_t> ReadWords(Buffer& buffer);
