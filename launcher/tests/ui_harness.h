@@ -12,6 +12,8 @@
 
 #include <SDL_opengl.h>
 
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
