@@ -14,23 +14,6 @@ namespace {
 using test::PackageHeader;
 using test::UiHarness;
 
-void Drop(UiHarness& h, std::string path) {
-  SDL_Event e{};
-  e.type = SDL_DROPFILE;
-  e.drop.file = path.data();
-  h.app().HandleEvent(e);
-}
-
-template <typename Done>
-bool FramesUntil(UiHarness& h, Done done) {
-  for (int i = 0; i < 3000 && !done(); ++i) {
-    h.Frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  h.Frames(2);
-  return done();
-}
-
 TEST(DlcPage, FindsInstallsListsAndRemovesPackages) {
   UiHarness h(1280, 720);
   ASSERT_TRUE(h.ready());
@@ -47,14 +30,14 @@ TEST(DlcPage, FindsInstallsListsAndRemovesPackages) {
   test::WritePackage(folder / "more" / "ANCHOR01", b);
   test::WritePackage(folder / "AVATAR01", other);
 
-  Drop(h, folder.string());  // not on this page: nothing happens
+  h.Drop(folder.string());  // not on this page: nothing happens
   EXPECT_FALSE(app.dlcSearchTask.has_value());
   app.ShowPage(App::Dlc, true);
   h.Frames(3);
-  Drop(h, folder.string());
-  ASSERT_TRUE(FramesUntil(h, [&] { return app.dlcInstallJob.Progress().state == DlcInstallProgress::Running; }));
+  h.Drop(folder.string());
+  ASSERT_TRUE(h.FramesUntil([&] { return app.dlcInstallJob.Progress().state == DlcInstallProgress::Running; }));
   EXPECT_TRUE(app.IsBusy());
-  ASSERT_TRUE(FramesUntil(h, [&] {
+  ASSERT_TRUE(h.FramesUntil([&] {
     return !app.dlcInstallStarted && !app.dlcListingTask && app.dlcInstalled && app.dlcInstalled->size() == 2;
   }));
   const DlcInstallProgress p = app.dlcInstallJob.Progress();
@@ -75,7 +58,7 @@ TEST(DlcPage, FindsInstallsListsAndRemovesPackages) {
   EXPECT_EQ(app.dlcArmedRemoval, "ANCHOR01");
   EXPECT_TRUE(std::filesystem::exists(ContentFolder(h.folder()) / "ANCHOR01"));
   h.Click(remove);
-  ASSERT_TRUE(FramesUntil(h, [&] { return !app.dlcListingTask && app.dlcInstalled && app.dlcInstalled->size() == 1; }));
+  ASSERT_TRUE(h.FramesUntil([&] { return !app.dlcListingTask && app.dlcInstalled && app.dlcInstalled->size() == 1; }));
   EXPECT_FALSE(std::filesystem::exists(ContentFolder(h.folder()) / "ANCHOR01"));
   EXPECT_EQ((*app.dlcInstalled)[0].display_name, "Harbour Pack");
   EXPECT_EQ(app.DlcSizeText(0), "1 MB");

@@ -14,25 +14,6 @@ using test::PatternBytes;
 using test::TestXex;
 using test::UiHarness;
 
-// Hands a file to the window as a drop of the desktop's.
-void Drop(UiHarness& h, std::string path) {
-  SDL_Event e{};
-  e.type = SDL_DROPFILE;
-  e.drop.file = path.data();
-  h.app().HandleEvent(e);
-}
-
-// Draws frames until `done` holds (the check and the extraction run on threads of their own).
-template <typename Done>
-bool FramesUntil(UiHarness& h, Done done) {
-  for (int i = 0; i < 3000 && !done(); ++i) {
-    h.Frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  h.Frames(2);
-  return done();
-}
-
 std::filesystem::path WriteImage(const std::filesystem::path& folder, uint32_t titleId) {
   DiscImageWriter w;
   w.AddFile("default.xex", TestXex(titleId));
@@ -53,14 +34,14 @@ TEST(FirstRun, FromWelcomeToReadyWithADroppedImage) {
   ASSERT_EQ(app.wizardStep, 1);
 
   const auto image = WriteImage(h.folder(), 0x5E31A0C4);
-  Drop(h, image.string());
-  ASSERT_TRUE(FramesUntil(h, [&] { return app.lastIsoCheck.has_value(); }));
+  h.Drop(image.string());
+  ASSERT_TRUE(h.FramesUntil([&] { return app.lastIsoCheck.has_value(); }));
   EXPECT_EQ(app.lastIsoCheck->state, IsoCheck::Ok);
   h.SaveScreenshot("first_run_valid_iso");
 
   h.Key(SDL_SCANCODE_RETURN);  // Extract has the focus once the check passed
   ASSERT_EQ(app.wizardStep, 2);
-  ASSERT_TRUE(FramesUntil(h, [&] { return app.extractJob.Progress().state != ExtractProgress::Running; }));
+  ASSERT_TRUE(h.FramesUntil([&] { return app.extractJob.Progress().state != ExtractProgress::Running; }));
   EXPECT_EQ(app.extractJob.Progress().state, ExtractProgress::Done);
   EXPECT_EQ(App::PercentDone(app.extractJob.Progress()), 100);
   EXPECT_EQ(test::ReadFile(h.folder() / "assets" / "default.xex"), TestXex(0x5E31A0C4));
@@ -85,21 +66,21 @@ TEST(FirstRun, RefusedImagesShowWhatWasFoundAndBackLeavesTheStep) {
   App& app = h.app();
   // A drop on the welcome step is not taken.
   const auto image = WriteImage(h.folder(), 0x4D5307E6);
-  Drop(h, image.string());
+  h.Drop(image.string());
   h.Frames(2);
   EXPECT_FALSE(app.isoCheckTask.has_value());
   EXPECT_FALSE(app.lastIsoCheck.has_value());
 
   h.Key(SDL_SCANCODE_RETURN);
-  Drop(h, image.string());
-  ASSERT_TRUE(FramesUntil(h, [&] { return app.lastIsoCheck.has_value(); }));
+  h.Drop(image.string());
+  ASSERT_TRUE(h.FramesUntil([&] { return app.lastIsoCheck.has_value(); }));
   EXPECT_EQ(app.lastIsoCheck->state, IsoCheck::WrongTitle);
   EXPECT_EQ(app.lastIsoCheck->titleId, 0x4D5307E6u);
   h.SaveScreenshot("first_run_wrong_title");
 
   test::WriteFile(h.folder() / "notes.iso", "not a disc");
-  Drop(h, (h.folder() / "notes.iso").string());
-  ASSERT_TRUE(FramesUntil(h, [&] { return app.lastIsoCheck.has_value(); }));
+  h.Drop((h.folder() / "notes.iso").string());
+  ASSERT_TRUE(h.FramesUntil([&] { return app.lastIsoCheck.has_value(); }));
   EXPECT_EQ(app.lastIsoCheck->state, IsoCheck::NotXdvdfs);
   EXPECT_FALSE(std::filesystem::exists(h.folder() / "assets"));
 

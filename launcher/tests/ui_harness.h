@@ -12,10 +12,12 @@
 
 #include <SDL_opengl.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app.h"
 #include "gamepads.h"
@@ -134,6 +136,24 @@ class UiHarness {
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
+  }
+  // Draws frames until `done` holds (checks, extractions and installations run on threads of
+  // their own), then two more so that the page shows the outcome.
+  template <typename Done>
+  bool FramesUntil(Done done) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Frames(2);
+    return done();
+  }
+  // Hands a file or folder to the window as a drop of the desktop's.
+  void Drop(std::string path) {
+    SDL_Event e{};
+    e.type = SDL_DROPFILE;
+    e.drop.file = path.data();
+    app_->HandleEvent(e);
   }
 
   void Key(SDL_Scancode scancode, uint16_t mod = 0) {

@@ -1,5 +1,5 @@
 // The application factory: VeskaraApp with the image description of the translated game.
-#include "aspect/aspect_patch.h"
+#include "widescreen/widescreen_patch.h"
 #include "image_info.h"
 #include "scene/projection_view.h"
 #include "veskara_app/veskara_app.h"

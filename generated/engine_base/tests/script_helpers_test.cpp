@@ -5,43 +5,23 @@
 #include <string>
 
 #include "engine_base/script_helpers.h"
-#include "heap/heap_arena.h"
-#include "kit/testing/guest_test.h"
-#include "managers/manager.h"
 #include "script_manager/script_manager.h"
+#include "script_manager/tests/script_state_test.h"
 #include "xlib/lua/lua_api.h"
 
 namespace veskara::guest {
 namespace {
 
-constexpr uint32_t kManager = 0x82642850;
+// Lua 5.1's pseudo-index of the registry.
+constexpr int32_t kRegistryPseudoIndex = -10000;
 
-class ScriptHelpersTest : public kit::testing::GuestTest {
+class ScriptHelpersTest : public script_testing::ScriptStateTest {
  protected:
   ScriptHelpersTest() {
-    const uint32_t arena = Allocate(3368);
-    const uint32_t region = Allocate(0x400000);
-    const uint32_t name = Allocate(16);
-    WriteCString(name, "Test");
-    Run(HeapArena::Init_address, arena, region, 0x400000u, 0u, name);
-    WriteWords(0x82559BC4, {0, 4, 0, 0, 64});
-    WriteWords(0x82559BD8, {0, 4, 0, 0, 64});
-    WriteCString(0x8200FEF4, "__Get");
-    WriteCString(0x8200FF0C, "__index");
-    WriteCString(0x820323A0, "");
     WriteCString(0x82010B04, "self expected");
-    Fake(0x82417B10, "OpenFirstLibrary");
-    Fake(0x82416AF8, "OpenSecondLibrary");
-    Fake(0x82149C98, "NodeList::FreeAll");
-    EXPECT_EQ(Run(ScriptManager::Initialise_address, kManager), 1u);
     Run(0x82349468, State());
     ClearCallLog();
   }
-  ~ScriptHelpersTest() override {
-    Fake(Manager::ReleaseAll_address, "Manager::ReleaseAll");
-    Run(ScriptManager::Shutdown_address, kManager);
-  }
-  uint32_t State() const { return ReadU32(0x826428D0); }
   void PushNumber(double value) { kit::CallHost(ctx, base, &Lua::PushNumber, State(), value); }
   int32_t Top() { return static_cast<int32_t>(kit::CallHost(ctx, base, &Lua::GetTop, State())); }
   bool reached_after = false;
@@ -115,7 +95,7 @@ TEST_F(ScriptHelpersTest, APushedObjectCarriesItsClassMetatable) {
   // A metatable registered for the class under its descriptor.
   kit::CallHost(ctx, base, &Lua::PushLightUserdata, State(), type);
   kit::CallHost(ctx, base, &Lua::CreateTable, State(), 0, 0);
-  kit::CallHost(ctx, base, &Lua::RawSet, State(), Lua::kRegistryIndex);
+  kit::CallHost(ctx, base, &Lua::RawSet, State(), kRegistryPseudoIndex);
   Run(0x82349330, object);
   Run(0x82349330, object);
   EXPECT_EQ(Top(), 2);

@@ -17,6 +17,10 @@
 namespace veskara::guest {
 namespace {
 
+// Lua 5.1's pseudo-indexes of the registry and the globals table, as the game's scripts see them.
+constexpr int32_t kRegistryPseudoIndex = -10000;
+constexpr int32_t kGlobalsPseudoIndex = -10002;
+
 constexpr uint32_t kMainState = 0x826428D0;
 constexpr uint32_t kCallContext = 0x826428D4;
 constexpr uint32_t kSlotNames = 0x8255BA68;
@@ -91,7 +95,7 @@ class ScriptGlueTest : public kit::testing::GuestTest {
     ASSERT_EQ(Lua(&Lua::PCall, 0, 0, 0), 0u);
   }
   double Global(const char* name) {
-    Lua(&Lua::GetField, Lua::kGlobalsIndex, Text(name));
+    Lua(&Lua::GetField, kGlobalsPseudoIndex, Text(name));
     Lua(&Lua::ToNumber, -1);
     const double value = ctx.f1.f64;
     Lua(&Lua::SetTop, -2);
@@ -120,7 +124,7 @@ TEST_F(ScriptGlueTest, ChunkDefiningSlotFunctionsOneAndThreeSetsBothWords) {
   Run(0x823781C0, binding, 3u, 0u);
   // The functions ran in the binding's environment: `calls` is not a global.
   Lua(&Lua::PushLightUserdata, binding);
-  Lua(&Lua::GetTable, Lua::kRegistryIndex);
+  Lua(&Lua::GetTable, kRegistryPseudoIndex);
   Lua(&Lua::GetField, -1, Text("calls"));
   Lua(&Lua::ToNumber, -1);
   EXPECT_EQ(ctx.f1.f64, 11.0);
@@ -204,7 +208,7 @@ TEST_F(ScriptGlueTest, NestedCallKeepsTheOuterContext) {
   });
   Lua(&Lua::PushString, Text("CallGame"));
   Lua(&Lua::PushCClosure, 0x82500100u, 0);
-  Lua(&Lua::SetTable, Lua::kGlobalsIndex);
+  Lua(&Lua::SetTable, kGlobalsPseudoIndex);
   ASSERT_EQ(Load("function Outer() CallGame() end"), 1u);
   std::swap(binding, inner);
   Run(0x82377F78, binding);
@@ -226,7 +230,7 @@ TEST_F(ScriptGlueTest, FailedRunKeepsTheEnvironmentAndReportsTheMessage) {
   EXPECT_EQ(ReadU32(binding + 4), 0u);  // no slot registered
   EXPECT_NE(assigned.find("broken script"), std::string::npos);
   Lua(&Lua::PushLightUserdata, binding);
-  Lua(&Lua::GetTable, Lua::kRegistryIndex);
+  Lua(&Lua::GetTable, kRegistryPseudoIndex);
   EXPECT_EQ(Lua(&Lua::Type, -1), 5u);  // T stays
   Lua(&Lua::SetTop, 0);
   // A chunk that does not compile still gives the binding its id.
@@ -247,7 +251,7 @@ TEST_F(ScriptGlueTest, NamesTheEnvironmentLacksComeFromTheFallbackGlobal) {
   EXPECT_EQ(ReadU32(binding + 4), 1u);  // OnAttach found through the fallback
   EXPECT_EQ(ReadU32(binding + 8), 0u);
   Lua(&Lua::PushLightUserdata, binding);
-  Lua(&Lua::GetTable, Lua::kRegistryIndex);
+  Lua(&Lua::GetTable, kRegistryPseudoIndex);
   Lua(&Lua::GetField, -1, Text("value"));
   Lua(&Lua::ToNumber, -1);
   EXPECT_EQ(ctx.f1.f64, 9.0);
@@ -260,7 +264,7 @@ TEST_F(ScriptGlueTest, FieldsAndClearing) {
   const uint32_t empty = Allocate(4);
   Run(0x82378138, binding, Text("label"), empty);
   Lua(&Lua::PushLightUserdata, binding);
-  Lua(&Lua::GetTable, Lua::kRegistryIndex);
+  Lua(&Lua::GetTable, kRegistryPseudoIndex);
   Lua(&Lua::GetField, -1, Text("speed"));
   Lua(&Lua::ToNumber, -1);
   EXPECT_EQ(ctx.f1.f64, 2.5);
@@ -270,7 +274,7 @@ TEST_F(ScriptGlueTest, FieldsAndClearing) {
   Run(0x82377FB8, binding);  // ScriptClearSlotFunctions through its second entry
   for (uint32_t k = 0; k < 2; ++k) {
     Lua(&Lua::PushLightUserdata, binding + 4 * k);
-    Lua(&Lua::GetTable, Lua::kRegistryIndex);
+    Lua(&Lua::GetTable, kRegistryPseudoIndex);
     EXPECT_EQ(Lua(&Lua::Type, -1), 0u) << k;
     Lua(&Lua::SetTop, 0);
   }
@@ -302,7 +306,7 @@ TEST_F(ScriptGlueTest, ConsoleLayoutChunkLoadsAndRuns) {
   ASSERT_EQ(ReadU32(binding + 4), 1u);
   Run(0x823781C0, binding, 1u, 0u);
   Lua(&Lua::PushLightUserdata, binding);
-  Lua(&Lua::GetTable, Lua::kRegistryIndex);
+  Lua(&Lua::GetTable, kRegistryPseudoIndex);
   Lua(&Lua::GetField, -1, Text("answer"));
   Lua(&Lua::ToNumber, -1);
   EXPECT_EQ(ctx.f1.f64, 42.5);

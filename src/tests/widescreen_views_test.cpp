@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "aspect/aspect_patch.h"
+#include "widescreen/widescreen_patch.h"
 #include "kit/testing/guest_test.h"
 #include "kit/testing/log_capture.h"
 #include "patch_support/renderer_link.h"

@@ -1,4 +1,4 @@
-#include "aspect/aspect_patch.h"
+#include "widescreen/widescreen_patch.h"
 
 #include <atomic>
 #include <cmath>
