@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kit/ui/message_box.h"
 #include "kit/ui/sdl_windowed_app_context.h"
@@ -47,26 +48,44 @@ std::optional<Geometry> GeometryOf(const std::string& window) {
   return g;
 }
 
-// Waits for the dialog (the only top-level window smaller than the screen), then clicks along
-// its row of buttons from the left until it closes: the first button hit is the leftmost one.
+// The dialogs on the screen: top-level windows smaller than the screen.
+std::vector<std::string> Dialogs() {
+  std::vector<std::string> found;
+  std::istringstream ids(Run("xdotool search --onlyvisible --maxdepth 1 --classname ''").value_or(""));
+  for (std::string id; std::getline(ids, id);) {
+    const auto g = GeometryOf(id);
+    if (g && g->width < 1000 && g->width >= 50) found.push_back(id);
+  }
+  return found;
+}
+
+// Waits for the dialog, then clicks along its row of buttons from the left until it closes: the
+// first button hit is the leftmost one. A dialog met while it is still being laid out can be
+// missed by a sweep, so sweeps go on until the deadline.
 bool PressFirstButton() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
-    std::istringstream ids(Run("xdotool search --onlyvisible --maxdepth 1 --classname ''").value_or(""));
-    for (std::string id; std::getline(ids, id);) {
+    for (const std::string& id : Dialogs()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let its layout settle
       const auto g = GeometryOf(id);
-      if (!g || g->width >= 1000 || g->width < 50) continue;
+      if (!g) return true;
       for (int x = 8; x < g->width; x += 6) {
         Run("xdotool mousemove " + std::to_string(g->x + x) + " " + std::to_string(g->y + g->height - 24) +
             " click 1");
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         if (!GeometryOf(id)) return true;  // the dialog closed
       }
-      return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+// A question nobody answered must not hang the test: it is closed, and the test fails instead.
+void CloseDialogs() {
+  for (const std::string& id : Dialogs()) Run("xdotool windowfocus --sync " + id + " key Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (const std::string& id : Dialogs()) Run("xdotool windowkill " + id);
 }
 
 TEST(MessageBoxes, AQuestionAppearsAsADialogAndItsButtonAnswersIt) {
@@ -80,7 +99,10 @@ TEST(MessageBoxes, AQuestionAppearsAsADialogAndItsButtonAnswersIt) {
   request.buttons = kit::ui::MessageBoxButtons::kYesNo;
   request.default_answer = kit::ui::MessageBoxAnswer::kNo;
   bool pressed = false;
-  std::thread presser([&] { pressed = PressFirstButton(); });
+  std::thread presser([&] {
+    pressed = PressFirstButton();
+    if (!pressed) CloseDialogs();
+  });
   // Yes is the first button; without a dialog the default answer, No, would come back.
   const kit::ui::MessageBoxAnswer answer = kit::ui::ShowMessageBox(request);
   presser.join();
