@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <ostream>
 
 #include "profile_store/game_registry.h"
 #include "profile_store/play_time.h"
@@ -143,41 +144,54 @@ TEST(ProfileHeader, PressingTheAvatarOpensTheProfilesWithTheAvatarRingedAndFocus
   EXPECT_GT(CountPixels(h, ringBox, 0xff4bb0e8, 12), 40);
 }
 
-TEST(HomePage, TheLastSessionLineFollowsThisGamesPlayTime) {
+// One case of the last-session line: whether the game is registered, the last session's start
+// relative to now and its play time in seconds, and the line the page shows (empty: the line for
+// a session some days ago, whose date depends on the day the test runs).
+struct LastSessionCase {
+  const char* name;
+  bool registered;
+  int64_t lastFromNow;
+  bool neverPlayed;
+  int64_t seconds;
+  const char* expected;
+};
+
+void PrintTo(const LastSessionCase& c, std::ostream* os) { *os << c.name; }
+
+// Each case runs in a process and on a screen of its own: a harness per process, like the others.
+class LastSessionLine : public ::testing::TestWithParam<LastSessionCase> {};
+
+TEST_P(LastSessionLine, FollowsThisGamesPlayTime) {
+  const LastSessionCase& c = GetParam();
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
-  const int64_t daysAgo = now - 3 * 86400;
-  struct Case {
-    const char* name;
-    bool registered;
-    int64_t last;
-    int64_t seconds;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"not_registered", false, daysAgo, 600, "Not played yet with this profile"},
-      {"never_played", true, 0, 0, "Not played yet with this profile"},
-      {"later_today", true, now + 3600, 1800, "Last session: today \xC2\xB7 30 min played"},
-      {"days_ago", true, daysAgo, 5400,
-       "Last session: " + FormatDate(daysAgo * 10000000 + 116444736000000000LL, 1) + " \xC2\xB7 1.5 h played"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TestFolder store;
-    WriteStore(store.path(), "fox", 0);
-    if (c.registered) RegisterVeskara(store.path());
-    WritePlay(store.path(), c.last, c.seconds);
-    UiHarness h(1200, 760, 1, store.path());
-    ASSERT_TRUE(h.ready());
-    SettleProfileGames(h);
-    EXPECT_EQ(h.app().LastSessionText(), c.expected);
-    h.SaveScreenshot(std::string("last_session_") + c.name);
-    // The line in muted text near the bottom of the page, under the buttons.
-    const float s = ui::Scale();
-    const float bodyBottom = 760 - std::floor(52 * s + 0.5f);
-    EXPECT_GT(CountPixels(h, ImRect(56 * s, bodyBottom - 44 * s - 20 * s, 600 * s, bodyBottom - 44 * s), 0xffc4b4a9, 20),
-              30);
-  }
+  const int64_t last = c.neverPlayed ? 0 : now + c.lastFromNow;
+  TestFolder store;
+  WriteStore(store.path(), "fox", 0);
+  if (c.registered) RegisterVeskara(store.path());
+  WritePlay(store.path(), last, c.seconds);
+  UiHarness h(1200, 760, 1, store.path());
+  ASSERT_TRUE(h.ready());
+  SettleProfileGames(h);
+  const std::string expected = *c.expected ? std::string(c.expected)
+                                           : "Last session: " + FormatDate(last * 10000000 + 116444736000000000LL, 1) +
+                                                 " \xC2\xB7 1.5 h played";
+  EXPECT_EQ(h.app().LastSessionText(), expected);
+  h.SaveScreenshot(std::string("last_session_") + c.name);
+  // The line in muted text near the bottom of the page, under the buttons.
+  const float s = ui::Scale();
+  const float bodyBottom = 760 - std::floor(52 * s + 0.5f);
+  EXPECT_GT(CountPixels(h, ImRect(56 * s, bodyBottom - 44 * s - 20 * s, 600 * s, bodyBottom - 44 * s), 0xffc4b4a9, 20),
+            30);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    HomePage, LastSessionLine,
+    ::testing::Values(
+        LastSessionCase{"not_registered", false, -3 * 86400, false, 600, "Not played yet with this profile"},
+        LastSessionCase{"never_played", true, 0, true, 0, "Not played yet with this profile"},
+        LastSessionCase{"later_today", true, 3600, false, 1800, "Last session: today \xC2\xB7 30 min played"},
+        LastSessionCase{"days_ago", true, -3 * 86400, false, 5400, ""}),
+    [](const ::testing::TestParamInfo<LastSessionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace launcher
