@@ -7,6 +7,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "arguments.h"
 #include "content/achievements_reader.h"
@@ -14,6 +15,7 @@
 #include "error_box.h"
 #include "gamepads.h"
 #include "options_file.h"
+#include "platform/file_chooser.h"
 #include "run_log.h"
 #include "ui_scale.h"
 #include "version.h"
@@ -220,6 +222,10 @@ void App::DrawFrame(float width, float height) {
                    ImGuiWindowFlags_NoBringToFrontOnFocus);
   ImGui::PopStyleVar(3);
 
+  if (DrawFilePicker(width, height)) {
+    ImGui::End();
+    return;
+  }
   // The preparation screen stands alone, also over the first-run flow whose Play started it.
   if (preparingPipelines) {
     PreparingShadersPage(width, height);
@@ -284,6 +290,20 @@ void App::DrawFrame(float width, float height) {
   }
   ImGui::End();
   if (gameRunning) StartingScreen(width, height);
+}
+
+bool App::DrawFilePicker(float width, float height) {
+  if (std::optional<platform::ChooserRequest> request = platform::TakeChooserRequest()) {
+    const char* home = std::getenv("HOME");
+    std::error_code error;
+    const std::filesystem::path start = home && *home ? std::filesystem::path(home) : std::filesystem::current_path(error);
+    filePicker.Open(std::move(*request), start);
+  }
+  if (!filePicker.IsOpen()) return false;
+  // A folder request is titled as the button that opened it; a file request by its kind of file.
+  const std::string title = filePicker.WantsFolder() ? Text(308) : filePicker.FilterName();
+  filePicker.Draw(width, height, title, Text(11), Text(235));
+  return true;
 }
 
 void App::FocusHandOver() {

@@ -20,6 +20,7 @@
 #include "content/extraction.h"
 #include "content/installed_content.h"
 #include "content/pipeline_preparation.h"
+#include "file_picker.h"
 #include "first_run_style.h"
 #include "gamepad_remap.h"
 #include "graphics_host.h"
@@ -273,6 +274,9 @@ class App {
   uint64_t rateSampleBytes = 0;
   double extractionRate = 0;  // bytes per second, smoothed; 0 without an estimate
   // The answer of a system chooser, written by its callback on whatever thread that runs on.
+  // The launcher's own file and folder chooser, drawn in place of the page while it is open.
+  FilePicker filePicker;
+  bool DrawFilePicker(float width, float height);
   struct DialogResult {
     std::mutex lock;
     std::optional<std::string> path;

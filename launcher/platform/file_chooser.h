@@ -1,4 +1,6 @@
-// The desktop's file chooser for one file, shown beside the launcher's window.
+// Choosing one file or one folder. Where the desktop offers a chooser the launcher can call, the
+// platform layer shows it; SDL2 offers none, so on Linux the request is handed to the launcher's
+// own chooser, which the window draws (see file_picker.h).
 #pragma once
 
 #include <functional>
@@ -7,13 +9,25 @@
 
 namespace launcher::platform {
 
-// Opens the chooser and returns at once. `answer` runs later on another thread with the chosen
-// file's path, or with none when the player cancelled or no chooser could be shown. `filterName`
-// names the files of the one pattern ("iso" offers *.iso).
+// A request for a chooser: one file whose name ends in "." + `pattern` (described by
+// `filterName`), or one folder. `answer` runs once, with the chosen path or with none when the
+// player cancelled.
+struct ChooserRequest {
+  bool folder = false;
+  std::string filterName;
+  std::string pattern;
+  std::function<void(std::optional<std::string>)> answer;
+};
+
+// Opens the chooser and returns at once; `answer` runs later, on this or another thread.
 void ShowOpenFileDialog(const std::string& filterName, const std::string& pattern,
                         std::function<void(std::optional<std::string>)> answer);
 
 // The same for one folder.
 void ShowOpenFolderDialog(std::function<void(std::optional<std::string>)> answer);
+
+// The request waiting for the launcher's own chooser, taken once; none when there is none (or the
+// desktop's chooser serves requests). A second request while one waits cancels the first.
+std::optional<ChooserRequest> TakeChooserRequest();
 
 }  // namespace launcher::platform

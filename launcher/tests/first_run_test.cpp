@@ -1,5 +1,7 @@
 // The first-run flow in a window: from the welcome step through a dropped disc image, its check
 // and the extraction to the ready step, and the outcomes of images that are refused.
+#include <stdlib.h>
+
 #include <chrono>
 #include <thread>
 
@@ -88,6 +90,46 @@ TEST(FirstRun, RefusedImagesShowWhatWasFoundAndBackLeavesTheStep) {
   EXPECT_EQ(app.wizardStep, 0);
   h.Key(SDL_SCANCODE_ESCAPE);  // Quit on the welcome step closes the launcher
   EXPECT_EQ(app.request, App::Request::Close);
+}
+
+// The disc image step's Choose button opens the launcher's own chooser in place of the page: going
+// back from it changes nothing, and an image chosen in it is checked like a dropped one.
+TEST(FirstRun, TheChooserFindsAnImageInAFolderAndBackLeavesItAlone) {
+  UiHarness h(1280, 720, 1, {}, true);
+  ASSERT_TRUE(h.ready());
+  App& app = h.app();
+  std::filesystem::create_directories(h.folder() / "Images");
+  WriteImage(h.folder() / "Images", 0x5E31A0C4);
+  ASSERT_EQ(setenv("HOME", h.folder().c_str(), 1), 0);  // where the chooser opens first
+  h.Frames(3);
+  h.Key(SDL_SCANCODE_RETURN);
+  ASSERT_EQ(app.wizardStep, 1);
+
+  h.Key(SDL_SCANCODE_RETURN);  // Choose has the focus until an image was checked
+  ASSERT_TRUE(app.filePicker.IsOpen());
+  EXPECT_EQ(app.filePicker.Folder(), h.folder());
+  h.SaveScreenshot("file_picker");
+  h.Key(SDL_SCANCODE_ESCAPE);
+  EXPECT_FALSE(app.filePicker.IsOpen());
+  EXPECT_EQ(app.wizardStep, 1);
+  EXPECT_FALSE(app.isoCheckTask.has_value());
+
+  h.Key(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(app.filePicker.IsOpen());
+  const auto rowOf = [&](const std::string& name) {
+    const auto& entries = app.filePicker.Entries();
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].name == name) return app.filePicker.RowRects().at(i + 1).GetCenter();
+    ADD_FAILURE() << name << " is not listed";
+    return ImVec2(-1, -1);
+  };
+  h.Click(rowOf("Images"));
+  EXPECT_EQ(app.filePicker.Folder(), h.folder() / "Images");
+  h.Click(rowOf("veskara.iso"));
+  EXPECT_FALSE(app.filePicker.IsOpen());
+  ASSERT_TRUE(h.FramesUntil([&] { return app.lastIsoCheck.has_value(); }));
+  EXPECT_EQ(app.lastIsoCheck->state, IsoCheck::Ok);
+  EXPECT_EQ(app.wizardStep, 1);
 }
 
 TEST(FirstRun, TextsOfSizesPercentagesAndTimeLeft) {
