@@ -46,7 +46,7 @@ struct DeviceFields {
   int32_t predication;
   int32_t extra_5;
   int32_t extra_6;
-  int32_t inline_draws;
+  int32_t inline_draws;  // the end of the space reserved for an inline draw's vertices
 };
 
 struct ObjectLayout {
@@ -81,7 +81,7 @@ struct Profile {
   uint32_t output_width;
   uint32_t output_height;
   uint32_t scene_resolve;  // 0: none, antialiasing stays off
-  uint32_t extra_value_0;
+  uint32_t scene_resolve_caller;  // the scene resolve's caller's return address; 0: any
   uint8_t extra_flag_0;
   uint8_t hooks_mark_3d_views;
   uint32_t upscale_resolve_caller;  // bounds the search for the 3D view's end; 0: none

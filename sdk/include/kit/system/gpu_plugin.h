@@ -37,6 +37,22 @@ class IGraphicsSystem {
   virtual void InitializeShaderStorage(const std::filesystem::path& cache_root, uint32_t title_id,
                                        bool blocking) = 0;
   virtual std::string_view backend_name() const = 0;
+
+  // The guest's swaps: issued by the guest and executed by the command processor. False when
+  // the plug-in does not count them.
+  virtual bool GetSwapCounters(uint64_t* issued, uint64_t* executed) {
+    (void)issued;
+    (void)executed;
+    return false;
+  }
+  // Installs a draw observer that the command processor calls for every draw packet it executes
+  // (null removes it). False when the plug-in has none.
+  using DrawObserver = void (*)(void* context, const void* draw_info);
+  virtual bool SetDrawObserver(DrawObserver observer, void* context) {
+    (void)observer;
+    (void)context;
+    return false;
+  }
 };
 
 }  // namespace kit::system
