@@ -48,6 +48,7 @@ class OutputFile {
   }
   ~OutputFile() { Close(); }
   bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
   // False with errno set when not every byte was written.
   bool Write(const uint8_t* data, size_t length) {
     while (length > 0) {
@@ -197,6 +198,7 @@ void ExtractJob::Run(std::filesystem::path imagePath, XdvdfsListing listing, std
   for (const auto& folder : listing.directories) std::filesystem::create_directories(destination / folder, ec);
 
   std::vector<uint8_t> buffer(kChunkSize);
+  bool kernelCopy = kernelCopy_;
   std::vector<std::filesystem::path> completed;
   std::filesystem::path temporary;
   const auto fail = [&](const std::filesystem::path& path, auto reason) {
@@ -229,14 +231,25 @@ void ExtractJob::Run(std::filesystem::path imagePath, XdvdfsListing listing, std
         return;
       }
       const size_t n = static_cast<size_t>(std::min<uint64_t>(remaining, kChunkSize));
-      if (!image.ReadAt(offset, buffer.data(), n)) {
-        out.Close();
-        return fail(imagePath, image.Error());
+      // The kernel copies from file to file where it can; what it leaves goes through the buffer,
+      // whose read or write then says which side failed.
+      size_t copied = 0;
+      if (kernelCopy) {
+        bool unsupported = false;
+        copied = image.CopyTo(offset, out.Descriptor(), n, unsupported);
+        if (unsupported) kernelCopy = false;
       }
-      if (!out.Write(buffer.data(), n)) {
-        const int error = errno;
-        out.Close();
-        return fail(final, error);
+      if (copied < n) {
+        const size_t rest = n - copied;
+        if (!image.ReadAt(offset + copied, buffer.data(), rest)) {
+          out.Close();
+          return fail(imagePath, image.Error());
+        }
+        if (!out.Write(buffer.data(), rest)) {
+          const int error = errno;
+          out.Close();
+          return fail(final, error);
+        }
       }
       {
         std::lock_guard lock(mutex_);

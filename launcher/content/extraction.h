@@ -61,6 +61,9 @@ class ExtractJob {
   // Called on the worker after every chunk copied (the tests step a run through it); set it
   // only while no run is going.
   void SetChunkHook(std::function<void()> hook) { chunkHook_ = std::move(hook); }
+  // Off: every byte passes through a buffer of the worker's, as where the kernel cannot copy
+  // between the two files (the tests cover both ways through it).
+  void SetKernelCopy(bool on) { kernelCopy_ = on; }
 
  private:
   void Run(std::filesystem::path image, XdvdfsListing listing, std::filesystem::path destination,
@@ -74,6 +77,7 @@ class ExtractJob {
   ExtractProgress progress_;
   std::atomic<bool> cancel_{false};
   std::function<void()> chunkHook_;
+  bool kernelCopy_ = true;
 };
 
 // The system's text for an errno value without trailing line breaks and full stops; "Error "

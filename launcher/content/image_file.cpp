@@ -51,4 +51,22 @@ bool ImageFile::ReadAt(uint64_t offset, void* buffer, size_t length) {
   return true;
 }
 
+size_t ImageFile::CopyTo(uint64_t offset, int outFd, size_t length, bool& unsupported) {
+  unsupported = false;
+  size_t copied = 0;
+  loff_t at = static_cast<loff_t>(offset);
+  while (copied < length) {
+    const ssize_t n = ::copy_file_range(fd_, &at, outFd, nullptr, length - copied, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      unsupported = copied == 0 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
+                                    errno == EBADF || errno == EPERM);
+      break;
+    }
+    if (n == 0) break;
+    copied += static_cast<size_t>(n);
+  }
+  return copied;
+}
+
 }  // namespace launcher

@@ -27,6 +27,11 @@ class ImageFile {
   bool Holds(uint64_t offset, uint64_t length) const { return offset <= size_ && length <= size_ - offset; }
   // Reads exactly `length` bytes at `offset`; false on a failed or short read.
   bool ReadAt(uint64_t offset, void* buffer, size_t length);
+  // Copies up to `length` bytes at `offset` to the open file `outFd`, at its position, inside the
+  // kernel (no pass through this process); returns how many were copied. Fewer than asked when the
+  // copy stopped: the caller goes on with ReadAt, which tells why. `unsupported` is set when the
+  // system cannot copy between these files at all (another file system, an older kernel).
+  size_t CopyTo(uint64_t offset, int outFd, size_t length, bool& unsupported);
 
  private:
   int fd_ = -1;

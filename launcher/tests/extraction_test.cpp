@@ -66,10 +66,14 @@ struct Fixture {
   }
 };
 
-TEST(Extraction, WritesEveryFileWithItsBytes) {
+// Copied by the kernel, and through the worker's buffer as where the kernel cannot copy.
+class ExtractionCopy : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ExtractionCopy, WritesEveryFileWithItsBytes) {
   Fixture f(ManyFiles());
   ASSERT_EQ(f.check.state, IsoCheck::Ok);
   ExtractJob job;
+  job.SetKernelCopy(GetParam());
   job.Start(f.image, f.check.listing, f.assets, f.check.crc);
   const ExtractProgress p = Fixture::Finish(job);
   EXPECT_EQ(p.state, ExtractProgress::Done) << p.errorPath << ": " << p.errorMessage;
@@ -84,6 +88,9 @@ TEST(Extraction, WritesEveryFileWithItsBytes) {
   EXPECT_TRUE(GameFilesPresent(f.dir.path(), {}));
   EXPECT_EQ(GameDataRoot(f.dir.path()), f.assets);
 }
+
+INSTANTIATE_TEST_SUITE_P(Extraction, ExtractionCopy, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "InTheKernel" : "ThroughABuffer"; });
 
 TEST(Extraction, TheExecutableComesLastAndTheRestInImageOrder) {
   std::vector<XdvdfsFile> files = {{"default.xex", 100, 10}, {"b", 900, 1}, {"Game/default.xex", 50, 1},
