@@ -1,7 +1,12 @@
 #pragma once
 // The console Direct3D library compiled into the game's image: the device fields the game's
 // code writes inline, and the library routines it calls. The renderer's observer stands in
-// for some of these routines' table entries; the game's code calls them by guest address.
+// for these routines' table entries (it calls the routines here, which are therefore never
+// registered themselves); the game's code calls them by guest address.
+//
+// The routines keep the device object in the console's layout and write command-buffer packets
+// as the console does: state calls change the device's copies and dirty masks, and draws flush
+// the changed state into the command buffer before their draw packet.
 #include <cstdint>
 
 #include "kit/ppc/guest.h"
@@ -9,12 +14,26 @@
 namespace veskara::guest {
 
 struct D3DDevice {
+  static constexpr uint32_t kVertexConstantDirty = 0x0;  // u64: bit 63 - register / 4
   static constexpr uint32_t kPixelConstantDirty = 0x8;  // u64: bit 63 - register / 4
   static constexpr uint32_t kFetchDirty = 0x18;         // u64: bit 31 - sampler
+  static constexpr uint32_t kCommandBufferWrite = 0x30;  // u32: the last dword written
   static constexpr uint32_t kFetchConstants = 0x400;    // 24 bytes per sampler
   static constexpr uint32_t kFetchConstantSize = 24;
+  static constexpr uint32_t kVertexConstants = 0x700;   // 16 bytes per register
   static constexpr uint32_t kPixelConstants = 0x1700;   // 16 bytes per register
   static constexpr uint32_t kConstantSize = 16;
+  static constexpr uint32_t kBoolLoopConstants = 0x2700;  // 8 bool words, 32 loop words
+  // The device's copies of GPU registers: {device offset, first register, count}.
+  static constexpr uint32_t kRegisterCopies[7][3] = {{0x2800, 0x2000, 16}, {0x284C, 0x2100, 21}, {0x28A0, 0x2180, 5},
+                                                     {0x28B4, 0x2200, 12}, {0x28E4, 0x2280, 21}, {0x2938, 0x2300, 38},
+                                                     {0x29D0, 0x2380, 8}};
+  static constexpr uint32_t kVertexShader = 0x2DA4;   // u32: the shader object
+  static constexpr uint32_t kPixelShader = 0x300C;
+  static constexpr uint32_t kIndexBuffer = 0x3020;    // u32: the index buffer object
+  static constexpr uint32_t kRenderTargets = 0x310C;  // u32 per target
+  static constexpr uint32_t kDepthStencil = 0x3110;   // u32: the depth-stencil surface
+  static constexpr uint32_t kSize = 0x3200;
   // Fields of a texture fetch constant.
   static constexpr uint32_t kFetchClampWord = 0;  // x clamp bits 10-12, y clamp bits 13-15
   static constexpr uint32_t kFetchClampXMask = 0x7u << 10;
@@ -23,8 +42,25 @@ struct D3DDevice {
   static constexpr uint32_t kFetchMipFilterShift = 23;
   static constexpr uint32_t kFetchMipFilterMask = 0x3u << 23;
 
-  KIT_GUEST_METHOD(SetPixelShaderConstantF, 0x822B7950);   // (device, first, data, count, group mask)
+  KIT_GUEST_METHOD(DrawIndexedVertices, 0x824AC3C0);  // (device, prim, base vertex, start index, index count)
+  KIT_GUEST_METHOD(DrawVertices, 0x824ABFD8);         // (device, prim, start vertex, vertex count)
+  KIT_GUEST_METHOD(DrawVerticesUP, 0x824ABF78);       // (device, prim, vertex count, data, stride)
+  KIT_GUEST_METHOD(SetRenderTarget, 0x822B4F60);      // (device, index, surface)
+  KIT_GUEST_METHOD(SetDepthStencilSurface, 0x822B52C8);  // (device, surface)
+  KIT_GUEST_METHOD(Clear, 0x822C6AA0);   // (device, count, rects, flags, color, f1 depth, stencil)
+  KIT_GUEST_METHOD(ClearF, 0x822C6978);  // (device, flags, rect, color, f1 depth, stencil)
+  // (device, flags, source rect, destination texture, destination point, level, slice, clear colour, f1 depth)
+  KIT_GUEST_METHOD(Resolve, 0x822C2048);
+  KIT_GUEST_METHOD(BeginTiling, 0x822BCC58);  // (device, flags, count, rects, clear colour, f1 depth, stencil)
+  KIT_GUEST_METHOD(EndTiling, 0x822BD1E0);    // (device, resolve flags, resolve rects, destination texture, ...)
+  KIT_GUEST_METHOD(SetVertexShader, 0x822B7E18);  // (device, shader)
+  KIT_GUEST_METHOD(SetPixelShader, 0x822B7B60);   // (device, shader)
+  KIT_GUEST_METHOD(SetIndices, 0x822B47C0);       // (device, index buffer)
   KIT_GUEST_METHOD(SetTexture, 0x822AC668);                // (device, sampler, texture, fetch-dirty bit)
+  KIT_GUEST_METHOD(SetVertexShaderConstantF, 0x822B7848);  // (device, first, data, count)
+  KIT_GUEST_METHOD(SetPixelShaderConstantF, 0x822B7950);   // (device, first, data, count, group mask)
+  KIT_GUEST_METHOD(KickSegment, 0x822AEC50);               // (device)
+  KIT_GUEST_METHOD(Present, 0x822B5D58);                   // (device, params)
   KIT_GUEST_METHOD(SetMagFilter, 0x822B3CF8);              // (device, sampler, filter)
   KIT_GUEST_METHOD(SetMinFilter, 0x822B3B70);              // (device, sampler, filter)
 
@@ -33,6 +69,45 @@ struct D3DDevice {
   // The dirty mask of the pixel-constant groups a run of `count` registers from `first`
   // touches (group g at bit 63 - g); runs from register 256 on carry none.
   static uint64_t PixelGroupMask(uint32_t first, uint32_t count);
+};
+
+// An occlusion query: QueryIssue points the GPU's sample count at it.
+struct D3DQuery {
+  static constexpr uint32_t kDevice = 0x0C;              // u32: the device it was created on
+  static constexpr uint32_t kSampleCountAddress = 0x10;  // u32: where the sample count goes
+  static constexpr uint32_t kSize = 0x20;
+};
+KIT_GUEST_FUNCTION(QueryIssue, 0x822BA590);  // (query, flags)
+
+// A render-target or depth-stencil surface.
+struct D3DSurface {
+  static constexpr uint32_t kSurfaceInfo = 0x18;     // RB_SURFACE_INFO
+  static constexpr uint32_t kColorDepthInfo = 0x1C;  // RB_COLOR_INFO or RB_DEPTH_INFO
+  static constexpr uint32_t kSizeWord = 0x24;        // width - 1 at bit 18 (14 bits), height - 1 at bit 3 (15 bits)
+  static constexpr uint32_t kWidthShift = 18;
+  static constexpr uint32_t kHeightShift = 3;
+  static constexpr uint32_t kSize = 0x30;
+};
+
+// A texture: its six fetch-constant words.
+struct D3DTexture {
+  static constexpr uint32_t kFetchConstant = 0x1C;
+  static constexpr uint32_t kSize = 0x40;
+};
+
+// A vertex or pixel shader: where its microcode lies.
+struct D3DShader {
+  static constexpr uint32_t kMicrocode = 0x10;   // u32: guest address of the microcode
+  static constexpr uint32_t kDwordCount = 0x14;  // u32
+  static constexpr uint32_t kSize = 0x20;
+};
+
+// A vertex or index buffer.
+struct D3DBuffer {
+  static constexpr uint32_t kBaseAddress = 0x18;  // u32: guest address of the data
+  static constexpr uint32_t kByteSize = 0x1C;
+  static constexpr uint32_t kIndex32 = 0x20;      // u32: 1 for 32-bit indices
+  static constexpr uint32_t kSize = 0x24;
 };
 
 }  // namespace veskara::guest
