@@ -222,23 +222,65 @@ KIT_GUEST_DEFINE(KeyInputDevice::GetKeyEntry) {
   ctx.r3.u64 = present ? LoadU32(base, device + K::kKeyTable) + 8 * index : 0;
 }
 
-KIT_GUEST_DEFINE(KeyInputDevice::SetCharMap) {
-  const uint32_t device = ctx.r3.u32;
-  const uint32_t count = ctx.r4.u32 & 0xFFFF;  // the console counted the entries in 16 bits
-  const uint32_t entries = ctx.r5.u32;
+namespace {
+
+// Fills a 256-entry map of 8-byte entries indexed by code from `count` entries {code, ...};
+// codes from 256 on are ignored and a later entry of one code replaces an earlier one. The map
+// block is made on first use; without one nothing is filled.
+void FillCodeMap(kit::PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t map_field, uint32_t count,
+                 uint32_t entries) {
   constexpr uint32_t kTableBytes = 8 * K::kCharEntries;
-  uint32_t table = LoadU32(base, device + K::kCharTable);
+  uint32_t table = LoadU32(base, device + map_field);
   if (table == 0) {
     table = kit::CallU32(ctx, base, Heap::Alloc_address, kTableBytes, 0u);
-    StoreU32(base, device + K::kCharTable, table);
-    if (table == 0) return;  // no table: every character reads as 0
+    StoreU32(base, device + map_field, table);
+    if (table == 0) return;
   }
   Zero(base, table, kTableBytes);
-  StoreU32(base, device + K::kCharCount, K::kCharEntries);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t entry = entries + 8 * i;
     const uint32_t code = LoadU32(base, entry);
     if (code < K::kCharEntries) Copy(base, table + 8 * code, entry, 8);
+  }
+}
+
+}  // namespace
+
+KIT_GUEST_DEFINE(KeyInputDevice::SetCharMap) {
+  const uint32_t device = ctx.r3.u32;
+  const uint32_t count = ctx.r4.u32 & 0xFFFF;  // the console counted the entries in 16 bits
+  const uint32_t entries = ctx.r5.u32;
+  FillCodeMap(ctx, base, device, K::kCharTable, count, entries);
+  // Without a table every character reads as 0 and the count stays.
+  if (LoadU32(base, device + K::kCharTable) != 0) StoreU32(base, device + K::kCharCount, K::kCharEntries);
+}
+
+KIT_GUEST_DEFINE(KeyInputDevice::SetKeyMap) {
+  const uint32_t device = ctx.r3.u32;
+  const uint32_t count = ctx.r4.u32;
+  const uint32_t pairs = ctx.r5.u32;
+  StoreU32(base, device + K::kKeyCount, K::kCharEntries);
+  FillCodeMap(ctx, base, device, K::kKeyTable, count, pairs);
+}
+
+KIT_GUEST_DEFINE(KeyInputDevice::ReleaseKey) {
+  const uint32_t device = ctx.r3.u32;
+  const uint32_t code = ctx.r4.u32 & 0xFF;
+  if (kit::LoadU8(base, device + K::kPreviousStates + code) != 0) {
+    kit::Call(ctx, base, K::NotifyListeners_address, device, code, 0u, device);
+  }
+  kit::StoreU8(base, device + K::kPreviousStates + code, kit::LoadU8(base, device + K::kCurrentStates + code));
+  kit::StoreU8(base, device + K::kCurrentStates + code, 0);
+}
+
+KIT_GUEST_DEFINE(Keyboard::PublishKeyStates) {
+  const uint32_t keyboard = ctx.r3.u32;
+  for (uint32_t i = 0; i < Keyboard::kPublicationCount; ++i) {
+    const uint32_t pair = Keyboard::kPublicationTableAddress + 8 * i;
+    const uint32_t code = LoadU32(base, pair);
+    const uint32_t slot = LoadU32(base, pair + 4);
+    const uint32_t state = kit::CallVirtualU32(ctx, base, keyboard, Keyboard::kSlotGetKeyState, code) & 0xFF;
+    StoreU32(base, Keyboard::kKeyArrayAddress + 4 * slot, state);
   }
 }
 

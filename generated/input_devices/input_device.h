@@ -48,6 +48,39 @@ struct InputDevice {
   KIT_GUEST_METHOD(SetEventRecords, 0x82321038);      // (device, count, records)
   KIT_GUEST_METHOD(PollButtons, 0x82321570);          // (device)
   KIT_GUEST_METHOD(AddDefaultButtons, 0x823216C8);    // (device)
+  // (device, raw button mask, raw analog values): buttons with their edges and the control
+  // values passed through the device's control records.
+  KIT_GUEST_METHOD(Update, 0x82321118);
+  KIT_GUEST_METHOD(FindMaskEntry, 0x82320A88);        // (device, hardware mask) -> entry or 0
+  KIT_GUEST_METHOD(Destroy, 0x82321B70);              // (device, flag) -> device
+
+  // The edges of the last update (the poll by query leaves +8 clear and +12 the complement).
+  static constexpr uint32_t kPressed = 8;
+  static constexpr uint32_t kReleasedEdges = 12;
+  // A control record: value index, kind, parameter (f32), extra (a value index or button bits).
+  static constexpr uint32_t kControlIndex = 0;
+  static constexpr uint32_t kControlKind = 4;
+  static constexpr uint32_t kControlParameter = 8;
+  static constexpr uint32_t kControlExtra = 12;
+  // Constants of the image the controls are shaped with.
+  static constexpr kit::ImageConstant<float> kAxisScale{0x82002530};
+  static constexpr kit::ImageConstant<float> kAxisCentre{0x8200134C};
+  static constexpr kit::ImageConstant<float> kZero{0x82000734};
+  static constexpr kit::ImageConstant<float> kOne{0x82001ED0};
+  static constexpr kit::ImageConstant<double> kLowFallback{0x82059BB0};
+  static constexpr kit::ImageConstant<double> kTriggerFallback{0x82007B88};
+  static constexpr kit::ImageConstant<double> kHighFallback{0x82002368};
+  static constexpr uint32_t kTriggerValue = 5;  // the value slot the trigger control writes
+};
+
+// The keyboard of the platform input code: publishes the mapped keys into the global key array.
+struct Keyboard {
+  static constexpr uint32_t kSlotGetKeyState = 11;  // (keyboard, key code) -> state byte
+  // 82 pairs {key code, slot of the global key array}.
+  static constexpr uint32_t kPublicationTableAddress = 0x82559010;
+  static constexpr uint32_t kPublicationCount = 82;
+  static constexpr uint32_t kKeyArrayAddress = 0x825BD5E0;  // 255 words
+  KIT_GUEST_METHOD(PublishKeyStates, 0x82320BE8);  // (keyboard)
 };
 
 struct KeyInputDevice {
@@ -80,6 +113,9 @@ struct KeyInputDevice {
   KIT_GUEST_METHOD(GetKeyEntry, 0x82320B60);         // (device, index) -> entry or 0
   KIT_GUEST_METHOD(SetCharMap, 0x82321968);          // (device, count, entries)
   KIT_GUEST_METHOD(SetDefaultCharMap, 0x82320B90);   // (device)
+  // (device, pair count, pairs {code, value}): the 256-entry key map at +724.
+  KIT_GUEST_METHOD(SetKeyMap, 0x82321618);
+  KIT_GUEST_METHOD(ReleaseKey, 0x82320CD8);          // (device with key states, code)
 };
 
 struct PadInputDevice {
@@ -95,7 +131,22 @@ struct InputManager {
   static constexpr uint32_t kKindCounts = 252;  // three counters, by kind 1 to 3
   static constexpr uint32_t kSlotsPerKind = 8;
   static constexpr uint32_t kSlotUpdate = 7;
+  static constexpr uint32_t kDefaultDevices = 240;  // the owned defaults of kinds 1 to 3
+  static constexpr uint32_t kFlag264 = 264;  // byte
+  static constexpr int32_t kOrdering = -972;
+  static constexpr uint32_t kDeviceGrowthStep = 4;
+  static constexpr uint32_t kFlagCleared = 0x8;
+  static constexpr uint32_t kVtableAddress = 0x8200E3A8;
+  static constexpr uint32_t kNameAddress = 0x8200E40C;
+  static constexpr uint32_t kDeviceNameAddress = 0x8200E404;
+  // The default devices: {size, kind, vtable}; the first kind also sets its byte +720.
+  static constexpr uint32_t kKind1Size = 724;
+  static constexpr uint32_t kKind1Vtable = 0x8200E2B8;
+  static constexpr uint32_t kKind1Flag = 720;
 
+  KIT_GUEST_CONSTRUCTOR(0x82321D80);            // (manager)
+  KIT_GUEST_DESTRUCTOR(0x82321A50);             // (manager)
+  KIT_GUEST_METHOD(Destroy, 0x82321C00);        // (manager, flag) -> manager
   KIT_GUEST_METHOD(AddDevice, 0x82321C50);      // (manager, device)
   KIT_GUEST_METHOD(UpdateDevices, 0x82320D78);  // (manager)
 };
