@@ -122,6 +122,14 @@ KIT_GUEST_DEFINE(ChunkPool624::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool624::
 KIT_GUEST_DEFINE(ChunkPool624::Free) { ChunkPoolFree(ctx, base, ChunkPool624::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool672::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool672::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool672::Free) { ChunkPoolFree(ctx, base, ChunkPool672::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool108::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool108::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool108::Free) { ChunkPoolFree(ctx, base, ChunkPool108::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool116::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool116::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool116::Free) { ChunkPoolFree(ctx, base, ChunkPool116::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool224::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool224::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool224::Free) { ChunkPoolFree(ctx, base, ChunkPool224::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool544::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool544::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool544::Free) { ChunkPoolFree(ctx, base, ChunkPool544::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool72::Free) { ChunkPoolFree(ctx, base, ChunkPool72::kElementSize); }
 
 }  // namespace veskara::guest

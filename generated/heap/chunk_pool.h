@@ -112,6 +112,22 @@ struct ChunkPool672 {
   KIT_GUEST_METHOD(Free, 0x8237BC28);   // (pool, element)
 };
 
+struct ChunkPool116 {
+  static constexpr uint32_t kElementSize = 116;
+  KIT_GUEST_METHOD(Alloc, 0x82329D88);  // (pool) -> element or 0: the scene's snapshots
+  KIT_GUEST_METHOD(Free, 0x8232A390);   // (pool, element)
+};
+struct ChunkPool224 {
+  static constexpr uint32_t kElementSize = 224;
+  KIT_GUEST_METHOD(Alloc, 0x823749E8);  // (pool) -> element or 0
+  KIT_GUEST_METHOD(Free, 0x82375F88);   // (pool, element)
+};
+struct ChunkPool544 {
+  static constexpr uint32_t kElementSize = 544;
+  KIT_GUEST_METHOD(Alloc, 0x823282F8);  // (pool) -> element or 0: the view cameras'
+  KIT_GUEST_METHOD(Free, 0x82328598);   // (pool, element)
+};
+
 // Serves the class-specific allocation of several 188-byte scripted classes.
 struct ChunkPool188 {
   static constexpr uint32_t kElementSize = 188;

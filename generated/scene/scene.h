@@ -16,7 +16,38 @@ struct Scene {
   static constexpr uint32_t kLinkQueue = 544;    // SceneLinkQueue
   static constexpr uint32_t kMoveQueue = 564;    // SceneLinkQueue
   static constexpr uint32_t kDetachQueue = 584;  // SceneRemovalQueue
+  static constexpr uint32_t kHandleTable = 604;  // SceneHandleTable
   static constexpr uint32_t kUpdateMode = 624;   // byte: nonzero walks by handles
+  static constexpr uint32_t kWord628 = 628;
+  static constexpr uint32_t kVector640 = 640;    // four copies of the image's zero
+  static constexpr uint32_t kWord656 = 656;
+  static constexpr uint32_t kWord660 = 660;
+  static constexpr uint32_t kVector672 = 672;    // copies of the image's 16-byte constant
+  static constexpr uint32_t kVector688 = 688;
+  static constexpr uint32_t kVector704 = 704;    // four copies of the image's zero
+  // The item stores: a pool of single items, a block array handed out in order, and the
+  // retired lists by frame parity (the list of parity k at +16 k).
+  static constexpr uint32_t kItemPool = 720;         // ChunkPool of SceneItem
+  static constexpr uint32_t kItemBlocks = 740;       // SceneItemBlocks
+  static constexpr uint32_t kRetiredItems = 764;     // PtrArray[2]
+  static constexpr uint32_t kRetiredObjects = 796;   // PtrArray[2]
+  static constexpr uint32_t kItemPoolGrowthStep = 16;
+  static constexpr uint32_t kItemPoolPerChunk = 128;
+  static constexpr uint32_t kItemsPerBlock = 32;
+  static constexpr uint32_t kRetiredGrowthStep = 4;
+
+  static constexpr uint32_t kVtableAddress = 0x8200F6F0;
+  static constexpr uint32_t kNameAddress = 0x8200F6E4;
+  static constexpr uint32_t kRootNameAddress = 0x8200F6A4;
+  static constexpr kit::ImageConstant<float> kZero{0x82000734};
+  static constexpr uint32_t kVectorConstantAddress = 0x82012350;  // 16 bytes
+  // The three object factories the scene files under fixed ids at initialisation.
+  static constexpr uint32_t kFactoryCount = 3;
+  static constexpr uint32_t kFactoryVtables[kFactoryCount] = {0x8200F398, 0x8200F3E0, 0x8200F428};
+  static constexpr uint32_t kFactoryIds[kFactoryCount] = {0xAE00000B, 0xAE000011, 0xAE000020};
+  static constexpr uint32_t kFactoryNames[kFactoryCount] = {0x8200F6D8, 0x8200F6C4, 0x8200F6AC};
+  static constexpr uint32_t kSnapshotFactoryId = 0xAE000020;
+  static constexpr uint32_t kSlotFindById = 20;  // (out slot, scene, id) -> out slot
 
   // The root's fields the root flag lives in (the root is a positioned object).
   static constexpr uint32_t kRootFlagsHalf = 368;  // u16, bit 0x1
@@ -35,7 +66,27 @@ struct Scene {
   static constexpr uint32_t kEventMoved = 5;
   static constexpr uint32_t kEventRemoved = 6;
 
+  KIT_GUEST_CONSTRUCTOR(0x8232C000);                // (scene)
+  KIT_GUEST_DESTRUCTOR(0x8232C210);                 // (scene)
+  KIT_GUEST_METHOD(DeletingDestructor, 0x8232C570); // (scene, flag) -> scene
+  KIT_GUEST_METHOD(Initialise, 0x8232B230);         // (scene) -> 1: the root and the factories
+  KIT_GUEST_METHOD(Shutdown, 0x8232C308);           // (scene)
+  KIT_GUEST_METHOD(CreateRoot, 0x8232AA28);         // (scene)
+  KIT_GUEST_METHOD(ClearRecordLists, 0x8232B5D0);   // (scene): releases all four retired lists
+  KIT_GUEST_METHOD(NewViewRecord, 0x8232B398);      // (scene) -> item from the pool or 0
+  KIT_GUEST_METHOD(AllocateItem, 0x8232B3D8);       // (scene) -> next item of the block array
+  KIT_GUEST_METHOD(ResetItems, 0x8232B3E0);         // (scene)
+  KIT_GUEST_METHOD(RetireItem, 0x82329FA8);         // (scene, item of the pool)
+  KIT_GUEST_METHOD(RetireObject, 0x8232A028);       // (scene, object)
+  KIT_GUEST_METHOD(ReleaseRetired, 0x8232B478);     // (scene)
   KIT_GUEST_METHOD(UpdateTree, 0x82329828);        // (scene)
+  // (out slot, factory, id, argument, name): the class-3 factory's create operation.
+  KIT_GUEST_METHOD(CreateMemberOfSet3, 0x8232AAD0);
+  // (out slot, scene, object slot, id, argument, name, two image options) -> out slot
+  KIT_GUEST_METHOD(FreezeObject, 0x8232CEA0);
+  // (out slot, scene, snapshot slot) -> out slot: the object rebuilt in the snapshot's place
+  KIT_GUEST_METHOD(ReplaceWithInstance, 0x8232D390);
+  KIT_GUEST_METHOD(ReplaceLastRootChild, 0x8232D638);  // (scene): thaws or freezes it
   // (scene, link record); callers elsewhere call it applying an attach.
   KIT_GUEST_METHOD(ApplyLinkRecord, 0x82329830);
   KIT_GUEST_METHOD(ApplyMove, 0x823298C8);         // (scene, link record)
@@ -96,6 +147,58 @@ struct SceneRemovalQueue {
   KIT_GUEST_METHOD(Clear, 0x8232B910);
   KIT_GUEST_DESTRUCTOR(0x8232B868);
   KIT_GUEST_METHOD(DeletingDestructor, 0x8232BAF0);
+};
+
+// The scene's 224-byte item: a matrix, values and five counted references that users in the
+// renderer fill; the scene only makes, resets and pools them.
+struct SceneItem {
+  static constexpr uint32_t kMatrix = 0;  // identity
+  static constexpr uint32_t kVector64 = 64;
+  static constexpr uint32_t kDestroyedByte = 112;  // 0xFF once destroyed
+  static constexpr uint32_t kWord116 = 116;
+  static constexpr uint32_t kWord120 = 120;  // 1
+  static constexpr uint32_t kWord124 = 124;
+  static constexpr uint32_t kFloat128 = 128;
+  static constexpr uint32_t kWord132 = 132;
+  static constexpr uint32_t kFloat136 = 136;
+  static constexpr uint32_t kWord140 = 140;
+  static constexpr uint32_t kVector144 = 144;
+  static constexpr uint32_t kRef160 = 160;
+  static constexpr uint32_t kWord164 = 164;
+  static constexpr uint32_t kRef168 = 168;
+  static constexpr uint32_t kWord172 = 172;
+  static constexpr uint32_t kWord176 = 176;
+  static constexpr uint32_t kFloat180 = 180;
+  static constexpr uint32_t kRef192 = 192;
+  static constexpr uint32_t kRef196 = 196;
+  static constexpr uint32_t kRef200 = 200;
+  static constexpr uint32_t kWord204 = 204;
+  static constexpr uint32_t kFloat208 = 208;
+  static constexpr uint32_t kSize = 224;
+  static constexpr kit::ImageConstant<float> kOne{0x82001ED0};
+  static constexpr kit::ImageConstant<float> kZero{0x82000734};
+  static constexpr kit::ImageConstant<uint32_t> kWord132Default{0x82059B64};
+  static constexpr kit::ImageConstant<uint32_t> kWord140Default{0x820013BC};
+  KIT_GUEST_CONSTRUCTOR(0x8232A5E0);  // (memory)
+  KIT_GUEST_DESTRUCTOR(0x8232A6F0);   // (item)
+};
+
+// Items handed out one after the other from blocks that stay allocated across resets:
+// {items per block, PtrArray of blocks, items handed out}.
+struct SceneItemBlocks {
+  static constexpr uint32_t kPerBlock = 0;
+  static constexpr uint32_t kBlocks = 4;  // PtrArray
+  static constexpr uint32_t kTotal = 20;
+  KIT_GUEST_METHOD(Add, 0x8232B0A0);      // (blocks) -> new item or 0
+  KIT_GUEST_METHOD(Clear, 0x8232B168);    // (blocks): destroys every item handed out
+  KIT_GUEST_METHOD(Destroy, 0x8232B420);  // (blocks): clears, then frees every block
+};
+
+// The sub-object at scene +604 that keeps the flattened handle table.
+struct SceneHandleTable {
+  KIT_GUEST_CONSTRUCTOR(0x8240F3B0);          // (record)
+  KIT_GUEST_DESTRUCTOR(0x8240F3C0);           // (record)
+  KIT_GUEST_METHOD(Initialise, 0x8240F498);   // (record)
 };
 
 }  // namespace veskara::guest
