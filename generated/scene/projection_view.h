@@ -38,6 +38,18 @@ struct ProjectionView {
   static constexpr kit::ImageConstant<float> kK4{0x82000734};
   static constexpr kit::ImageConstant<float> kK5{0x82002530};
 
+  static constexpr uint32_t kVtableAddress = 0x8200F218;
+  static constexpr uint32_t kRefCount = 4;
+  static constexpr uint32_t kVector272 = 272;   // a copy of the image's 16-byte constant
+  static constexpr uint32_t kPlaneCount = 288;
+  static constexpr uint32_t kVectorConstantAddress = 0x82012350;
+  // The point projection's divide threshold.
+  static constexpr kit::ImageConstant<float> kDivideThreshold{0x8200F0C4};
+
+  KIT_GUEST_CONSTRUCTOR(0x823290F0);    // (memory) -> view: defaults, then the set-up
+  // (view, x and y as one 64-bit value, z and w as one, out): four floats of the point
+  // projected through the matrix at +560, divided by its w unless w is near zero.
+  KIT_GUEST_METHOD(ProjectPoint, 0x823281F8);
   KIT_GUEST_METHOD(Setup, 0x823288C8);  // (view, parameter block, camera-to-world matrix)
   // (view, x term f1, y term f2, near f3, far f4, placing matrix r8, perspective byte r9)
   KIT_GUEST_METHOD(BuildViewVolume, 0x82328428);
