@@ -102,7 +102,7 @@ int32_t App::ParentPage() const {
   switch (page) {
     case Profile: return Profiles;
     case ProfileGame: return Profile;
-    case ProfileEdit: return Profiles;
+    case ProfileEdit: return editForm.returnPage;
     default: return Home;
   }
 }
@@ -223,6 +223,12 @@ void App::DrawFrame(float width, float height) {
   ImGui::PopStyleVar(3);
 
   if (DrawFilePicker(width, height)) {
+    // The chooser takes the window: the profiles dialog, whose photo tile opened it, steps aside
+    // and opens again once the chooser has answered.
+    if (profileDialogOpened) {
+      ImGui::ClosePopupToLevel(0, false);
+      profileDialogOpened = false;
+    }
     ImGui::End();
     return;
   }
@@ -289,6 +295,7 @@ void App::DrawFrame(float width, float height) {
     }
   }
   ImGui::End();
+  ProfilesDialog(width, height);
   if (gameRunning) StartingScreen(width, height);
 }
 
@@ -450,8 +457,11 @@ void App::ReleaseTextures() {
   }
   GraphicsHost::ReleaseTexture(gameIcon);
   gameIcon = nullptr;
-  for (auto& [id, photo] : avatarPhotos) GraphicsHost::ReleaseTexture(photo);
-  avatarPhotos.clear();
+  avatarPhotos.Clear(LauncherTextures());
+  profileGames.ReleaseTextures(LauncherTextures());
+  SetPhoto(std::nullopt);
+  GraphicsHost::ReleaseTexture(editForm.photoTexture);
+  editForm.photoTexture = nullptr;
 }
 
 void App::CheckForUpdatesNow() {
@@ -473,7 +483,7 @@ void App::PollUpdateCheck() {
 
 bool App::IsBusy() const {
   return keyCaptureControl >= 0 || mappingCaptureFunction >= 0 || (focusIntoPage && !firstRun) ||
-         Pending(achievementsTask) || gameRunning || Pending(updateCheckTask) || preparingPipelines ||
+         Pending(achievementsTask) || profileGames.Busy() || gameRunning || Pending(updateCheckTask) || preparingPipelines ||
          dlcSearchTask.has_value() || dlcListingTask.has_value() ||
          dlcInstallJob.Progress().state == DlcInstallProgress::Running ||
          (firstRun && (isoCheckTask.has_value() || extractJob.Progress().state == ExtractProgress::Running));
@@ -489,6 +499,7 @@ std::string App::BusyReason() const {
   add(keyCaptureControl >= 0 || mappingCaptureFunction >= 0, "a key being assigned");
   add(focusIntoPage && !firstRun, "the page's focus");
   add(Pending(achievementsTask), "the achievements' reading");
+  add(profileGames.Busy(), "the profile's games");
   add(gameRunning, "the game");
   add(preparingPipelines, "the pipelines' preparation");
   add(dlcSearchTask.has_value() || dlcListingTask.has_value() ||
@@ -530,7 +541,10 @@ void App::WaitForTasks() {
   wait(isoCheckTask, "the disc image check");
   wait(dlcSearchTask, "the DLC search");
   wait(dlcListingTask, "the DLC listing");
-  wait(profileGamesTask, "the profile's games");
+  if (profileGames.Busy()) {
+    LogLine("closing: waiting for the profile's games");
+    profileGames.WaitForTask();
+  }
 }
 
 }  // namespace launcher

@@ -24,8 +24,12 @@
 #include "first_run_style.h"
 #include "gamepad_remap.h"
 #include "graphics_host.h"
+#include "image.h"
 #include "options.h"
+#include "profile_store/profile_games.h"
+#include "profile_store/profile_operations.h"
 #include "profile_store/profile_store.h"
+#include "profile_store/saves_migration.h"
 #include "services.h"
 #include "settings_row.h"
 #include "ui/kit.h"
@@ -46,12 +50,18 @@ struct FooterHint {
   int32_t text;
 };
 
-// One game of the current profile as the home page reads it.
-struct ProfileGameEntry {
-  bool thisGame = false;   // this launcher's own game
-  int64_t lastPlayed = 0;  // Unix seconds; 0 when never played
-  int64_t secondsPlayed = 0;
-};
+// The launcher's textures as the profile store's games list and photo cache make them.
+TextureHost& LauncherTextures();
+
+// The built-in avatars in the order forms number them, and the six profile colours (packed).
+inline constexpr const char* kBuiltInAvatarIds[] = {"fox", "owl", "robot", "cat", "skull"};
+inline constexpr uint32_t kProfileColors[] = {0xFFB5C14F, 0xFF6B7BF0, 0xFFF08BA4, 0xFF47C5E8, 0xFFF2B85B, 0xFFB28AF2};
+// The avatar id of a form's choice: -1 the photo, 0 to 4 a built-in picture.
+const char* AvatarIdOf(int32_t index);
+// A form's choice of an avatar id; any word that is not one of the six is the fox.
+int32_t AvatarIndexOf(const std::string& id);
+// The shapes of a built-in picture or of the photo's stand-in (any other id: the fox).
+const char* AvatarShapes(std::string_view id);
 
 // One connected gamepad as the controls page lists it.
 struct ControlsDevice {
@@ -158,14 +168,55 @@ class App {
   std::string LastCheckText() const;
 
   // Profiles: the store, the current profile's games and avatars.
+  enum class ProfileDialog : int32_t { None = 0, CreateProfile = 1, SavesConflict = 2 };
+  enum ProfileSection : int32_t { Summary = 0, MyGames = 1 };
   void ReloadProfiles();
   void LoadProfileGames();
   void PollProfileGames();
   void DrawAvatar(ImVec2 pos, float size, const std::string& avatar, TextureHandle photo, int32_t colour);
   TextureHandle AvatarPhoto(const launcher::Profile& profile);
+  void ForgetAvatarPhoto(const std::string& id);
+  void UseProfile(const std::string& id);
+  void OpenGameLauncher(const launcher::ProfileGame& game);
+  AchievementTotals CountAchievements() const;
+  TextureHandle GameAchievementIcon(size_t game, size_t index);
+  void DrawGameTile(ImVec2 pos, float size, const launcher::ProfileGame& game);
   std::string PlayTimeText(int64_t seconds) const;
   std::string DaysAgoText(int64_t time) const;
+  std::string DaysCountText(int64_t days) const;
   std::string LastSessionText() const;
+  ProfileTexts StoreTexts() const;
+  void RecordThisGame();
+  // The first profile: the create-profile form, the photo chooser, and the profiles dialog that
+  // carries the form and the saves question.
+  void OpenCreateProfile();
+  void ChoosePhoto();
+  void PollPhotoChoice();
+  void SetPhoto(std::optional<Image> image);
+  void ProfilesDialog(float width, float height);
+  void CreateProfileForm(float width, float height);
+  void AvatarTiles(ImVec2 pos, float tile, float step, float inset, const char* idFormat, int32_t& avatarIndex,
+                   TextureHandle photo, bool hasPhoto, bool createLook);
+  // This installation's saves moved into the current profile, asking first when both hold some.
+  void CheckInstallationSaves();
+  void MigrateSaves(int32_t keepProfile);
+  void SavesConflictDialog(float width, float height);
+  // The profile pages.
+  void ProfilesPage(ImVec2 min, ImVec2 max);
+  void ProfilePage(ImVec2 min, ImVec2 max);
+  void ProfileGamesList(ImVec2 min, ImVec2 max);
+  void ProfileSummary(ImVec2 min, ImVec2 max);
+  void ProfileGamePage(ImVec2 min, ImVec2 max);
+  bool AchievementCard(ImVec2 min, ImVec2 max, const Achievement& achievement, TextureHandle icon, bool pinned,
+                       bool starEnabled);
+  void OpenEditProfile();
+  void OpenNewProfile();
+  void ProfileEditPage(ImVec2 min, ImVec2 max);
+  void EditField(float x, float y, float width, const char* label, std::string& text, int limit, const char* placeholder,
+                 const char* id);
+  void SaveEditedProfile();
+  void CreateProfileFromEdit();
+  void DeleteEditedProfile();
 
   // Controllers: identity, the mapping editor and its capture.
   float GamepadMappingEditor(ImVec2 origin, float width, SDL_JoystickID id, SDL_GameControllerType type);
@@ -302,13 +353,42 @@ class App {
   std::string dlcArmedRemoval;
   bool profilesLoaded = false;
   ProfileStore profileStore;
-  std::vector<ProfileGameEntry> profileGames;
-  std::optional<std::future<std::vector<ProfileGameEntry>>> profileGamesTask;
+  ProfileGames profileGames;
   // Photo avatars by profile id, decoded once (also when that failed).
-  std::map<std::string, TextureHandle> avatarPhotos;
-  std::string shownProfileId;  // the profile the profile pages show
+  AvatarPhotos avatarPhotos;
+  std::string shownProfileId;  // the card the profiles list acts on
+  // The profile notice: shown as the home page's banner.
   std::string homeNotice;
   bool homeNoticeError = false;
+  // The profiles dialog and its create-profile form.
+  ProfileDialog profileDialog = ProfileDialog::None;
+  bool profileDialogOpened = false;
+  std::string createName;
+  int32_t createAvatar = 0;
+  int32_t createColor = 0;
+  std::optional<Image> createPhoto;
+  TextureHandle createPhotoTexture = nullptr;
+  std::string createError;
+  // The photo file dialog's answer, shared with its callback.
+  std::shared_ptr<DialogResult> photoDialog = std::make_shared<DialogResult>();
+  // What the last saves check found in this installation's folder.
+  InstallationData installationData;
+  // The profile pages.
+  int32_t profileSection = Summary;
+  uint64_t profileGameIndex = 0;
+  int32_t profileGameFilter = 0;  // 0 unlocked, 1 locked, 2 all
+  struct ProfileEditForm {
+    std::string editingId;  // empty: a new profile
+    int32_t returnPage = Profiles;
+    std::string name;
+    std::string motto;
+    int32_t avatarIndex = 0;
+    int32_t colorIndex = 0;
+    std::optional<Image> photo;
+    TextureHandle photoTexture = nullptr;
+    bool deleteArmed = false;
+    std::string message;
+  } editForm;
   SDL_Window* window = nullptr;
 
   // Achievements and update check.

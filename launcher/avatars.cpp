@@ -1,10 +1,14 @@
-// Avatars: the five built-in pictures, the stand-in for a photo that cannot be shown, the six
-// profile colours, and a profile's round avatar as the header draws it.
+// Avatars: the five built-in pictures, the stand-in for a photo that cannot be shown, a profile's
+// round avatar as every page draws it, and the choice of a photo through the file chooser.
 #include <cmath>
+#include <mutex>
 #include <string_view>
 
 #include "app.h"
 #include "image.h"
+#include "platform/file_chooser.h"
+#include "platform/platform.h"
+#include "profile_store/store_text.h"
 
 namespace launcher {
 
@@ -64,8 +68,7 @@ constexpr const char* kPhotoPlaceholder =
     "<circle cx='50' cy='40' r='17' fill='#9AA3B2'/>"
     "<path d='M16 100 Q16 62 50 62 Q84 62 84 100 Z' fill='#9AA3B2'/>";
 
-// The profile colours, packed 0xAABBGGRR: teal, coral, lavender, gold, sky blue, pink.
-constexpr uint32_t kProfileColors[] = {0xFFB5C14F, 0xFF6B7BF0, 0xFFF08BA4, 0xFF47C5E8, 0xFFF2B85B, 0xFFB28AF2};
+}  // namespace
 
 const char* AvatarShapes(std::string_view id) {
   if (id == "photo") return kPhotoPlaceholder;
@@ -74,7 +77,17 @@ const char* AvatarShapes(std::string_view id) {
   return kBuiltInAvatars[0].shapes;  // any other word shows the fox
 }
 
-}  // namespace
+const char* AvatarIdOf(int32_t index) {
+  if (index < 0) return "photo";
+  return kBuiltInAvatarIds[index > 4 ? 4 : index];
+}
+
+int32_t AvatarIndexOf(const std::string& id) {
+  if (id == "photo") return -1;
+  for (int32_t i = 0; i < 5; ++i)
+    if (id == kBuiltInAvatarIds[i]) return i;
+  return 0;
+}
 
 void App::DrawAvatar(ImVec2 pos, float size, const std::string& avatar, TextureHandle photo, int32_t colour) {
   const float s = ui::Scale();
@@ -90,15 +103,51 @@ void App::DrawAvatar(ImVec2 pos, float size, const std::string& avatar, TextureH
     ui::DrawSvgShapes(AvatarShapes(avatar), 100, a, b, true);
 }
 
-TextureHandle App::AvatarPhoto(const launcher::Profile& profile) {
-  if (profile.avatar != "photo") return nullptr;
-  if (auto found = avatarPhotos.find(profile.id); found != avatarPhotos.end()) return found->second;
-  TextureHandle texture = nullptr;
-  if (auto image = DecodeImageFileScaled(profile.folder / "avatar.png", 256))
-    texture = GraphicsHost::CreateTexture(image->pixels.data(), static_cast<int>(image->width),
-                                          static_cast<int>(image->height));
-  avatarPhotos[profile.id] = texture;
-  return texture;
+void App::OpenCreateProfile() {
+  profileDialog = ProfileDialog::CreateProfile;
+  profileDialogOpened = false;
+  createName = Utf8Prefix(TrimSpace(platform::UserDisplayName()), kProfileNameLimit);
+  createAvatar = 0;
+  createColor = 0;
+  SetPhoto(std::nullopt);
+  createError.clear();
+}
+
+void App::ChoosePhoto() {
+  std::shared_ptr<DialogResult> answer = photoDialog;
+  platform::ShowOpenFileDialog("JPG, PNG", "jpg;jpeg;png;bmp;gif;webp;heic", [answer](std::optional<std::string> path) {
+    if (!path) return;
+    std::lock_guard lock(answer->lock);
+    answer->path = std::move(path);
+  });
+}
+
+void App::PollPhotoChoice() {
+  if (profileDialog != ProfileDialog::CreateProfile) return;
+  std::optional<std::string> chosen;
+  {
+    std::lock_guard lock(photoDialog->lock);
+    chosen.swap(photoDialog->path);
+  }
+  if (!chosen) return;
+  // The size is checked before a pixel is decoded: a huge or broken picture is refused.
+  auto image = DecodeImageFileScaled(std::filesystem::path(*chosen), AvatarPhotos::kSide);
+  if (!image) {
+    createError = Text(322);
+    return;
+  }
+  createError.clear();
+  SetPhoto(std::move(image));
+  createAvatar = -1;
+}
+
+void App::SetPhoto(std::optional<Image> image) {
+  GraphicsHost::ReleaseTexture(createPhotoTexture);
+  createPhotoTexture = nullptr;
+  createPhoto = std::move(image);
+  if (createPhoto)
+    createPhotoTexture = GraphicsHost::CreateTexture(createPhoto->pixels.data(), static_cast<int>(createPhoto->width),
+                                                     static_cast<int>(createPhoto->height));
 }
 
 }  // namespace launcher

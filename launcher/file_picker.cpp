@@ -13,14 +13,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool HasExtension(const std::string& name, std::string_view pattern) {
-  if (pattern.empty() || name.size() <= pattern.size() + 1) return false;
-  const size_t dot = name.size() - pattern.size() - 1;
+bool HasOneExtension(const std::string& name, std::string_view extension) {
+  if (extension.empty() || name.size() <= extension.size() + 1) return false;
+  const size_t dot = name.size() - extension.size() - 1;
   if (name[dot] != '.') return false;
-  for (size_t i = 0; i < pattern.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(name[dot + 1 + i])) != std::tolower(static_cast<unsigned char>(pattern[i])))
+  for (size_t i = 0; i < extension.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[dot + 1 + i])) != std::tolower(static_cast<unsigned char>(extension[i])))
       return false;
   return true;
+}
+
+// `pattern` lists one extension or several separated by semicolons ("jpg;png").
+bool HasExtension(const std::string& name, std::string_view pattern) {
+  for (size_t start = 0; start <= pattern.size();) {
+    const size_t end = std::min(pattern.find(';', start), pattern.size());
+    if (HasOneExtension(name, pattern.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 }  // namespace

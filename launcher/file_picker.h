@@ -23,7 +23,8 @@ struct PickerEntry {
   bool folder = false;
 };
 
-// What a folder shows: its subfolders, then the files whose extension is `pattern` (any case;
+// What a folder shows: its subfolders, then the files whose extension is one of `pattern`'s
+// (semicolon-separated, any case;
 // no files when `foldersOnly`), each group sorted by name. Hidden entries (names starting with a
 // dot) and entries whose kind cannot be read are left out. `error` is set when the folder itself
 // cannot be read.

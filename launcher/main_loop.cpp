@@ -382,6 +382,9 @@ int Launcher::Run() {
   for (;;) {
     StampHeartbeat();
     SetWatchdogPaused(app_->gameRunning);
+    // No game starts while the profiles dialog waits for a first profile or an answer.
+    if (app_->request == App::Request::Play && app_->profileDialog != App::ProfileDialog::None)
+      app_->request = App::Request::None;
     if (app_->request == App::Request::Play && PlayStep()) continue;
     bool ended = false;
     if (app_->gameRunning) {

@@ -9,7 +9,8 @@
 
 namespace launcher::platform {
 
-// A request for a chooser: one file whose name ends in "." + `pattern` (described by
+// A request for a chooser: one file whose name ends in "." + one of `pattern`'s extensions
+// (separated by semicolons: "jpg;png"; described by
 // `filterName`), or one folder. `answer` runs once, with the chosen path or with none when the
 // player cancelled.
 struct ChooserRequest {

@@ -45,6 +45,18 @@ static std::optional<fs::path> HomeFolder() {
   return std::nullopt;
 }
 
+std::string UserDisplayName() {
+  std::array<char, 4096> buffer{};
+  passwd pw{};
+  passwd* result = nullptr;
+  if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &result) != 0 || !result) return {};
+  // The full-name field may carry office and telephone after commas.
+  std::string full = pw.pw_gecos ? pw.pw_gecos : "";
+  full = full.substr(0, full.find(','));
+  if (!full.empty() && full.find_first_not_of(" \t") != std::string::npos) return full;
+  return pw.pw_name ? pw.pw_name : "";
+}
+
 std::optional<fs::path> DocumentsFolder() {
   auto home = HomeFolder();
   if (!home) return std::nullopt;

@@ -14,6 +14,10 @@ namespace launcher::platform {
 // The running executable's full path.
 std::filesystem::path ExecutablePath();
 
+// The user's name as the account shows it: the full-name field of the account (up to its first
+// comma), else the login name; empty when neither is known.
+std::string UserDisplayName();
+
 // The user's Documents folder (XDG user directories, else $HOME/Documents); none without a home.
 std::optional<std::filesystem::path> DocumentsFolder();
 

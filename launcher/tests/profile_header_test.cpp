@@ -54,7 +54,7 @@ void WritePlay(const std::filesystem::path& root, int64_t last, int64_t seconds)
 
 // Frames until the profile's games have been read.
 void SettleProfileGames(UiHarness& h) {
-  for (int i = 0; i < 600 && h.app().profileGamesTask; ++i) h.Frames(1);
+  for (int i = 0; i < 600 && h.app().profileGames.Busy(); ++i) h.Frames(1);
   h.Frames(2);
 }
 
@@ -115,7 +115,8 @@ TEST(ProfileHeader, ShowsTheAvatarOrTheStandInForAPhotoThatCannotBeShown) {
 }
 
 TEST(ProfileHeader, WithoutAProfileThereIsNoAvatar) {
-  UiHarness h(1200, 760);
+  TestFolder store;
+  UiHarness h(1200, 760, 1, store.path());
   ASSERT_TRUE(h.ready());
   h.Frames(4);
   EXPECT_EQ(h.app().profileStore.CurrentProfile(), nullptr);
@@ -187,7 +188,8 @@ TEST_P(LastSessionLine, FollowsThisGamesPlayTime) {
 INSTANTIATE_TEST_SUITE_P(
     HomePage, LastSessionLine,
     ::testing::Values(
-        LastSessionCase{"not_registered", false, -3 * 86400, false, 600, "Not played yet with this profile"},
+        // The launcher records its own game in the registry when it reads the store.
+        LastSessionCase{"registered_by_the_launcher", false, -3 * 86400, false, 5400, ""},
         LastSessionCase{"never_played", true, 0, true, 0, "Not played yet with this profile"},
         LastSessionCase{"later_today", true, 3600, false, 1800, "Last session: today \xC2\xB7 30 min played"},
         LastSessionCase{"days_ago", true, -3 * 86400, false, 5400, ""}),

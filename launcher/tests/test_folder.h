@@ -26,7 +26,10 @@ class TestFolder {
   std::filesystem::path path_;
 };
 
+// Writes the file, making the folders it lies in.
 inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
   std::ofstream(path, std::ios::binary) << text;
 }
 

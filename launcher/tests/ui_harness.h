@@ -13,6 +13,7 @@
 #include <SDL_opengl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -34,9 +35,11 @@ namespace launcher::test {
 class UiHarness {
  public:
   // A window of `width` x `height` pixels on a screen of the test's own, with the profile store at
-  // `storeRoot` (by default an empty folder: no profiles); `firstRun` opens the first-run flow.
+  // `storeRoot` (by default a store of one profile, "Player", so that no create-profile form
+  // covers the pages); `firstRun` opens the first-run flow.
   UiHarness(int width, int height, int language = 1, const std::filesystem::path& storeRoot = {}, bool firstRun = false)
       : screen_(std::max(width, kScreenWidth), std::max(height, kScreenHeight)), width_(width), height_(height) {
+    if (storeRoot.empty()) WriteOneProfileStore(folder_.path() / "profiles_store");
     setenv("TARVOSIN_RECOMPS_DIR", (storeRoot.empty() ? folder_.path() / "profiles_store" : storeRoot).c_str(), 1);
     if (screen_.display().empty()) return;
     setenv("DISPLAY", screen_.display().c_str(), 1);
@@ -97,6 +100,17 @@ class UiHarness {
     GraphicsHost::Shutdown();
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
+  }
+
+  // A store whose only profile, P0 "Player", is current.
+  static void WriteOneProfileStore(const std::filesystem::path& root) {
+    launcher::Profile profile;
+    profile.id = "P0";
+    profile.name = "Player";
+    profile.created = 1700000000;
+    std::filesystem::create_directories(root / "profiles" / "P0");
+    WriteFile(root / "store.toml", IndexFileText("P0", "test"));
+    WriteFile(root / "profiles" / "P0" / "profile.toml", ProfileFileText(profile));
   }
 
   bool ready() const { return ready_; }
@@ -171,6 +185,16 @@ class UiHarness {
     e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
     e.key.keysym.mod = mod;
     SDL_PushEvent(&e);
+  }
+
+  // Text typed into the field being edited, as the desktop's input method hands it over.
+  void Type(const std::string& text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(window_);
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text.c_str());
+    SDL_PushEvent(&e);
+    Frames(2);
   }
 
   void MoveMouse(ImVec2 pos) {

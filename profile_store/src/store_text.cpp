@@ -59,6 +59,13 @@ std::string Utf8Prefix(std::string_view text, size_t count) {
   return std::string(text);
 }
 
+std::string Utf8BytePrefix(std::string_view text, size_t bytes) {
+  if (text.size() <= bytes) return std::string(text);
+  size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end));
+}
+
 size_t Utf8Length(std::string_view text) {
   size_t count = 0;
   for (char c : text) {

@@ -91,6 +91,10 @@ class ProfileGames {
   bool Poll(TextureHost& host, uint64_t& game_index, int64_t now);
   // True while a result is pending and not taken ("the profile's games").
   bool Busy() const { return pending_.valid(); }
+  // Waits for a pending task to finish; its result stays to be taken.
+  void WaitForTask() const {
+    if (pending_.valid()) pending_.wait();
+  }
 
   const std::vector<ProfileGame>& games() const { return games_; }
   const std::map<std::string, int32_t>& gamerscore_by_profile() const { return gamerscore_by_profile_; }

@@ -15,6 +15,9 @@ std::string TrimSpace(std::string_view text);
 // The longest prefix of `text` that holds at most `count` code points; never ends inside a character.
 std::string Utf8Prefix(std::string_view text, size_t count);
 
+// The longest prefix of `text` that holds at most `bytes` bytes; never ends inside a character.
+std::string Utf8BytePrefix(std::string_view text, size_t bytes);
+
 // The number of code points: bytes that are not continuation bytes.
 size_t Utf8Length(std::string_view text);
 
