@@ -26,7 +26,8 @@ std::filesystem::path WriteImage(const std::filesystem::path& folder, uint32_t t
 }
 
 TEST(FirstRun, FromWelcomeToReadyWithADroppedImage) {
-  UiHarness h(1280, 720, 1, {}, true);
+  test::TestFolder emptyStore;  // no profile yet
+  UiHarness h(1280, 720, 1, emptyStore.path(), true);
   ASSERT_TRUE(h.ready());
   h.Frames(3);
   App& app = h.app();

@@ -17,6 +17,7 @@
 #include "option_values.h"
 #include "platform/platform.h"
 #include "own_screen.h"
+#include "profile_store/profile_store.h"
 #include "test_folder.h"
 
 namespace launcher {
@@ -62,6 +63,15 @@ class LauncherWindow : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "x11", 1);  // the desktop's driver, or a clear failure
     fs::copy_file(kBin / "VeskaraLauncher", dir_.path() / "VeskaraLauncher");
     fs::copy_file(kBin / "VeskaraFakeGame", dir_.path() / "VeskaraRecomp");
+    // A profile store of the test's own with one profile, so that no create-profile form waits.
+    const fs::path store = dir_.path() / "profiles_store";
+    launcher::Profile profile;
+    profile.id = "P0";
+    profile.name = "Player";
+    profile.created = 1700000000;
+    test::WriteFile(store / "store.toml", IndexFileText("P0", "test"));
+    test::WriteFile(store / "profiles" / "P0" / "profile.toml", ProfileFileText(profile));
+    setenv("TARVOSIN_RECOMPS_DIR", store.c_str(), 1);
   }
   void TearDown() override {
     if (launcher_.pid > 0 && !launcher_.reaped) platform::KillProcess(launcher_);

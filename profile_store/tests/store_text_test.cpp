@@ -21,6 +21,14 @@ TEST(StoreText, Utf8PrefixNeverCutsACharacter) {
   EXPECT_EQ(Utf8Prefix("abc", 0), "");
 }
 
+TEST(StoreText, Utf8BytePrefixStopsBeforeACharacterThatDoesNotFit) {
+  EXPECT_EQ(Utf8BytePrefix("abcdef", 4), "abcd");
+  EXPECT_EQ(Utf8BytePrefix("abc\xE2\x82\xAC", 5), "abc");
+  EXPECT_EQ(Utf8BytePrefix("abc\xE2\x82\xAC", 6), "abc\xE2\x82\xAC");
+  EXPECT_EQ(Utf8BytePrefix("", 3), "");
+  EXPECT_EQ(Utf8BytePrefix("\xC3\xA9", 0), "");
+}
+
 TEST(StoreText, Utf8LengthCountsCodePoints) {
   EXPECT_EQ(Utf8Length(""), 0u);
   EXPECT_EQ(Utf8Length("\xC3\xA9"), 1u);
