@@ -267,6 +267,10 @@ void App::DrawFrame(float width, float height) {
     case SettingsVideo:
     case SettingsGraphics:
     case SettingsGame: SettingsPage(bodyMin, bodyMax); break;
+    case Profiles: ProfilesPage(bodyMin, bodyMax); break;
+    case Profile: ProfilePage(bodyMin, bodyMax); break;
+    case ProfileGame: ProfileGamePage(bodyMin, bodyMax); break;
+    case ProfileEdit: ProfileEditPage(bodyMin, bodyMax); break;
     default: {
       // Pages that come with their own parts of the launcher show their name until then.
       const ui::TextStyle title{6, 40, 0};
@@ -360,6 +364,7 @@ void App::PageKeys() {
     } else if (page == Home) {
       request = Request::Close;
     } else {
+      if (page == ProfileGame) profileSection = MyGames;
       ShowPage(ParentPage(), true);
     }
   }

@@ -63,6 +63,17 @@ int32_t AvatarIndexOf(const std::string& id);
 // The shapes of a built-in picture or of the photo's stand-in (any other id: the fox).
 const char* AvatarShapes(std::string_view id);
 
+// A statistic tile of the profile summary.
+struct SummaryTile {
+  std::string label;
+  std::string value;
+  bool accent = false;  // the value in the launcher's accent colour
+  std::string note;
+};
+
+// A card of the profile summary with its title; returns the title's line height.
+float DrawSummaryCard(ImVec2 min, ImVec2 max, const std::string& title);
+
 // One connected gamepad as the controls page lists it.
 struct ControlsDevice {
   SDL_JoystickID id = 0;
@@ -211,6 +222,8 @@ class App {
                        bool starEnabled);
   void OpenEditProfile();
   void OpenNewProfile();
+  void ShowEditForm(const std::string& id, const std::string& name, const std::string& motto, int32_t avatar,
+                    int32_t colour);
   void ProfileEditPage(ImVec2 min, ImVec2 max);
   void EditField(float x, float y, float width, const char* label, std::string& text, int limit, const char* placeholder,
                  const char* id);

@@ -8,23 +8,19 @@
 #include <cstdio>
 
 #include "app.h"
+#include "profile_style.h"
 #include "content/pipeline_preparation.h"
 #include "image.h"
 #include "profile_store/store_text.h"
 
 namespace launcher {
 
+using namespace profile_style;
+
 namespace {
 
-constexpr const char* kStoreWriter = "3.14.3";
 constexpr uint32_t kCardFill = 0xFF2A1A0F;
 constexpr uint32_t kCardOutline = 0xFF503A2B;
-constexpr uint32_t kText = 0xFFF7F2EE;
-constexpr uint32_t kMuted = 0xFFC4B4A9;
-constexpr uint32_t kLabel = 0xFFDED1C8;
-constexpr uint32_t kDisabled = 0xFF9C8A7E;
-constexpr uint32_t kAccent = 0xFF4BB0E8;
-constexpr uint32_t kError = 0xFF6B7BF0;
 
 ImVec2 CentredCorner(float width, float height, float cardWidth, float cardHeight) {
   const ImVec2 origin = ImGui::GetMainViewport()->Pos;
