@@ -1,9 +1,11 @@
 // Runs a libFuzzer target without libFuzzer, for compilers that have none: on each file named
-// on the command line, or, without arguments, on a fixed series of pseudo-random inputs, so
-// that the test run exercises every target the same way each time.
+// on the command line, or, without files, on a fixed series of pseudo-random inputs (20000, or
+// as many as "-runs=N" says), so that the test run exercises every target the same way each time.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -11,6 +13,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
+  long runs = 20000;
+  if (argc > 1 && std::strncmp(argv[1], "-runs=", 6) == 0) {
+    char* end = nullptr;
+    runs = std::strtol(argv[1] + 6, &end, 10);
+    if (*end != 0 || runs < 0) {
+      std::fprintf(stderr, "bad run count: %s\n", argv[1]);
+      return 1;
+    }
+    --argc;
+    ++argv;
+  }
   if (argc > 1) {
     for (int i = 1; i < argc; ++i) {
       std::ifstream in(argv[i], std::ios::binary);
@@ -29,7 +42,7 @@ int main(int argc, char** argv) {
     return static_cast<uint32_t>(state >> 33);
   };
   std::vector<uint8_t> input;
-  for (int run = 0; run < 20000; ++run) {
+  for (long run = 0; run < runs; ++run) {
     input.resize(next() % 512);
     // Mostly small values, so that counts and offsets often land inside the input.
     for (auto& byte : input) byte = static_cast<uint8_t>(next() % 4 == 0 ? next() : next() % 24);
