@@ -15,6 +15,7 @@
 #include "error_box.h"
 #include "gamepads.h"
 #include "options_file.h"
+#include "profile_store/game_registry.h"
 #include "platform/file_chooser.h"
 #include "run_log.h"
 #include "ui_scale.h"
@@ -338,6 +339,12 @@ void App::PageKeys() {
   if (popupOpen || popupLastFrame || keyCaptureControl >= 0 || mappingCaptureFunction >= 0 || releaseLatch) return;
 
   if (page == Profile && (ui::ButtonPressed(4) || ui::ButtonPressed(5))) return;  // the profile page's own view switch
+  // Back on a controller, or P, opens the profiles with the current one selected.
+  if (const launcher::Profile* current = profileStore.CurrentProfile(); current && ui::ButtonPressed(6)) {
+    shownProfileId = current->id;
+    ShowPage(Profiles, true);
+    return;
+  }
   if (ui::ButtonPressed(4)) return StepTab(-1);
   if (ui::ButtonPressed(5)) return StepTab(+1);
   if (ui::GamepadButtonPressed(SDL_CONTROLLER_BUTTON_START)) {
@@ -433,6 +440,14 @@ void App::PollAchievements() {
                                                           result.second->height);
     gameIconPng = result.second->png;
   }
+  // The registry keeps this game's picture and achievements for every launcher's profile pages.
+  if (!gameIconPng.empty() && !profileStore.read_only && profileStore.has_index)
+    profileStore.SaveGameIcon(kThisGameTitleId, std::string_view(reinterpret_cast<const char*>(gameIconPng.data()),
+                                                                 gameIconPng.size()));
+  if (result.first && profileStore.CurrentProfile() &&
+      profileStore.CopyAchievementsInfo(kThisGameTitleId, AchievementsInfoPath(exeFolder)) &&
+      profileGames.games().empty())
+    LoadProfileGames();
   if (result.first) {
     for (auto& icon : achievementIcons) {
       GraphicsHost::ReleaseTexture(icon);
@@ -530,6 +545,7 @@ void App::SetLanguage(int32_t code) {
     achievementsReloadPending = true;
   else if (achievementsRequested)
     LoadAchievements();
+  if (profileStore.CurrentProfile()) LoadProfileGames();
 }
 
 void App::WaitForTasks() {

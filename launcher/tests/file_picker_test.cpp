@@ -52,6 +52,9 @@ TEST(FilePickerFolder, ListsFoldersThenMatchingFilesEachByName) {
       {true, "iso", {"/A_images", "/b_games", "/linked"}},
       {false, "", {"/A_images", "/b_games", "/linked"}},
       {false, "txt", {"/A_images", "/b_games", "/linked", "notes.txt"}},
+      // Several extensions, separated by semicolons; empty pieces match nothing.
+      {false, "txt;;zip", {"/A_images", "/b_games", "/linked", "archive.iso.zip", "notes.txt"}},
+      {false, ";iso;", {"/A_images", "/b_games", "/linked", "other.iso", "veskara.ISO"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);

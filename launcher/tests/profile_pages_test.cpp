@@ -129,8 +129,9 @@ TEST_F(ProfilePages, TheListSwitchesTheCurrentProfile) {
   UiHarness h(kWidth, kHeight, 1, store_.path());
   ASSERT_TRUE(h.ready());
   Settle(h);
-  h.app().ShowPage(App::Profiles, false);
-  h.Frames(2);
+  h.app().shownProfileId = "B";
+  h.Key(SDL_SCANCODE_P);  // Back on a controller: the profiles with the current one selected
+  EXPECT_EQ(h.app().page, App::Profiles);
   EXPECT_EQ(h.app().shownProfileId, "A");
   EXPECT_EQ(h.app().profileGames.gamerscore_by_profile().at("B"), 100);
   h.SaveScreenshot("profiles_list");

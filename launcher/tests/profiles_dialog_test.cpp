@@ -189,6 +189,41 @@ TEST(ProfilesDialog, APhotoIsCutToItsCentralSquareAndKeptWithTheNewProfile) {
   EXPECT_EQ(saved->width, 256u);
 }
 
+TEST(ProfilesDialog, ThePhotoTileOpensTheChooserAndTheFormComesBackWithThePhoto) {
+  TestFolder store, pictures;
+  WriteBandedPng(pictures.path() / "me.png");
+  WriteFile(pictures.path() / "notes.txt", "not offered");
+  UiHarness h(kWidth, kHeight, 1, store.path());
+  ASSERT_TRUE(h.ready());
+  h.Frames(3);
+  const CreateForm form = CreateFormLayout(false);
+  h.Click(Centre(form.tiles[5], 76));
+  ASSERT_TRUE(h.app().filePicker.IsOpen());
+  EXPECT_FALSE(h.app().profileDialogOpened);  // the dialog steps aside for the chooser
+  ASSERT_TRUE(h.app().filePicker.EnterFolder(pictures.path()));
+  h.Frames(2);
+  ASSERT_EQ(h.app().filePicker.Entries().size(), 1u);  // pictures only
+  EXPECT_EQ(h.app().filePicker.Entries()[0].name, "me.png");
+  h.SaveScreenshot("create_profile_chooser");
+  h.app().filePicker.Activate(0);
+  h.Frames(3);
+  EXPECT_FALSE(h.app().filePicker.IsOpen());
+  EXPECT_EQ(h.app().profileDialog, App::ProfileDialog::CreateProfile);
+  EXPECT_TRUE(h.app().profileDialogOpened);
+  EXPECT_EQ(h.app().createAvatar, -1);
+  ASSERT_TRUE(h.app().createPhoto.has_value());
+  // The form is back, its photo tile showing the red middle of the picture.
+  EXPECT_GT(CountPixels(h, ImRect(form.tiles[5].x + 20, form.tiles[5].y + 20, form.tiles[5].x + 56,
+                                  form.tiles[5].y + 56), 0xff0000ff, 12), 100);
+  // Cancelling a second chooser keeps the photo.
+  h.Click(Centre(form.tiles[5], 76));
+  ASSERT_TRUE(h.app().filePicker.IsOpen());
+  h.app().filePicker.Cancel();
+  h.Frames(3);
+  EXPECT_TRUE(h.app().profileDialogOpened);
+  EXPECT_TRUE(h.app().createPhoto.has_value());
+}
+
 TEST(ProfilesDialog, APictureThatCannotBeReadIsRefusedWithAMessage) {
   struct Case {
     const char* name;
