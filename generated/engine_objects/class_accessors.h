@@ -32,3 +32,17 @@ void ContinueFromSecondaryBase(kit::PPCContext& ctx, uint8_t* base) {
 }
 
 }  // namespace veskara::guest
+
+// Binds a class's four class-record getters: GetType and GetClassInfo answer its type descriptor
+// and class record, GetStaticWord the word at its static address, GetClassWord the class
+// record's first word. The struct names kTypeDescriptorAddress, kClassInfoAddress and
+// kStaticWordAddress.
+#define VESKARA_BIND_CLASS_RECORDS(Class)                                                                 \
+  KIT_GUEST_BIND(Class::GetType_address, &::veskara::guest::ReturnConstant<Class::kTypeDescriptorAddress>, \
+                 #Class "::GetType");                                                                      \
+  KIT_GUEST_BIND(Class::GetClassInfo_address, &::veskara::guest::ReturnConstant<Class::kClassInfoAddress>, \
+                 #Class "::GetClassInfo");                                                                 \
+  KIT_GUEST_BIND(Class::GetStaticWord_address, &::veskara::guest::ReturnWordAt<Class::kStaticWordAddress>, \
+                 #Class "::GetStaticWord");                                                                \
+  KIT_GUEST_BIND(Class::GetClassWord_address, &::veskara::guest::ReturnWordAt<Class::kClassInfoAddress>,   \
+                 #Class "::GetClassWord")

@@ -16,6 +16,12 @@ void ConstructManaged(kit::PPCContext& ctx, uint8_t* base, uint32_t object) {
   kit::StoreU32(base, object, kVtable);
 }
 
+// Runs a class's constructor through the guest function table.
+template <uint32_t kConstructor>
+void ConstructThroughTable(kit::PPCContext& ctx, uint8_t* base, uint32_t object) {
+  kit::Call(ctx, base, kConstructor, object);
+}
+
 // Heap::Alloc of the size (flags 0), then the constructor; r3 the object, or 0 when the
 // allocation failed.
 inline void CreateOnHeap(kit::PPCContext& ctx, uint8_t* base, uint32_t size,

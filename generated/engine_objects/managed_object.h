@@ -57,6 +57,7 @@ struct ManagedObject {
 struct RefPtr {
   KIT_GUEST_METHOD(Assign, 0x8232EAC0);      // (slot, object or 0)
   KIT_GUEST_METHOD(CopyAssign, 0x8208F770);  // (slot, source slot) -> slot
+  KIT_GUEST_METHOD(Reset, 0x82355AD8);       // (slot): releases and stores 0
 };
 
 struct DrawObjectList {

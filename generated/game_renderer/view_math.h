@@ -17,6 +17,8 @@ struct Aabb {
   // (box {min +0, max +16}, matrix): the box enclosing the transformed corners, in place
   KIT_GUEST_METHOD(Transform, 0x823B0E58);
   KIT_GUEST_METHOD(IntersectsPlaneSet, 0x823B1660);  // (box, plane set) -> result
+  // (box, point by value (x, y, z, w), f1 margin) -> 1 within the box widened by the margin
+  KIT_GUEST_METHOD(ContainsPoint, 0x823B1050);
 };
 
 struct Sphere {

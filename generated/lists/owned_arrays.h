@@ -23,6 +23,7 @@ struct PtrArray {
   KIT_GUEST_METHOD(Remove, 0x821422B8);      // (array, element): the first equal element
   KIT_GUEST_METHOD(AppendFill, 0x8208EDC0);  // (array, value, n) -> the old count, or -1
   KIT_GUEST_METHOD(AddUnique, 0x82098038);   // (array, value) -> its index, or -1
+  KIT_GUEST_METHOD(Clear, 0x820FB158);  // (array, free-storage byte)
   // (array, new count, new growth step or -1 to keep it)
   KIT_GUEST_METHOD(Resize, 0x82097F90);
 };

@@ -89,6 +89,11 @@ struct LoadedData {
   KIT_GUEST_METHOD(PrepareTables, 0x8240D198);    // (data)
 };
 
+// A resource's table of ids (its word +64).
+struct IdTable {
+  KIT_GUEST_METHOD(Find, 0x8240D330);  // (table, id) -> entry or 0
+};
+
 KIT_GUEST_FUNCTION(GetResource, 0x82325AA0);  // (result slot, key)
 
 }  // namespace veskara::guest

@@ -40,6 +40,7 @@ struct RefPtrVector {
   KIT_GUEST_METHOD(DeletingDestructor, 0x8237C800);  // (vector, flags) -> vector
   KIT_GUEST_METHOD(Clear, 0x82410490);           // (vector, free-storage byte)
   KIT_GUEST_METHOD(DestroyAndFree, 0x82314998);  // (vector, flags)
+  KIT_GUEST_METHOD(RemoveRange, 0x823B8C00);     // (vector, first index, count)
 };
 
 namespace refvector {

@@ -18,7 +18,7 @@ struct Scene {
   static constexpr uint32_t kDetachQueue = 584;  // SceneRemovalQueue
   static constexpr uint32_t kHandleTable = 604;  // SceneHandleTable
   static constexpr uint32_t kUpdateMode = 624;   // byte: nonzero walks by handles
-  static constexpr uint32_t kWord628 = 628;
+  static constexpr uint32_t kCurrentTrailGroup = 628;  // the trail group made current last
   static constexpr uint32_t kVector640 = 640;    // four copies of the image's zero
   static constexpr uint32_t kWord656 = 656;
   static constexpr uint32_t kWord660 = 660;

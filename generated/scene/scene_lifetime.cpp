@@ -79,7 +79,7 @@ KIT_GUEST_DEFINE_CONSTRUCTOR(Scene) {
   CopyVectorConstant(base, scene + Scene::kVector688);
   StoreFourZeros(base, scene + Scene::kVector704);
   kit::StoreU8(base, scene + Scene::kUpdateMode, 0);
-  for (const uint32_t word : {Scene::kWord628, Scene::kWord656, Scene::kWord660}) StoreU32(base, scene + word, 0);
+  for (const uint32_t word : {Scene::kCurrentTrailGroup, Scene::kWord656, Scene::kWord660}) StoreU32(base, scene + word, 0);
   ctx.r3.u64 = scene;
 }
 

@@ -138,6 +138,8 @@ struct SceneObject {
 KIT_GUEST_FUNCTION(RemoveFromScene, 0x82339610);
 // (first, hole, top, pointer, ordering): the sift-up of the heap sort by the key at object +88.
 KIT_GUEST_FUNCTION(PushHeapByDepth, 0x82336CB0);
+// (first, end, count, 0): orders object pointers by the float at +88.
+KIT_GUEST_FUNCTION(SortObjectsByDepth, 0x8233A970);
 KIT_GUEST_FUNCTION(RegisterSceneObjectScriptClass, 0x8233A810);  // (): static initialiser  // (object) -> the deactivation's result
 
 // The managed-object naming operation (slot 9 of scene objects).

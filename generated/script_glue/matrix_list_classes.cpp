@@ -66,10 +66,6 @@ void CopyRecords(uint8_t* base, uint32_t vector, uint32_t from, uint32_t count, 
   for (uint32_t i = 0; i < count && i < held; ++i) CopyWords(base, data + size * i, from + size * i, size);
 }
 
-template <uint32_t kConstructor>
-void ConstructThroughTable(kit::PPCContext& ctx, uint8_t* base, uint32_t object) {
-  kit::Call(ctx, base, kConstructor, object);
-}
 
 // Slots 9 and 6 of a new object: its initialisation with the caller's two values, then the
 // question whether it is ready.
@@ -288,17 +284,9 @@ KIT_GUEST_BIND(M::DestroyFromSecondBase_address, (&ContinueFromSecondaryBase<108
 KIT_GUEST_BIND(C::DestroyFromSecondBase_address, (&ContinueFromSecondaryBase<108, C::Destroy_address>),
                "MatrixListC::DestroyFromSecondBase");
 
-#define VESKARA_MATRIX_LIST_RECORDS(Class)                                                                \
-  KIT_GUEST_BIND(Class::GetType_address, &ReturnConstant<Class::kTypeDescriptorAddress>, #Class "::GetType"); \
-  KIT_GUEST_BIND(Class::GetClassInfo_address, &ReturnConstant<Class::kClassInfoAddress>,                 \
-                 #Class "::GetClassInfo");                                                                \
-  KIT_GUEST_BIND(Class::GetStaticWord_address, &ReturnWordAt<Class::kStaticWordAddress>,                 \
-                 #Class "::GetStaticWord");                                                               \
-  KIT_GUEST_BIND(Class::GetClassWord_address, &ReturnWordAt<Class::kClassInfoAddress>, #Class "::GetClassWord")
-VESKARA_MATRIX_LIST_RECORDS(MatrixList);
-VESKARA_MATRIX_LIST_RECORDS(MatrixListA);
-VESKARA_MATRIX_LIST_RECORDS(MatrixListB);
-VESKARA_MATRIX_LIST_RECORDS(MatrixListC);
-#undef VESKARA_MATRIX_LIST_RECORDS
+VESKARA_BIND_CLASS_RECORDS(MatrixList);
+VESKARA_BIND_CLASS_RECORDS(MatrixListA);
+VESKARA_BIND_CLASS_RECORDS(MatrixListB);
+VESKARA_BIND_CLASS_RECORDS(MatrixListC);
 
 }  // namespace veskara::guest

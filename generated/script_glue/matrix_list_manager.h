@@ -56,9 +56,18 @@ struct MatrixListKindC {
   KIT_GUEST_METHOD(PoolCreate, 0x8237D2A0);
 };
 
-// The 48-byte managed class of category 8; only its pool creator lives here.
+// The 48-byte managed class of category 8.
 struct Category8Object {
   static constexpr uint32_t kVtableAddress = 0x82013248;
+  static constexpr uint32_t kTypeDescriptorAddress = 0x8201321C;
+  static constexpr uint32_t kClassInfoAddress = 0x8255BAE0;
+  static constexpr uint32_t kStaticWordAddress = 0x82644E98;
+  KIT_GUEST_METHOD(Create, 0x823788D8);              // () -> object or 0
+  KIT_GUEST_METHOD(DeletingDestructor, 0x82378940);  // (object, flags) -> object
+  KIT_GUEST_METHOD(GetType, 0x82378378);
+  KIT_GUEST_METHOD(GetClassInfo, 0x82378388);
+  KIT_GUEST_METHOD(GetStaticWord, 0x82378398);
+  KIT_GUEST_METHOD(GetClassWord, 0x82378808);
   static constexpr kit::GuestGlobal<uint32_t> kPool{0x82644F3C};
   static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x82644F40};
   KIT_GUEST_METHOD(PoolCreate, 0x8237A900);

@@ -269,4 +269,9 @@ inline int32_t FrameOf(double time) {
   return static_cast<int32_t>(time);
 }
 
+// A data-driven action record (16-bit type at +0).
+struct ActionRecord {
+  KIT_GUEST_METHOD(Run, 0x823632E8);  // (out slot, record): a created object lands in the slot
+};
+
 }  // namespace veskara::guest
