@@ -10,6 +10,7 @@ namespace veskara::guest {
 
 struct GameManagerBase {
   static constexpr uint32_t kVtableAddress = 0x82032568;
+  KIT_GUEST_METHOD(Initialize, 0x82273E70);  // (manager) -> success byte
   static constexpr uint32_t kTypeDescriptorAddress = 0x8202E8DC;
   static constexpr uint32_t kClassInfoAddress = 0x8256BFD8;
 
@@ -34,9 +35,42 @@ struct Registry {
 // (slot to construct, registry) -> slot: a counted reference to the interface manager, or 0.
 KIT_GUEST_FUNCTION(GetGameUiManager, 0x82091418);
 
+// The three progress records side by side: current, checkpoint and level start.
 struct ProgressManager {
+  static constexpr uint32_t kAddress = 0x826AD8F8;
+  static constexpr uint32_t kVtableAddress = 0x82032D98;
+  static constexpr uint32_t kWord80 = 0x80;
+  static constexpr uint32_t kCurrent = 0x84;
+  static constexpr uint32_t kCheckpoint = 0x304F9C;
+  static constexpr uint32_t kLevelStart = 0x609EB4;
+  static constexpr uint32_t kRestart = 0x90EDCC;             // byte: a retry goes back to the level start
+  static constexpr uint32_t kLocationCheckpoint = 0x90EDCD;  // byte: a location change took a checkpoint
+  static constexpr uint32_t kFlagReplay = 0x90EDCE;          // byte: persistent flags are being set again
+  static constexpr uint32_t kCurrentRecordAddress = 0x826AD97C;
+  static constexpr uint32_t kCheckpointRecordAddress = 0x829B2894;
+  static constexpr uint32_t kLevelStartRecordAddress = 0x82CB77AC;
   static constexpr uint32_t kTypeDescriptorAddress = 0x82031770;
   static constexpr uint32_t kClassInfoAddress = 0x82566530;
+  // What the interface manager is told after a location value was recorded.
+  static constexpr uint32_t kUiLocationValueSet = 372;
+  // The player's controller byte that a recorded triple sets.
+  static constexpr uint32_t kEntityController = 0x350;
+  static constexpr uint32_t kControllerTripleByte = 0x9D8;
+  static constexpr uint8_t kControllerTripleValue = 5;
+
+  KIT_GUEST_METHOD(Initialize, 0x82091BE0);               // (manager) -> 1 or 0: slot 6
+  KIT_GUEST_METHOD(StartNew, 0x82092118);                 // (manager)
+  KIT_GUEST_METHOD(SaveCheckpoint, 0x820921A0);           // (manager)
+  KIT_GUEST_METHOD(RestoreFrom, 0x82092300);              // (manager, source record)
+  KIT_GUEST_METHOD(SetLocation, 0x820926C0);              // (manager, location id)
+  KIT_GUEST_METHOD(SetLocationValue, 0x82092780);         // (manager, value, unused)
+  KIT_GUEST_METHOD(GetLocationValue, 0x82092920);         // (manager, location id or -1) -> value or -1
+  KIT_GUEST_METHOD(GetCurrentLocationValue, 0x82094BB8);  // (manager) -> value or -1
+  KIT_GUEST_METHOD(SetCurrentLocationValue, 0x82094BB0);  // (manager, value)
+  KIT_GUEST_METHOD(AddTriple, 0x82092988);                // (manager, first, second, third)
+  KIT_GUEST_METHOD(RemoveTriple, 0x82092C58);             // (manager, third)
+  KIT_GUEST_METHOD(StoreScriptVariables, 0x820923C8);     // (manager)
+  KIT_GUEST_METHOD(LoadScriptVariables, 0x82092638);      // (manager)
 
   KIT_GUEST_METHOD(GetType, 0x82094C68);
   KIT_GUEST_METHOD(GetClassInfo, 0x82094C88);

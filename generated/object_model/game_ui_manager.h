@@ -33,6 +33,9 @@ struct GameUiManager {
   KIT_GUEST_METHOD(ScriptLinkOperationFromLink, 0x82090080);  // this + 120
 };
 
+// () -> the current screen's screen id, or -1 without a manager or a screen.
+KIT_GUEST_FUNCTION(GetCurrentScreenId, 0x8208CF10);
+
 // The slot-holding scene object the interface manager derives from.
 struct SlotSceneObject {
   KIT_GUEST_DESTRUCTOR(0x8208FA88);  // (object)

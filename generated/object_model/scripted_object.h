@@ -33,6 +33,8 @@ struct ScriptedObject {
   static constexpr uint32_t kTypeDescriptorAddress = 0x8202E8FC;
   static constexpr uint32_t kClassInfoAddress = 0x8256BF50;
 
+  // (object): stores its state in the current record's object state store under its id.
+  KIT_GUEST_METHOD(SaveState, 0x82272A38);
   KIT_GUEST_CONSTRUCTOR(0x820903B0);  // (object)
   KIT_GUEST_DESTRUCTOR(0x82090620);   // (object)
   KIT_GUEST_METHOD(Destroy, 0x820904A0);               // (object, flags) -> object

@@ -102,6 +102,9 @@ struct SceneObject {
   KIT_GUEST_METHOD(InsertChildAfter, 0x823375D8);     // (parent, child, after); elsewhere: insert after
   KIT_GUEST_METHOD(PrependChildRef, 0x823376D8);      // (parent, reference slot)
   KIT_GUEST_METHOD(AppendChildRef, 0x823376E0);       // (parent, reference slot)
+  // (root, id, start or 0) -> the first screen-class descendant with the id, uncounted, or 0
+  KIT_GUEST_METHOD(FindDescendantById, 0x82273480);
+  KIT_GUEST_METHOD(FindNextDescendantById, 0x822735C0);  // (root, previous match, id) -> next or 0
   KIT_GUEST_METHOD(Detach, 0x823376E8);               // (object)
   KIT_GUEST_METHOD(DetachChildren, 0x823371B0);       // (object); elsewhere: detach all children
   KIT_GUEST_METHOD(ClearSubtreeMark, 0x823372E8);     // (object): clears state 0x2 below; elsewhere: clear pending move

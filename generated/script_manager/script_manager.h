@@ -180,7 +180,11 @@ struct StringPairArray {
   static constexpr uint32_t kEntryNumber = 8;
   static constexpr uint32_t kEntryText = 16;
 
+  static constexpr uint32_t kVtableAddress = 0x82058C80;
   KIT_GUEST_METHOD(SetCount, 0x8233F7C8);  // (array, count, growth step or -1)
+  // (array): releases every entry's texts and frees the entries. Callers elsewhere call the
+  // array a variable list.
+  KIT_GUEST_DESTRUCTOR(0x82298510);
   KIT_GUEST_METHOD(Clear, 0x8233FEC0);     // (array, free-memory byte)
 };
 

@@ -1,0 +1,150 @@
+#pragma once
+// The progress record: one fixed-size block holding everything the game remembers of a
+// play-through (flags, score book, section progress, object states, recorded triples, a timed
+// message and the scripts' variables), so that a checkpoint or a restore is one copy. Also the
+// object state store and the section progress table inside it.
+
+#include <cstdint>
+
+#include "kit/ppc/guest.h"
+
+namespace veskara::guest {
+
+struct ProgressRecord {
+  static constexpr uint32_t kSignature = 4;  // 12-byte text
+  static constexpr uint32_t kSignatureSize = 12;
+  static constexpr uint32_t kSecondText = 16;  // 9-byte text
+  static constexpr uint32_t kSecondTextSize = 9;
+  static constexpr uint32_t kVersion = 28;
+  static constexpr uint32_t kLocation = 32;     // current location id, -1 none
+  static constexpr uint32_t kRetryScreen = 36;  // screen id stored before a retry restores
+  static constexpr uint32_t kScoreBook = 0x28;
+  static constexpr uint32_t kFloat2028 = 0x2028;
+  static constexpr uint32_t kSections = 0x202C;        // SectionProgressTable
+  static constexpr uint32_t kLocationValues = 0x2630;  // 20 entries {location id, value}
+  static constexpr uint32_t kLocationValueCount = 20;
+  static constexpr uint32_t kLocationValueSize = 8;
+  static constexpr uint32_t kStates = 0x26D0;  // ObjectStateStore
+  static constexpr uint32_t kWords285C = 0x30285C;  // three words
+  static constexpr uint32_t kBytes2868 = 0x302868;  // two bytes
+  static constexpr uint32_t kWord286C = 0x30286C;
+  static constexpr uint32_t kMessageId = 0x302870;    // timed message text id, -1 none
+  static constexpr uint32_t kMessageTime = 0x302874;  // f32
+  static constexpr uint32_t kTriples = 0x302878;      // 32 entries {first, second, third}
+  static constexpr uint32_t kTripleCount = 0x3029F8;
+  static constexpr uint32_t kTripleSize = 12;
+  static constexpr uint32_t kMaxTriples = 32;
+  static constexpr uint32_t kWord2A9C = 0x302A9C;
+  static constexpr uint32_t kEntries2AA0 = 0x302AA0;  // three 36-byte entries
+  static constexpr uint32_t kEntry2AA0Size = 36;
+  static constexpr uint32_t kVariables = 0x302B0C;  // serialised script variables
+  static constexpr uint32_t kVariablesCapacity = 8192;
+  static constexpr uint32_t kVariablesSize = 0x304B0C;  // bytes stored, 0 none
+  static constexpr uint32_t kFlagWordA = 0x304B10;      // 32 flags: completed sections
+  static constexpr uint32_t kFlagsA = 0x304B14;         // 4096 flags
+  static constexpr uint32_t kFlagsB = 0x304D14;         // 4096 flags the scripts use
+  static constexpr uint32_t kFlagSetSize = 512;
+  static constexpr uint32_t kFlagWordB = 0x304F14;      // 32 flags: collected sections
+  static constexpr uint32_t kSize = 0x304F18;
+
+  static constexpr uint32_t kVersionValue = 6;
+  static constexpr uint8_t kVariablesFill = 0xAA;
+  static constexpr uint32_t kSignatureAddress = 0x82032C3C;
+  static constexpr uint32_t kSecondTextAddress = 0x82032C48;
+  static constexpr kit::ImageConstant<uint32_t> kZero{0x8202EA68};  // the word of the float 0
+  static constexpr kit::ImageConstant<uint32_t> kK1{0x82030E30};
+  static constexpr kit::ImageConstant<uint32_t> kMessageTimeInitial{0x82059B64};
+  static constexpr kit::ImageConstant<uint32_t> kMessageTimeCancelled{0x82059BF4};
+  static constexpr uint32_t kScoreRowElementConstructor = 0x823630D0;
+
+  KIT_GUEST_CONSTRUCTOR(0x82094CC8);                 // (record)
+  KIT_GUEST_METHOD(ConstructScoreBook, 0x82094C18);  // (first score record) -> 0
+  KIT_GUEST_METHOD(Reset, 0x82091F28);               // (record)
+  KIT_GUEST_METHOD(SoftReset, 0x82091C60);           // (record): keeps the persistent flags
+};
+
+// Game flags that survive a soft reset.
+struct PersistentFlags {
+  static constexpr uint32_t kTableAddress = 0x826A8410;    // up to 256 flag ids
+  static constexpr uint32_t kScratchAddress = 0x826A8310;  // 256 bytes
+  static constexpr kit::GuestGlobal<uint32_t> kCount{0x826AB6E4};
+  static constexpr uint32_t kCapacity = 256;
+};
+KIT_GUEST_FUNCTION(RegisterPersistentFlag, 0x82093F08);  // (game-flag id)
+
+// The saved states of scripted objects, packed in order of their entries at 32-byte steps.
+struct ObjectStateStore {
+  static constexpr uint32_t kEntryKey = 0;
+  static constexpr uint32_t kEntrySize = 4;
+  static constexpr uint32_t kEntryOffset = 8;
+  static constexpr uint32_t kEntryBytes = 12;
+  static constexpr uint32_t kMaxEntries = 32;
+  static constexpr uint32_t kData = 0x180;
+  static constexpr uint32_t kDataCapacity = 0x300000;
+  static constexpr uint32_t kUsed = 0x300180;
+  static constexpr uint32_t kCount = 0x300184;
+  static constexpr uint32_t kPeak = 0x300188;
+  static constexpr uint32_t kAlignment = 32;
+
+  KIT_GUEST_METHOD(Add, 0x82092E08);     // (store, key, data, size)
+  KIT_GUEST_METHOD(Remove, 0x82092D28);  // (store, entry index) -> used bytes
+};
+
+// Per-section progress: 32 slots of 48 bytes, the first eleven described by the image's table.
+struct SectionProgressTable {
+  static constexpr uint32_t kSlotCount = 32;
+  static constexpr uint32_t kSlotSize = 48;
+  static constexpr uint32_t kCurrentSection = 0x600;
+  static constexpr uint32_t kDescribedSlots = 11;
+  static constexpr uint32_t kDescriptorsAddress = 0x82031458;
+  static constexpr uint32_t kDescriptorSize = 44;
+  static constexpr uint32_t kDescriptorId = 0;
+  static constexpr uint32_t kDescriptorTotals = 8;  // eight words, one per kind
+  static constexpr uint32_t kCurrentTableAddress = 0x826AF9A8;
+
+  KIT_GUEST_METHOD(Reset, 0x82096518);           // (table)
+  KIT_GUEST_METHOD(FindCurrent, 0x82096498);     // (table, descriptor out, slot out) -> 1 or 0
+  KIT_GUEST_METHOD(AverageFraction, 0x820960F0);  // (table, kind) -> f1
+  KIT_GUEST_METHOD(GetOverallStat, 0x82096388);  // (table, figure 0..5) -> f1
+};
+
+struct SectionProgressSlot {
+  static constexpr uint32_t kSectionId = 0;
+  static constexpr uint32_t kDescriptor = 4;
+  static constexpr uint32_t kFlags = 8;
+  static constexpr uint32_t kCounters = 12;  // eight words
+  static constexpr uint32_t kCountersSize = 32;
+  static constexpr uint32_t kFloat44 = 44;
+  static constexpr uint32_t kFlagCompleted = 0x10;
+
+  KIT_GUEST_METHOD(GetFraction, 0x82096170);          // (slot, kind 0..16) -> f1
+  KIT_GUEST_METHOD(GetWeightedFraction, 0x82096058);  // (slot, kind list) -> f1
+};
+
+// The two players' score trackers: what a record's reset and a restore touch of them.
+struct ScoreTracker {
+  static constexpr uint32_t kFirstAddress = 0x82FC06C8;
+  static constexpr uint32_t kSecondAddress = 0x82FC2764;
+  static constexpr uint32_t kScore = 0x2000;
+  static constexpr uint32_t kSounds = 0x2004;  // SoundInstanceList head
+  static constexpr uint32_t kPopupTimer = 0x2094;
+  static constexpr uint32_t kSecondTimer = 0x2098;
+  static constexpr kit::ImageConstant<uint32_t> kPopupTimerInitial{0x820313F4};
+};
+
+// Checkpoint-level operations on the current record.
+KIT_GUEST_FUNCTION(IsRestartSet, 0x82094B98);   // () -> the restart byte
+KIT_GUEST_FUNCTION(RestartSection, 0x82093E38);  // (section key) -> the restart script's result
+KIT_GUEST_FUNCTION(MergeSectionFlags, 0x82093F68);     // (destination record, source record) -> 0
+KIT_GUEST_FUNCTION(MergeSectionProgress, 0x82094080);  // (destination, unused, source) -> 1 row copied
+
+// The section flag table filled by the front end: 88 entries of 20 bytes.
+struct SectionFlagTable {
+  static constexpr uint32_t kAddress = 0x826A9118;
+  static constexpr uint32_t kEntries = 88;
+  static constexpr uint32_t kEntrySize = 20;
+  static constexpr uint32_t kKey = 0;
+  static constexpr uint32_t kFlagId = 16;
+};
+
+}  // namespace veskara::guest
