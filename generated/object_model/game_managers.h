@@ -30,6 +30,14 @@ struct Registry {
   // (result slot, registry, id): constructs a counted reference, or 0, in the result slot.
   static constexpr uint32_t kSlotLookupById = 21;
   static constexpr uint32_t kGameUiManagerId = 0xF2100011;
+  static constexpr uint32_t kPrimaryUser = 144;
+  static constexpr uint32_t kSecondaryUser = 148;
+  static constexpr uint32_t kSessionMode = 156;  // 0, 1 or 2
+};
+
+// The per-frame time step in seconds.
+struct GameTime {
+  static constexpr kit::GuestGlobal<float> kStep{0x82642C3C};
 };
 
 // (slot to construct, registry) -> slot: a counted reference to the interface manager, or 0.

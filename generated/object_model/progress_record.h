@@ -127,10 +127,32 @@ struct ScoreTracker {
   static constexpr uint32_t kSecondAddress = 0x82FC2764;
   static constexpr uint32_t kScore = 0x2000;
   static constexpr uint32_t kSounds = 0x2004;  // SoundInstanceList head
+  static constexpr uint32_t kQueue = 0x200C;  // ring of 32 event ids
+  static constexpr uint32_t kQueueHead = 0x208C;
+  static constexpr uint32_t kQueueCount = 0x2090;
+  static constexpr uint32_t kQueueCapacity = 32;
   static constexpr uint32_t kPopupTimer = 0x2094;
-  static constexpr uint32_t kSecondTimer = 0x2098;
+  static constexpr uint32_t kSecondTimer = 0x2098;  // the collect display, counting down
   static constexpr kit::ImageConstant<uint32_t> kPopupTimerInitial{0x820313F4};
+  static constexpr kit::ImageConstant<float> kCollectDisplayTime{0x82031724};
+  static constexpr kit::ImageConstant<float> kPopupLong{0x8203163C};
+  static constexpr kit::ImageConstant<float> kPopupShort{0x82031720};
+  static constexpr kit::ImageConstant<float> kSoundParameter{0x82030E30};
+  // The collected event, the award its hundredth occurrence earns and the event posted with it.
+  static constexpr uint32_t kCollectEvent = 0xF3A00015;
+  static constexpr uint32_t kCollectAwardCount = 100;
+  static constexpr uint32_t kCollectAward = 37;
+  static constexpr uint32_t kCollectAwardEvent = 0xF3A00027;
+  static constexpr uint32_t kFirstEvent = 0xF3A00001;
+  static constexpr uint32_t kSoundFirstEventStart = 0xED701405;
+  static constexpr uint32_t kSoundEventStart = 0xED701406;
+  static constexpr uint32_t kSoundDrainedAfterFirst = 0xED70141C;
+  static constexpr uint32_t kSoundDrained = 0xED70144D;
+
+  KIT_GUEST_METHOD(PostEvent, 0x820965B0);  // (tracker, event id)
+  KIT_GUEST_METHOD(Update, 0x820969E0);     // (tracker)
 };
+KIT_GUEST_FUNCTION(UpdateScoreTrackers, 0x82097560);  // ()
 
 // Checkpoint-level operations on the current record.
 KIT_GUEST_FUNCTION(IsRestartSet, 0x82094B98);   // () -> the restart byte

@@ -38,12 +38,20 @@ int32_t ScoreOfEvents(const uint8_t* base, uint32_t record, uint32_t ids, int32_
 
 }  // namespace
 
-int32_t ScoreValueOf(const uint8_t* base, uint32_t id) {
+bool LookupScoreValue(const uint8_t* base, uint32_t id, int32_t* value) {
   for (uint32_t i = 0; i < V::kEntries; ++i) {
     const uint32_t entry = V::kAddress + V::kEntrySize * i;
-    if (LoadU32(base, entry) == id) return kit::LoadS32(base, entry + 4);
+    if (LoadU32(base, entry) != id) continue;
+    *value = kit::LoadS32(base, entry + 4);
+    return true;
   }
-  return 0;
+  return false;
+}
+
+int32_t ScoreValueOf(const uint8_t* base, uint32_t id) {
+  int32_t value = 0;
+  LookupScoreValue(base, id, &value);
+  return value;
 }
 
 int32_t ScoreOfRecord(const uint8_t* base, uint32_t record) {

@@ -38,6 +38,8 @@ KIT_GUEST_FUNCTION(SetScoreEventValue, 0x82096958);  // (event id, value)
 
 // The points one event of the id is worth (0 when the table lacks it).
 int32_t ScoreValueOf(const uint8_t* base, uint32_t id);
+// The same, telling whether the table has the id at all.
+bool LookupScoreValue(const uint8_t* base, uint32_t id, int32_t* value);
 // The score of every counter of a record.
 int32_t ScoreOfRecord(const uint8_t* base, uint32_t record);
 // The score book row of a section: the id's low 20 bits, above 31 the last row.
