@@ -11,4 +11,9 @@ namespace veskara::guest {
 // records it in the target's key list.
 KIT_GUEST_FUNCTION(RequestResourceByKey, 0x82277850);
 
+struct AssetRegistry {
+  static constexpr uint32_t kAddress = 0x82FCE1F0;
+  KIT_GUEST_METHOD(ProcessList, 0x82279F10);  // (registry, key list, 1, 0)
+};
+
 }  // namespace veskara::guest

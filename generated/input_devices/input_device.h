@@ -120,6 +120,7 @@ struct KeyInputDevice {
 
 struct PadInputDevice {
   static constexpr uint32_t kKind = 3;
+  static constexpr uint32_t kInUse = 184;  // byte: the controller is in use
   static constexpr uint32_t kVtableAddress = 0x8200E37C;
   KIT_GUEST_CONSTRUCTOR(0x82321A08);  // (device) -> device
 };
@@ -130,6 +131,7 @@ struct InputManager {
   static constexpr uint32_t kKindSlots = 144;  // three blocks of eight slots, by kind 1 to 3
   static constexpr uint32_t kKindCounts = 252;  // three counters, by kind 1 to 3
   static constexpr uint32_t kSlotsPerKind = 8;
+  static constexpr uint32_t kPadSlots = 208;  // the controllers' devices: the slots of kind 3
   static constexpr uint32_t kSlotUpdate = 7;
   static constexpr uint32_t kDefaultDevices = 240;  // the owned defaults of kinds 1 to 3
   static constexpr uint32_t kFlag264 = 264;  // byte

@@ -23,9 +23,47 @@ struct GameManagerBase {
   KIT_GUEST_METHOD(GetStaticWordC, 0x82091590);
 };
 
-// The game's global manager that answers id lookups.
+// The game's global manager that answers id lookups and links the game to the console: the
+// notification listener, the signed-in users, a clock, the request flags and display overrides.
+// The frame clock that other code calls the record at this address is the registry's word +176.
 struct Registry {
   static constexpr uint32_t kAddress = 0x826ABFD0;
+  static constexpr uint32_t kRequestFlags = 132;
+  static constexpr uint32_t kByte136 = 136;
+  static constexpr uint32_t kHalf138 = 138;
+  static constexpr uint32_t kActiveSecondUser = 152;
+  static constexpr uint32_t kWord160 = 160;
+  static constexpr uint32_t kWord164 = 164;
+  static constexpr uint32_t kWord172 = 172;
+  static constexpr uint32_t kClock = 176;  // f64 seconds
+  static constexpr uint32_t kSetUpDone = 184;
+  static constexpr uint32_t kPrimaryConfirmed = 185;
+  static constexpr uint32_t kSecondaryConfirmed = 186;
+  static constexpr uint32_t kCheckpointReentered = 187;
+  static constexpr uint32_t kMessageBoxRequested = 188;
+  static constexpr uint32_t kMessageBoxOpen = 189;
+  static constexpr uint32_t kLastSignedOutUser = 192;  // also the message box's user
+  static constexpr uint32_t kListener = 196;
+  static constexpr uint32_t kSystemFlags = 200;
+  static constexpr uint32_t kOverrideList = 6420;
+  static constexpr uint32_t kFirstOverride = 6424;
+  static constexpr uint32_t kNoUser = 0xFFFFFFFF;
+
+  static constexpr uint32_t kRequestReload = 0x2;
+  static constexpr uint32_t kSystemPrimarySignedIn = 0x1;
+  static constexpr uint32_t kSystemUiOpen = 0x2;
+  static constexpr uint32_t kSystemSigninPending = 0x4;
+  static constexpr uint32_t kSystemSigninSeen = 0x8;
+
+  static constexpr kit::ImageConstant<double> kClockStart{0x82059BB0};
+  static constexpr uint32_t kNotificationAreas = 3;  // system and live
+  static constexpr uint32_t kNotificationsTopCentre = 1;
+
+  KIT_GUEST_METHOD(Initialize, 0x8208A0A0);             // (registry) -> 1 or 0
+  KIT_GUEST_METHOD(Update, 0x8208A318);                 // (registry): once per frame
+  KIT_GUEST_METHOD(UpdateMessageBox, 0x8208D548);       // (registry)
+  KIT_GUEST_METHOD(UpdateProfileSettings, 0x8208D2D0);  // (registry)
+  KIT_GUEST_METHOD(FirstRunSetUp, 0x8208A160);          // ()
   static constexpr uint32_t kVtableAddress = 0x820321B8;
   // (result slot, registry, id): constructs a counted reference, or 0, in the result slot.
   static constexpr uint32_t kSlotLookupById = 21;

@@ -9,9 +9,19 @@
 namespace veskara::guest {
 
 struct GameUiManager {
+  static constexpr uint32_t kResumeFlag = 225;     // byte
   static constexpr uint32_t kCurrentScreen = 228;  // RefPtr
   static constexpr uint32_t kPendingScreen = 232;  // RefPtr
   static constexpr uint32_t kStateMachine = 236;   // StateMachine
+  static constexpr uint32_t kPendingState = 244;   // the state machine's pending state id
+  static constexpr uint32_t kCurrentStateNode = 248;  // 0 none; the node's word +4 is its id
+  static constexpr uint32_t kStateNodeId = 4;
+  static constexpr uint32_t kTransitionTime = 312;   // f32
+  static constexpr uint32_t kTransitionMode = 324;   // byte
+  static constexpr uint32_t kVisible = 325;          // byte
+  static constexpr uint32_t kTransitionFlag = 326;   // byte
+  static constexpr uint32_t kTransitionLocked = 327;  // byte
+  static constexpr kit::ImageConstant<float> kDefaultTransitionTime{0x8202E648};
   static constexpr uint32_t kKeyList = 280;        // KeyList
   // Seven reference slots, released last to first: +332 .. +356 (fallbackRoot +344, overlayLayer
   // +356).
@@ -32,6 +42,17 @@ struct GameUiManager {
   KIT_GUEST_METHOD(DestroyFromLink, 0x82090078);       // this + 120
   KIT_GUEST_METHOD(ScriptLinkOperationFromLink, 0x82090080);  // this + 120
 };
+
+struct GameUiManagerScreens {
+  // (manager, slot holding the new screen or 0): the callee takes the slot's reference.
+  KIT_GUEST_METHOD(SetCurrentScreen, 0x8208CB18);
+};
+
+// The current state of the manager's state machine, or -1 without one.
+inline uint32_t CurrentUiState(const uint8_t* base, uint32_t manager) {
+  const uint32_t node = kit::LoadU32(base, manager + GameUiManager::kCurrentStateNode);
+  return node != 0 ? kit::LoadU32(base, node + GameUiManager::kStateNodeId) : 0xFFFFFFFF;
+}
 
 // () -> the current screen's screen id, or -1 without a manager or a screen.
 KIT_GUEST_FUNCTION(GetCurrentScreenId, 0x8208CF10);

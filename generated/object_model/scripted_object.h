@@ -35,6 +35,7 @@ struct ScriptedObject {
 
   // (object): stores its state in the current record's object state store under its id.
   KIT_GUEST_METHOD(SaveState, 0x82272A38);
+  KIT_GUEST_METHOD(Start, 0x82271CA8);  // (object, key list, flag, flag): starts or restarts it
   KIT_GUEST_CONSTRUCTOR(0x820903B0);  // (object)
   KIT_GUEST_DESTRUCTOR(0x82090620);   // (object)
   KIT_GUEST_METHOD(Destroy, 0x820904A0);               // (object, flags) -> object

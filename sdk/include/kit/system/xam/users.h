@@ -36,4 +36,28 @@ void XamNotifyCreateListener(PPCContext& ctx, uint8_t* base);
 // 1 when a notification was taken, else 0.
 void XNotifyGetNext(PPCContext& ctx, uint8_t* base);
 
+// The console's own interface. Each pane the title opens is shown and closed at once (there is
+// no system interface over the game here), and the title learns it as the console tells it: a
+// notification kNotifySystemUi with 1 when the interface opens, then one with 0 when it closes.
+inline constexpr uint32_t kNotifySystemUi = 9;
+inline constexpr uint32_t kNotifySigninChanged = 10;
+inline constexpr uint32_t kErrorIoPending = 997;
+// XamShowSigninUI: r3 pane count, r4 flags -> 0 (the panes were shown).
+void XamShowSigninUI(PPCContext& ctx, uint8_t* base);
+// XamShowAchievementsUI: r3 user index, r4 flags -> 0.
+void XamShowAchievementsUI(PPCContext& ctx, uint8_t* base);
+// XNotifyPositionUI: r3 position -> nothing; the position is kept (NotificationPosition).
+void XNotifyPositionUI(PPCContext& ctx, uint8_t* base);
+uint32_t NotificationPosition();
+// XamShowMessageBoxUI: r3 user, r4 title, r5 text (16-bit texts, 0 for none), r6 button count,
+// r7 the button texts, r8 focus button, r9 flags, r10 result word, ninth argument the overlapped
+// record. The box is shown through kit::ui::ShowMessageBox (the game waits for the answer as a
+// modal box makes it); the result word receives the chosen button, the overlapped record is
+// completed, and the call answers kErrorIoPending as the console does for a box it accepted.
+void XamShowMessageBoxUI(PPCContext& ctx, uint8_t* base);
+// XUserSetContext: r3 user index, r4 context id, r5 value -> 0; UserContext reads a value back
+// (0 when never set).
+void XUserSetContext(PPCContext& ctx, uint8_t* base);
+uint32_t UserContext(uint32_t user, uint32_t context);
+
 }  // namespace kit::system::xam
