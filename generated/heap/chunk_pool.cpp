@@ -120,6 +120,8 @@ KIT_GUEST_DEFINE(UnitObjectPool::Free) { ChunkPoolFree(ctx, base, UnitObjectPool
 KIT_GUEST_DEFINE(ChunkPool188::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool188::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool624::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool624::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool624::Free) { ChunkPoolFree(ctx, base, ChunkPool624::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool388::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool388::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool388::Free) { ChunkPoolFree(ctx, base, ChunkPool388::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool928::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool928::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool928::Free) { ChunkPoolFree(ctx, base, ChunkPool928::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool672::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool672::kElementSize); }

@@ -106,6 +106,11 @@ struct ChunkPool624 {
   KIT_GUEST_METHOD(Alloc, 0x8235EC00);  // (pool) -> element or 0
   KIT_GUEST_METHOD(Free, 0x8237BAF0);   // (pool, element)
 };
+struct ChunkPool388 {
+  static constexpr uint32_t kElementSize = 388;
+  KIT_GUEST_METHOD(Alloc, 0x8208DA10);  // (pool) -> element or 0: the interface managers'
+  KIT_GUEST_METHOD(Free, 0x8208DB28);   // (pool, element)
+};
 struct ChunkPool928 {
   static constexpr uint32_t kElementSize = 928;
   KIT_GUEST_METHOD(Alloc, 0x82378E48);  // (pool) -> element or 0: the trail groups'

@@ -64,6 +64,16 @@ struct Registry {
   KIT_GUEST_METHOD(UpdateMessageBox, 0x8208D548);       // (registry)
   KIT_GUEST_METHOD(UpdateProfileSettings, 0x8208D2D0);  // (registry)
   KIT_GUEST_METHOD(FirstRunSetUp, 0x8208A160);          // ()
+  static constexpr uint32_t kTypeDescriptorAddress = 0x82031784;
+  static constexpr uint32_t kClassInfoAddress = 0x82566430;
+  KIT_GUEST_DESTRUCTOR(0x8208CEB8);                     // (registry)
+  KIT_GUEST_METHOD(Destroy, 0x8208CDF0);                // (registry, flags): the deleting form
+  KIT_GUEST_METHOD(GetType, 0x8208ED40);
+  KIT_GUEST_METHOD(GetClassInfo, 0x8208ED20);
+  KIT_GUEST_METHOD(GetClassInfoHead, 0x8208ED30);
+  KIT_GUEST_METHOD(GetStaticWordA, 0x8208ECF0);
+  KIT_GUEST_METHOD(GetStaticWordB, 0x8208ED00);
+  KIT_GUEST_METHOD(GetStaticWordC, 0x8208ED10);
   static constexpr uint32_t kVtableAddress = 0x820321B8;
   // (result slot, registry, id): constructs a counted reference, or 0, in the result slot.
   static constexpr uint32_t kSlotLookupById = 21;
@@ -71,6 +81,34 @@ struct Registry {
   static constexpr uint32_t kPrimaryUser = 144;
   static constexpr uint32_t kSecondaryUser = 148;
   static constexpr uint32_t kSessionMode = 156;  // 0, 1 or 2
+};
+
+// The registry's list of display override nodes, linked through their word +20.
+struct OverrideNodeList {
+  static constexpr uint32_t kVtableAddress = 0x820590F0;
+  static constexpr uint32_t kFirstNode = 4;
+  static constexpr uint32_t kNodeWord16 = 16;
+  static constexpr uint32_t kNodeNext = 20;
+  static constexpr uint32_t kNodeWord24 = 24;
+  KIT_GUEST_METHOD(Destroy, 0x8208CE40);  // (list, flags): unlinks every node
+};
+
+// Classes of the registry's source file of which only the class records lie there.
+struct ClassRecordB {
+  static constexpr uint32_t kTypeDescriptorAddress = 0x8202E91C;
+  static constexpr uint32_t kClassInfoAddress = 0x8256BF28;
+  KIT_GUEST_METHOD(GetType, 0x8208EDA0);
+  KIT_GUEST_METHOD(GetClassInfo, 0x8208ED80);
+  KIT_GUEST_METHOD(GetClassInfoHead, 0x8208ED90);
+  KIT_GUEST_METHOD(GetStaticWordA, 0x8208ED50);
+  KIT_GUEST_METHOD(GetStaticWordB, 0x8208ED60);
+  KIT_GUEST_METHOD(GetStaticWordC, 0x8208ED70);
+};
+struct LoneTypeA {
+  KIT_GUEST_METHOD(GetType, 0x8208EBB8);  // -> 0x8202E660
+};
+struct LoneTypeB {
+  KIT_GUEST_METHOD(GetType, 0x8208EDB0);  // -> 0x82010B38
 };
 
 // The per-frame time step in seconds.

@@ -30,6 +30,18 @@ struct GameUiManager {
 
   static constexpr uint32_t kClassInfoAddress = 0x825664F0;
   static constexpr uint32_t kTypeDescriptorAddress = 0x82031804;
+  static constexpr uint32_t kSize = 388;
+  static constexpr uint32_t kVtableAddress = 0x820329E8;
+  static constexpr uint32_t kInterfaceVtableAddress = 0x82032A78;
+  static constexpr uint32_t kLinkVtableAddress = 0x82032AA8;
+  static constexpr uint32_t kStateMachineVtableAddress = 0x820329D8;
+  static constexpr uint32_t kExitAlternative = 376;
+  static constexpr uint32_t kWord380 = 380;
+  static constexpr uint32_t kWord384 = 384;
+
+  KIT_GUEST_CONSTRUCTOR(0x8208F8A0);       // (block) -> manager
+  KIT_GUEST_METHOD(Create, 0x8208F828);    // (empty slot) -> slot holding a new manager or 0
+  KIT_GUEST_METHOD(GetType, 0x8208FCB8);
 
   KIT_GUEST_DESTRUCTOR(0x8208FD18);                    // (manager)
   KIT_GUEST_METHOD(Destroy, 0x8208FCC8);               // (manager, flags): the deleting form
@@ -46,6 +58,21 @@ struct GameUiManager {
 struct GameUiManagerScreens {
   // (manager, slot holding the new screen or 0): the callee takes the slot's reference.
   KIT_GUEST_METHOD(SetCurrentScreen, 0x8208CB18);
+  KIT_GUEST_METHOD(ScriptGetCurrentScreenId, 0x8208C390);  // () -> screen id or -1
+};
+
+// () -> f1 the frame step while the interface is hidden, else the image's zero.
+KIT_GUEST_FUNCTION(GetGameTimeStep, 0x8208D040);
+
+// What a screen change resets: three words and the three group tuning blocks.
+struct ScreenChangeResets {
+  static constexpr uint32_t kWordAddresses[] = {0x829B0374, 0x829B01CC, 0x829B01D0};
+  static constexpr uint32_t kTuningBlockAddresses[] = {0x829B041C, 0x829B0440, 0x829B0464};
+  static constexpr uint32_t kTuningWords[] = {8, 12, 16};
+  static constexpr uint32_t kTuningFloatA = 28;
+  static constexpr uint32_t kTuningFloatB = 32;
+  static constexpr kit::ImageConstant<uint32_t> kZero{0x8202EA68};
+  static constexpr kit::ImageConstant<uint32_t> kTuningB{0x82030E30};
 };
 
 // The current state of the manager's state machine, or -1 without one.
@@ -57,9 +84,36 @@ inline uint32_t CurrentUiState(const uint8_t* base, uint32_t manager) {
 // () -> the current screen's screen id, or -1 without a manager or a screen.
 KIT_GUEST_FUNCTION(GetCurrentScreenId, 0x8208CF10);
 
-// The slot-holding scene object the interface manager derives from.
+// The slot-holding scene object the interface manager derives from: a scripted scene object
+// with six reference slots, two ids and a reset state.
 struct SlotSceneObject {
-  KIT_GUEST_DESTRUCTOR(0x8208FA88);  // (object)
+  static constexpr uint32_t kSlots = 188;  // six RefPtr slots; +204 is a manager's root layer
+  static constexpr uint32_t kSlotCount = 6;
+  static constexpr uint32_t kIdA = 212;
+  static constexpr uint32_t kIdB = 216;
+  static constexpr uint32_t kWord220 = 220;
+  static constexpr uint32_t kByte224 = 224;
+  static constexpr uint32_t kResumeFlag = 225;
+  static constexpr uint32_t kSize = 228;
+  static constexpr uint32_t kVtableAddress = 0x82032808;
+  static constexpr uint32_t kInterfaceVtableAddress = 0x82032898;
+  static constexpr uint32_t kLinkVtableAddress = 0x820328C8;
+  static constexpr uint32_t kTypeDescriptorAddress = 0x8202E90C;
+  static constexpr uint32_t kClassInfoAddress = 0x8256BF98;
+  static constexpr uint32_t kStaticWordAddress = 0x826ABB48;
+
+  KIT_GUEST_CONSTRUCTOR(0x8208F958);  // (block) -> object
+  KIT_GUEST_DESTRUCTOR(0x8208FA88);   // (object)
+  KIT_GUEST_METHOD(Destroy, 0x8208F9E8);               // (object, flags): the deleting form
+  KIT_GUEST_METHOD(DestroyFromInterface, 0x8208FA70);  // this + 108
+  KIT_GUEST_METHOD(DestroyFromLink, 0x8208FA78);       // this + 120
+  KIT_GUEST_METHOD(ResetState, 0x82273018);            // (object) -> 1
+  KIT_GUEST_METHOD(ResetStateFromLink, 0x8208FA80);    // this + 120
+  KIT_GUEST_METHOD(GetType, 0x8208F9D8);
+  KIT_GUEST_METHOD(GetTypeOfInterface, 0x8208FA68);    // this + 108
+  KIT_GUEST_METHOD(GetClassInfo, 0x8208FA48);
+  KIT_GUEST_METHOD(GetClassInfoHead, 0x8208FA38);
+  KIT_GUEST_METHOD(GetStaticWord, 0x8208FA58);
 };
 
 // The list of pending world objects: the word 0x82578A44 holds the first node.

@@ -7,6 +7,7 @@
 #include "engine_objects/class_accessors.h"
 #include "engine_objects/ref_counting.h"
 #include "heap/heap.h"
+#include "resource_manager/ref_vector.h"
 #include "veskara_pch.h"
 #include "world_queries/world_queries.h"
 
@@ -23,6 +24,16 @@ void FreeData(kit::PPCContext& ctx, uint8_t* base, uint32_t slot) {
   StoreU32(base, slot, 0);
 }
 }  // namespace
+
+KIT_GUEST_DEFINE(KeyList::Resize) {
+  // A new entry: the key all ones and both flags clear; its last two bytes stay as they were.
+  refvector::ResizeRecords(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, KeyList::kEntrySize,
+                           [](uint8_t* b, uint32_t entry) {
+                             kit::StoreU64(b, entry + KeyList::kEntryKey, ~uint64_t{0});
+                             kit::StoreU8(b, entry + KeyList::kEntryFlagA, 0);
+                             kit::StoreU8(b, entry + KeyList::kEntryFlagB, 0);
+                           });
+}
 
 KIT_GUEST_DEFINE_DESTRUCTOR(KeyList) {
   const uint32_t list = ctx.r3.u32;
