@@ -9,5 +9,6 @@ namespace veskara::guest {
 
 // (interface manager): the manager's script-link operation.
 KIT_GUEST_FUNCTION(ShellScriptLinkOperation, 0x82086D10);
+KIT_GUEST_FUNCTION(MatchChildId, 0x82084040);  // (child, id) -> -1 when the child's id is the id, else 0
 
 }  // namespace veskara::guest

@@ -14,6 +14,7 @@ KIT_GUEST_FUNCTION(RequestResourceByKey, 0x82277850);
 struct AssetRegistry {
   static constexpr uint32_t kAddress = 0x82FCE1F0;
   KIT_GUEST_METHOD(ProcessList, 0x82279F10);  // (registry, key list, 1, 0)
+  KIT_GUEST_METHOD(AcquireNow, 0x82278C18);   // (registry, 64-bit key, 1): a use taken and loaded
 };
 
 }  // namespace veskara::guest

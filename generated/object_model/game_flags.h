@@ -16,6 +16,8 @@ struct GameFlags {
   KIT_GUEST_METHOD(Test, 0x82094A58);   // (set, id) -> 1 or 0
   KIT_GUEST_METHOD(Set, 0x820944B0);    // (set, id)
   KIT_GUEST_METHOD(Clear, 0x82094550);  // (set, id)
+  // (id): sets the flag of the current record's set A once, with its notifications.
+  KIT_GUEST_METHOD(SetWithNotify, 0x820F2A38);
 };
 
 struct GameFlags32 {

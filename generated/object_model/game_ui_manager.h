@@ -8,7 +8,53 @@
 
 namespace veskara::guest {
 
+// The in-game interface manager. Other code names the word +260 the manager's step and the
+// +356 slot its overlay; they are the exit step and the overlay layer below.
 struct GameUiManager {
+  static constexpr uint32_t kRootLayer = 204;       // RefPtr (the slot object's fifth slot)
+  static constexpr uint32_t kExitStep = 260;
+  static constexpr uint32_t kScreenArgument = 268;
+  static constexpr uint32_t kExitTargetA = 272;
+  static constexpr uint32_t kExitTargetB = 276;
+  static constexpr uint32_t kTransitionTime2 = 316;
+  static constexpr uint32_t kTransitionParam = 320;
+  static constexpr uint32_t kSystemUiKind = 328;    // u16: 6 sign-in, 8 achievements
+  static constexpr uint32_t kSignInMode = 330;      // u16
+  static constexpr uint32_t kFallbackRoot = 344;    // RefPtr
+  static constexpr uint32_t kOverlayLayer = 356;    // RefPtr
+  static constexpr uint32_t kScreenChangeLocked = 363;  // byte
+  static constexpr uint32_t kNextScreenId = 364;
+  static constexpr uint32_t kNextScreenArgument = 368;
+  static constexpr uint32_t kStateGoingAway = 0x4;   // in the scene object's state word
+  static constexpr uint32_t kRegistryId = 0xF2100011;
+  static constexpr uint16_t kSystemUiSignIn = 6;
+  static constexpr uint16_t kSystemUiAchievements = 8;
+
+  // Element objects the visibility modes change: flags +8 0x100 shown, 0x200 set while the
+  // visible mode is off; state +36 0x80 shown, 0x40 (and 0x10 on the overlay) set while off.
+  static constexpr uint32_t kElementFlagShown = 0x100;
+  static constexpr uint32_t kElementFlagHidden = 0x200;
+  static constexpr uint32_t kElementStateShown = 0x80;
+  static constexpr uint32_t kElementStateHiddenRoot = 0x40;
+  static constexpr uint32_t kElementStateHiddenOverlay = 0x50;
+  static constexpr kit::GuestGlobal<uint32_t> kSharedElement{0x82FC9428};
+  static constexpr uint32_t kCameraSystemVisible = 0x82FCDED0 + 176;  // byte: a copy of the visible byte
+  // The object whose scene node (+128) holds the screens' focus targets.
+  static constexpr kit::GuestGlobal<uint32_t> kFocusHolder{0x82FC5544};
+  static constexpr uint32_t kFocusHolderNode = 128;
+
+  KIT_GUEST_METHOD(SetVisible, 0x82088F08);     // (manager, visible, unused, include shared)
+  KIT_GUEST_METHOD(SetSuppressed, 0x820893F0);  // (manager, suppressed)
+  // (manager, object id, argument, reset-progress byte) -> 1 switched
+  KIT_GUEST_METHOD(ShowScreenById, 0x82088A20);
+  // (manager, screen, argument, reset-progress byte, clear-resume byte) -> 1 switched
+  KIT_GUEST_METHOD(ShowScreen, 0x82088A78);
+  KIT_GUEST_METHOD(EndSection, 0x82089608);          // (manager, target A, target B)
+  KIT_GUEST_METHOD(Retry, 0x820897E0);               // (manager)
+  KIT_GUEST_METHOD(ReturnToCheckpoint, 0x82089980);  // (manager, unused, keep-transition byte)
+  KIT_GUEST_METHOD(HandleSystemMessage, 0x82089A78);  // (manager, event record)
+  KIT_GUEST_METHOD(RequestSignIn, 0x82089520);        // (manager, user, mode)
+
   static constexpr uint32_t kResumeFlag = 225;     // byte
   static constexpr uint32_t kCurrentScreen = 228;  // RefPtr
   static constexpr uint32_t kPendingScreen = 232;  // RefPtr
@@ -80,6 +126,12 @@ inline uint32_t CurrentUiState(const uint8_t* base, uint32_t manager) {
   const uint32_t node = kit::LoadU32(base, manager + GameUiManager::kCurrentStateNode);
   return node != 0 ? kit::LoadU32(base, node + GameUiManager::kStateNodeId) : 0xFFFFFFFF;
 }
+
+KIT_GUEST_FUNCTION(GetInterfaceRoot, 0x8208B348);          // (out slot) -> slot
+KIT_GUEST_FUNCTION(GetOrCreateGameUiManager, 0x8208AFA0);  // (out slot)
+KIT_GUEST_FUNCTION(ScriptShowScreen, 0x8208B6F0);          // (object id, argument)
+KIT_GUEST_FUNCTION(ScriptRetry, 0x8208B818);               // ()
+KIT_GUEST_FUNCTION(ScriptEndSection, 0x8208B920);          // (target A, target B)
 
 // () -> the current screen's screen id, or -1 without a manager or a screen.
 KIT_GUEST_FUNCTION(GetCurrentScreenId, 0x8208CF10);

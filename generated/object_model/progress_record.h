@@ -156,6 +156,7 @@ KIT_GUEST_FUNCTION(UpdateScoreTrackers, 0x82097560);  // ()
 
 // Checkpoint-level operations on the current record.
 KIT_GUEST_FUNCTION(IsRestartSet, 0x82094B98);   // () -> the restart byte
+KIT_GUEST_FUNCTION(MarkSectionCompleted, 0x820930B8);  // (screen id or -1)
 KIT_GUEST_FUNCTION(RestartSection, 0x82093E38);  // (section key) -> the restart script's result
 KIT_GUEST_FUNCTION(MergeSectionFlags, 0x82093F68);     // (destination record, source record) -> 0
 KIT_GUEST_FUNCTION(MergeSectionProgress, 0x82094080);  // (destination, unused, source) -> 1 row copied

@@ -12,6 +12,8 @@ struct SoundManager {
   KIT_GUEST_METHOD(FindSound, 0x8231B140);  // (out slot, manager, id)
   // (manager, sound key, 40-byte start block: position vector, then six floats)
   KIT_GUEST_METHOD(PlayByKey, 0x8231D8A0);
+  KIT_GUEST_METHOD(StopTrack, 0x82319AE0);      // (manager, argument): the current track stops
+  KIT_GUEST_METHOD(PostCommand14, 0x82319990);  // (manager, value, flag byte)
 };
 
 // A list of playing sound instances embedded in its owner.
