@@ -83,6 +83,9 @@ struct ProfileManager {
   KIT_GUEST_METHOD(NotifySettingsChanged, 0x82348338);   // (manager, record, index)
   KIT_GUEST_METHOD(NotifyStorageChanged, 0x823483C0);    // (manager)
   KIT_GUEST_METHOD(GetUserRecord, 0x82347ED8);           // (manager, index) -> record
+  // (manager) -> the status word: -1 failed, 1 done, else pending. Callers elsewhere call the
+  // manager the profile storage.
+  KIT_GUEST_METHOD(GetStatus, 0x820FB430);
   KIT_GUEST_METHOD(FirstSignedInUser, 0x82348050);       // (manager) -> index or -1
   // (manager, lowest, highest, String a, String b, force byte) -> 1 taken, 0 busy
   KIT_GUEST_METHOD(StartSignIn, 0x82347EF0);
