@@ -32,6 +32,7 @@ struct Component {
 };
 struct Actor {
   static constexpr uint32_t kTypeDescriptorAddress = 0x8202FAC4;
+  KIT_GUEST_METHOD(PostScoreEvent, 0x821BCC60);  // (actor, score event id)
 };
 
 KIT_GUEST_FUNCTION(CastToFamilyEntity, 0x8208DC48);       // (object or 0) -> object or 0

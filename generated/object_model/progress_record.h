@@ -157,6 +157,51 @@ KIT_GUEST_FUNCTION(UpdateScoreTrackers, 0x82097560);  // ()
 // Checkpoint-level operations on the current record.
 KIT_GUEST_FUNCTION(IsRestartSet, 0x82094B98);   // () -> the restart byte
 KIT_GUEST_FUNCTION(MarkSectionCompleted, 0x820930B8);  // (screen id or -1)
+
+// The scripts' progress functions and the routines beside them.
+struct ProgressScripts {
+  static constexpr uint32_t kSectionsAddress = 0x82032C14;      // 11 section ids
+  static constexpr uint32_t kCollectiblesAddress = 0x82032CB0;  // 11 game-flag ids
+  static constexpr uint32_t kSectionCount = 11;
+  static constexpr uint32_t kFanfareSound = 0xED70147F;
+  static constexpr uint32_t kAllCollectedAward = 7;
+  static constexpr uint32_t kAlwaysUnlockedSection = 0xF3400004;
+  // Word A (completed) and word B (collected) of the three records, current first.
+  static constexpr uint32_t kWordsA[] = {0x829B248C, 0x82CB73A4, 0x82FBC2BC};
+  static constexpr uint32_t kWordsB[] = {0x829B2890, 0x82CB77A8, 0x82FBC6C0};
+};
+KIT_GUEST_FUNCTION(ScriptSetFlag, 0x82092F48);                  // (id)
+KIT_GUEST_FUNCTION(ScriptClearFlag, 0x82092FA8);                // (id)
+KIT_GUEST_FUNCTION(ScriptTestFlag, 0x82092FC0);                 // (id) -> 1 or 0
+KIT_GUEST_FUNCTION(ScriptIsSectionCollected, 0x82092FD8);       // (section id) -> 1 or 0
+KIT_GUEST_FUNCTION(ScriptCountCollectedSections, 0x82092FF0);   // () -> count
+KIT_GUEST_FUNCTION(ScriptAreAllSectionsCollected, 0x82093050);  // () -> 1 or 0
+KIT_GUEST_FUNCTION(ScriptPostPlayerScoreEvent, 0x82093270);     // (score event id)
+KIT_GUEST_FUNCTION(ScriptPostPlayerScoreEventEntry, 0x82094B90);  // the same routine's second entry
+KIT_GUEST_FUNCTION(SetFlagWithAward, 0x82093218);               // (-, id)
+KIT_GUEST_FUNCTION(OnScriptFlagSet, 0x82093120);                // (id)
+KIT_GUEST_FUNCTION(IsItemUnlocked, 0x82093478);                 // (item key) -> 1 or 0
+KIT_GUEST_FUNCTION(RegisterProgressScriptFunctions, 0x82091980);  // (): static initialiser
+
+// Tips shown per section, filled by scripts.
+struct SectionTips {
+  static constexpr uint32_t kListsAddress = 0x82FC4800;  // 32 PtrArrays of text ids
+  static constexpr kit::GuestGlobal<uint32_t> kSection{0x82565744};
+  static constexpr uint32_t kDisplayAddress = 0x826ABC68;  // {f32 timer, u32 counter, byte hold}
+  static constexpr uint32_t kTimer = 0;
+  static constexpr uint32_t kCounter = 4;
+  static constexpr uint32_t kHold = 8;
+  static constexpr kit::ImageConstant<float> kDisplayTime{0x8203176C};
+  static constexpr kit::ImageConstant<float> kSkipTime{0x82031768};
+  static constexpr kit::ImageConstant<float> kAcceptFrom{0x8202EA60};
+  static constexpr uint32_t kPadSkipButton = 0x20;
+  static constexpr uint32_t kPadButtons = 8;
+};
+KIT_GUEST_FUNCTION(SetTipSection, 0x82097B48);     // (section id)
+KIT_GUEST_FUNCTION(AddTipForSection, 0x82097B58);  // (UI text id)
+KIT_GUEST_FUNCTION(UpdateTips, 0x82097E70);        // ()
+KIT_GUEST_FUNCTION(DrawTip, 0x82097B98);           // ()
+KIT_GUEST_FUNCTION(TipNoOp, 0x82097B90);           // ()
 KIT_GUEST_FUNCTION(RestartSection, 0x82093E38);  // (section key) -> the restart script's result
 KIT_GUEST_FUNCTION(MergeSectionFlags, 0x82093F68);     // (destination record, source record) -> 0
 KIT_GUEST_FUNCTION(MergeSectionProgress, 0x82094080);  // (destination, unused, source) -> 1 row copied

@@ -19,8 +19,12 @@ using R = ScriptFunctionRecord;
 namespace {
 
 void RegisterScriptFunction(kit::PPCContext& ctx, uint8_t* base, uint32_t thunk) {
-  const uint32_t function = ctx.r3.u32;
-  const uint32_t name = ctx.r4.u32;
+  RegisterScriptFunctionWith(ctx, base, ctx.r3.u32, ctx.r4.u32, thunk);
+}
+
+}  // namespace
+
+void RegisterScriptFunctionWith(kit::PPCContext& ctx, uint8_t* base, uint32_t function, uint32_t name, uint32_t thunk) {
   kit::GuestFrame frame(ctx, base, 16);
   const uint32_t word = frame.Local(0);
   StoreU32(base, word, function);
@@ -31,6 +35,8 @@ void RegisterScriptFunction(kit::PPCContext& ctx, uint8_t* base, uint32_t thunk)
   StoreU32(base, record + R::kThunk, thunk);
   kit::Call(ctx, base, Crt::StrcpyS_address, record + R::kName, R::kNameSize, name);
 }
+
+namespace {
 
 // Makes the calling state current and gives the bound function.
 uint32_t BoundFunction(kit::PPCContext& ctx, uint8_t* base) {

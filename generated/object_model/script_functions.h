@@ -33,6 +33,9 @@ KIT_GUEST_FUNCTION(RegisterScriptFunctionUIntRetBool, 0x8208E0C8);
 KIT_GUEST_FUNCTION(RegisterScriptFunctionFloat4, 0x8208E138);
 KIT_GUEST_FUNCTION(RegisterScriptFunctionRetInt, 0x82094668);
 
+// Fills a record of the first binding list with the function, the thunk and the name.
+void RegisterScriptFunctionWith(kit::PPCContext& ctx, uint8_t* base, uint32_t function, uint32_t name, uint32_t thunk);
+
 // Lua C functions (state) -> number of results: make the state current, convert the script's
 // arguments (the last first), call the function of the companion slot, push its result.
 // The two-word thunk that pushes nothing; the script manager's ScriptThunkUIntUInt, which

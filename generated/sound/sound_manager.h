@@ -13,6 +13,7 @@ struct SoundManager {
   // (manager, sound key, 40-byte start block: position vector, then six floats)
   KIT_GUEST_METHOD(PlayByKey, 0x8231D8A0);
   static constexpr uint32_t kSuspended = 1018;  // byte
+  KIT_GUEST_METHOD(PlayById, 0x8231D060);   // (manager, sound id)
   KIT_GUEST_METHOD(GetLevel1, 0x82319068);  // (manager) -> f1 the level at +1000
   KIT_GUEST_METHOD(GetLevel2, 0x82319070);  // +996
   KIT_GUEST_METHOD(GetLevel3, 0x82319060);  // +1004
