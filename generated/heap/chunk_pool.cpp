@@ -118,6 +118,7 @@ KIT_GUEST_DEFINE(ChunkPool80::Free) { ChunkPoolFree(ctx, base, ChunkPool80::kEle
 KIT_GUEST_DEFINE(UnitObjectPool::Alloc) { ChunkPoolAlloc(ctx, base, UnitObjectPool::kElementSize); }
 KIT_GUEST_DEFINE(UnitObjectPool::Free) { ChunkPoolFree(ctx, base, UnitObjectPool::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool188::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool188::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool188::Free) { ChunkPoolFree(ctx, base, ChunkPool188::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool624::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool624::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool624::Free) { ChunkPoolFree(ctx, base, ChunkPool624::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool388::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool388::kElementSize); }

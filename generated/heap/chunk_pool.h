@@ -142,6 +142,7 @@ struct ChunkPool544 {
 struct ChunkPool188 {
   static constexpr uint32_t kElementSize = 188;
   KIT_GUEST_METHOD(Alloc, 0x820980C0);  // (pool) -> element or 0
+  KIT_GUEST_METHOD(Free, 0x82275CA8);   // (pool, element)
 };
 
 }  // namespace veskara::guest

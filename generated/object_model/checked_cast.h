@@ -39,5 +39,6 @@ KIT_GUEST_FUNCTION(CastToFamilyEntity, 0x8208DC48);       // (object or 0) -> ob
 KIT_GUEST_FUNCTION(CastToScriptAwareObject, 0x8208DCC8);  // (object or 0) -> object or 0
 KIT_GUEST_FUNCTION(CastToComponent, 0x820915A0);          // (object or 0) -> object or 0
 KIT_GUEST_FUNCTION(CastToActor, 0x820949D8);              // (object or 0) -> object or 0
+KIT_GUEST_FUNCTION(CastToEntity, 0x821E3130);             // (object or 0) -> object or 0
 
 }  // namespace veskara::guest

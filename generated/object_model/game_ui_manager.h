@@ -128,6 +128,59 @@ inline uint32_t CurrentUiState(const uint8_t* base, uint32_t manager) {
 }
 
 KIT_GUEST_FUNCTION(GetInterfaceRoot, 0x8208B348);          // (out slot) -> slot
+
+// The interface's script functions and their registration.
+struct GameUiScripts {
+  static constexpr uint32_t kDefaultScreen = 0xF3400001;
+  static constexpr uint32_t kTimeFloatAddress = 0x82FC6BB8;   // f32
+  static constexpr uint32_t kClockFloatAddress = 0x82FC6BBC;  // f32
+  static constexpr kit::ImageConstant<float> kTimeFloat{0x8202EEE4};
+  static constexpr kit::ImageConstant<float> kZero{0x8202EA68};
+  static constexpr kit::GuestGlobal<uint32_t> kFirstEntity{0x82FC5604};
+  static constexpr uint32_t kEntityNext = 56;
+  static constexpr uint32_t kEntitySounds = 3096;
+  // The second accessor of the first property record, a routine of another family.
+  static constexpr uint32_t kRecord1SecondAccessor = 0x82143238;
+};
+KIT_GUEST_FUNCTION(ScriptEntryShowScreen, 0x8208BA28);    // (object id, argument)
+KIT_GUEST_FUNCTION(ScriptEntryRetry, 0x8208BA30);         // ()
+KIT_GUEST_FUNCTION(ScriptEntryEndSection0, 0x8208BA38);   // ()
+KIT_GUEST_FUNCTION(ScriptEntryEndSection1, 0x8208BA48);   // (target A)
+KIT_GUEST_FUNCTION(ScriptEntryEndSection2, 0x8208BA50);   // (target A, target B)
+KIT_GUEST_FUNCTION(ScriptSetNextScreen, 0x8208BA58);      // (screen id or -1)
+KIT_GUEST_FUNCTION(ScriptSetNextScreenWithArgument, 0x8208BB78);  // (screen id or -1, argument)
+KIT_GUEST_FUNCTION(ScriptStartTransition1, 0x8208BCE8);   // (f1 time, flag byte)
+KIT_GUEST_FUNCTION(ScriptStartTransition2, 0x8208BE18);   // (f1 time)
+KIT_GUEST_FUNCTION(ScriptStartTransition3, 0x8208BF38);   // (f1 time, flag byte)
+KIT_GUEST_FUNCTION(ScriptStartTransition4, 0x8208C078);   // (f1 time)
+KIT_GUEST_FUNCTION(RegisterGameUiScriptFunctions, 0x82089BD0);  // (): static initialiser
+
+// Screen regions: which world rectangle maps onto which screen rectangle, per screen.
+struct ScreenRegion {
+  static constexpr uint32_t kTableAddress = 0x82565E90;
+  static constexpr uint32_t kCount = 30;
+  static constexpr uint32_t kSize = 48;
+  static constexpr uint32_t kKey = 0;
+  static constexpr uint32_t kValue = 4;
+  static constexpr uint32_t kHeightFloor = 8;
+  static constexpr uint32_t kProjectionEnabled = 12;  // byte
+  static constexpr uint32_t kOutStartX = 16;
+  static constexpr uint32_t kOutStartZ = 20;
+  static constexpr uint32_t kOutEndX = 24;
+  static constexpr uint32_t kOutEndZ = 28;
+  static constexpr uint32_t kWorldStartX = 32;
+  static constexpr uint32_t kWorldStartZ = 36;
+  static constexpr uint32_t kWorldEndX = 40;
+  static constexpr uint32_t kWorldEndZ = 44;
+  static constexpr kit::ImageConstant<float> kNoPlayerHeight{0x82059EA8};
+  static constexpr kit::ImageConstant<float> kProjectionScale{0x8205A038};
+  static constexpr kit::ImageConstant<float> kProjectionDefault{0x8205A03C};
+};
+KIT_GUEST_FUNCTION(FindScreenRegion, 0x8208C1A8);            // (screen) -> record or 0
+KIT_GUEST_FUNCTION(ScriptGetScreenRegionValue, 0x8208C4B0);  // () -> value or -1
+KIT_GUEST_FUNCTION(ScriptProjectPlayerX, 0x8208C660);        // () -> f1
+KIT_GUEST_FUNCTION(ScriptProjectPlayerZ, 0x8208C8E0);        // () -> f1
+KIT_GUEST_FUNCTION(RestorePlayerSetSnapshot, 0x8208B650);    // ()
 KIT_GUEST_FUNCTION(GetOrCreateGameUiManager, 0x8208AFA0);  // (out slot)
 KIT_GUEST_FUNCTION(ScriptShowScreen, 0x8208B6F0);          // (object id, argument)
 KIT_GUEST_FUNCTION(ScriptRetry, 0x8208B818);               // ()

@@ -151,6 +151,7 @@ struct ScoreTracker {
 
   KIT_GUEST_METHOD(PostEvent, 0x820965B0);  // (tracker, event id)
   KIT_GUEST_METHOD(Update, 0x820969E0);     // (tracker)
+  KIT_GUEST_METHOD(DrawScore, 0x82097068);  // (tracker, score, rectangle; f1 scale)
 };
 KIT_GUEST_FUNCTION(UpdateScoreTrackers, 0x82097560);  // ()
 

@@ -106,6 +106,10 @@ struct ScriptedSceneObject188 {
 
   KIT_GUEST_CONSTRUCTOR(0x82098250);              // (object)
   KIT_GUEST_METHOD(Create, 0x820981D8);           // (RefPtr slot): a new object with one reference
+  KIT_GUEST_METHOD(New, 0x82097420);              // () -> object or 0
+  KIT_GUEST_METHOD(PoolCreateOrDestroy, 0x82097468);  // (0 or object) -> object or 0
+  static constexpr kit::GuestGlobal<uint32_t> kPool{0x82FD009C};
+  static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x82FD00A0};
   KIT_GUEST_METHOD(GetType, 0x820982A8);
   KIT_GUEST_METHOD(GetTypeOfInterface, 0x820982E8);
   KIT_GUEST_METHOD(GetClassInfo, 0x820982C8);

@@ -14,6 +14,8 @@ struct OnlineStats {
 };
 
 KIT_GUEST_FUNCTION(SetAudioMixMode1, 0x82288F00);  // ()
+// (player + 0x1084, player + 0x8E8): the player's HUD quads
+KIT_GUEST_FUNCTION(DrawPlayerHudElement, 0x822898B0);
 KIT_GUEST_FUNCTION(SetAudioMixMode2, 0x82288DE8);  // (byte)
 KIT_GUEST_FUNCTION(SetAudioMixMode3, 0x82288E78);  // (byte)
 

@@ -14,6 +14,7 @@ struct SoundManager {
   KIT_GUEST_METHOD(PlayByKey, 0x8231D8A0);
   static constexpr uint32_t kSuspended = 1018;  // byte
   KIT_GUEST_METHOD(PlayById, 0x8231D060);   // (manager, sound id)
+  KIT_GUEST_METHOD(PlayTrack, 0x82319A28);  // (manager, track, six further words)
   KIT_GUEST_METHOD(GetLevel1, 0x82319068);  // (manager) -> f1 the level at +1000
   KIT_GUEST_METHOD(GetLevel2, 0x82319070);  // +996
   KIT_GUEST_METHOD(GetLevel3, 0x82319060);  // +1004

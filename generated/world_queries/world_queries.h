@@ -18,7 +18,11 @@ KIT_GUEST_FUNCTION(PendingObjectCheck, 0x82298888);
 // The player's entity (0 when none).
 struct PlayerEntity {
   static constexpr kit::GuestGlobal<uint32_t> kCurrent{0x82FC6A94};
+  static constexpr uint32_t kHeight = 180;     // f32: the second float of the vector at +176
+  static constexpr uint32_t kPositionX = 240;  // f32
+  static constexpr uint32_t kPositionZ = 248;  // f32
 };
+KIT_GUEST_FUNCTION(GetPlayerEntity, 0x82295390);  // (out slot): the player with a reference, or 0
 
 // The scripts' global variables as the progress records keep them.
 struct ScriptVariables {
