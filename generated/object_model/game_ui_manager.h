@@ -8,8 +8,9 @@
 
 namespace veskara::guest {
 
-// The in-game interface manager. Other code names the word +260 the manager's step and the
-// +356 slot its overlay; they are the exit step and the overlay layer below.
+// The in-game interface manager. Callers elsewhere that call +260 the state to enter after
+// loading and +356 a cached menu character mean the exit step and the overlay layer below; its
+// base class is the slot-holding scene object.
 struct GameUiManager {
   static constexpr uint32_t kRootLayer = 204;       // RefPtr (the slot object's fifth slot)
   static constexpr uint32_t kExitStep = 260;
