@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "capture/brevane.h"
 #include "title_profile/renderer_profile.h"
 
 namespace kit {
@@ -17,9 +18,6 @@ class Window;
 
 namespace brevane {
 
-// Starts the renderer for the title (graphics system or none, the window, the cache root).
-void Initialize(const Profile& profile, kit::system::IGraphicsSystem* graphics, kit::ui::Window* window,
-                const std::filesystem::path& cache_root);
 // The pipeline tool modes: writes the pipeline list or prepares the pipelines. False on failure.
 bool MakeList(const Profile& profile, const std::filesystem::path& game_data_root,
               const std::filesystem::path& cache_root);

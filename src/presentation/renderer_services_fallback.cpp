@@ -1,17 +1,10 @@
-// Until the renderer is part of the program, its entry points say so in the log and leave the
-// plug-in's picture as it is. Its own definitions replace these.
+// Until the renderer's pipeline tools are part of the program, their entry point says so in the
+// log. Their own definition replaces this one.
 
 #include "kit/logging.h"
 #include "presentation/renderer_services.h"
 
 namespace brevane {
-
-__attribute__((weak)) void Initialize(const Profile& profile, kit::system::IGraphicsSystem*, kit::ui::Window*,
-                                      const std::filesystem::path&) {
-  KIT_LOG_CORE(spdlog::level::info, "[brevane] profile: {} (XDK {})", profile.title, profile.xdk_version);
-  KIT_LOG_CORE(spdlog::level::info, "[startup] {}: the GPU plug-in draws (no native renderer in this build)",
-               profile.title);
-}
 
 __attribute__((weak)) bool MakeList(const Profile& profile, const std::filesystem::path&,
                                     const std::filesystem::path&) {

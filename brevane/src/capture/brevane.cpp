@@ -11,8 +11,12 @@
 
 namespace brevane {
 
+// Defined beside the wrappers: a program that starts the capture layer links them too.
+void LinkObserverWrappers();
+
 void Initialize(const Profile& profile, kit::system::IGraphicsSystem* graphics, kit::ui::Window* window,
                 const std::filesystem::path& cache_root) {
+  LinkObserverWrappers();
   KIT_LOG_CORE(spdlog::level::info, "[brevane] profile: {} (XDK {})", profile.title ? profile.title : "",
                profile.xdk_version ? profile.xdk_version : "");
   const bool trace = trace::Initialize(profile);

@@ -47,8 +47,26 @@ BREVANE_OBSERVE(SetPixelShaderConstantF, kSetPixelShaderConstantF, D3DDevice::Se
 BREVANE_OBSERVE(KickSegment, kKickSegment, D3DDevice::KickSegment);
 BREVANE_OBSERVE(QueryIssue, kQueryIssue, veskara::guest::QueryIssue);
 BREVANE_OBSERVE(Present, kPresent, D3DDevice::Present);
+BREVANE_OBSERVE(BeginVertices, kBeginVertices, D3DDevice::BeginVertices);
+BREVANE_OBSERVE(BeginZPass, kBeginZPass, D3DDevice::BeginZPass);
+BREVANE_OBSERVE(EndZPass, kEndZPass, D3DDevice::EndZPass);
+BREVANE_OBSERVE(SetPredication, kSetPredication, D3DDevice::SetPredication);
+BREVANE_OBSERVE(SetViewport, kSetViewport, D3DDevice::SetViewport);
+BREVANE_OBSERVE(SetScissorRect, kSetScissorRect, D3DDevice::SetScissorRect);
+BREVANE_OBSERVE(SetVertexDeclaration, kSetVertexDeclaration, D3DDevice::SetVertexDeclaration);
+BREVANE_OBSERVE(SetStreamSource, kSetStreamSource, D3DDevice::SetStreamSource);
+BREVANE_OBSERVE(VertexBufferLock, kVertexBufferLock, veskara::guest::VertexBufferLock);
+BREVANE_OBSERVE(VertexBufferUnlock, kVertexBufferUnlock, veskara::guest::VertexBufferUnlock);
+BREVANE_OBSERVE(IndexBufferLock, kIndexBufferLock, veskara::guest::IndexBufferLock);
+BREVANE_OBSERVE(IndexBufferUnlock, kIndexBufferUnlock, veskara::guest::IndexBufferUnlock);
+BREVANE_OBSERVE(TextureUnlock, kTextureUnlock, veskara::guest::TextureUnlock);
+BREVANE_OBSERVE(FlushCpuRange, kFlushCpuRange, veskara::guest::FlushCpuRange);
+BREVANE_OBSERVE(NewSegment, kNewSegment, D3DDevice::NewSegment);
+BREVANE_OBSERVE(SetShaderGPRAllocation, kSetShaderGPRAllocation, D3DDevice::SetShaderGPRAllocation);
+BREVANE_OBSERVE(QueryGetData, kQueryGetData, veskara::guest::QueryGetData);
+BREVANE_OBSERVE(Swap, kSwap, D3DDevice::Swap);
 
-// Keeps the wrappers' registrations linked into programs that use the capture layer.
 void LinkObserverWrappers() {}
+
 
 }  // namespace brevane

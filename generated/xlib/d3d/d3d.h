@@ -30,9 +30,11 @@ struct D3DDevice {
                                                      {0x29D0, 0x2380, 8}};
   static constexpr uint32_t kVertexShader = 0x2DA4;   // u32: the shader object
   static constexpr uint32_t kPixelShader = 0x300C;
+  static constexpr uint32_t kVertexDeclaration = 0x3010;  // u32: the vertex declaration
   static constexpr uint32_t kIndexBuffer = 0x3020;    // u32: the index buffer object
   static constexpr uint32_t kRenderTargets = 0x310C;  // u32 per target
   static constexpr uint32_t kDepthStencil = 0x3110;   // u32: the depth-stencil surface
+  static constexpr uint32_t kPredication = 0x311C;    // u32: the predication mask
   static constexpr uint32_t kSize = 0x3200;
   // Fields of a texture fetch constant.
   static constexpr uint32_t kFetchClampWord = 0;  // x clamp bits 10-12, y clamp bits 13-15
@@ -61,6 +63,17 @@ struct D3DDevice {
   KIT_GUEST_METHOD(SetPixelShaderConstantF, 0x822B7950);   // (device, first, data, count, group mask)
   KIT_GUEST_METHOD(KickSegment, 0x822AEC50);               // (device)
   KIT_GUEST_METHOD(Present, 0x822B5D58);                   // (device, params)
+  KIT_GUEST_METHOD(BeginVertices, 0x824ABAD8);        // (device, prim, vertex count, stride) -> vertex space
+  KIT_GUEST_METHOD(BeginZPass, 0x822BD698);           // (device, flags)
+  KIT_GUEST_METHOD(EndZPass, 0x822BD9E0);             // (device)
+  KIT_GUEST_METHOD(SetPredication, 0x822BCAE8);       // (device, mask)
+  KIT_GUEST_METHOD(SetViewport, 0x822B4E28);          // (device, viewport)
+  KIT_GUEST_METHOD(SetScissorRect, 0x822B4550);       // (device, rect)
+  KIT_GUEST_METHOD(SetVertexDeclaration, 0x822B7FE8); // (device, declaration)
+  KIT_GUEST_METHOD(SetStreamSource, 0x822B46A0);      // (device, stream, buffer, offset, stride)
+  KIT_GUEST_METHOD(NewSegment, 0x822AE950);           // (device, dwords)
+  KIT_GUEST_METHOD(SetShaderGPRAllocation, 0x822B8120);  // (device, flags, vertex GPRs, pixel GPRs)
+  KIT_GUEST_METHOD(Swap, 0x822B58B0);                 // (device, front buffer, params)
   KIT_GUEST_METHOD(SetMagFilter, 0x822B3CF8);              // (device, sampler, filter)
   KIT_GUEST_METHOD(SetMinFilter, 0x822B3B70);              // (device, sampler, filter)
 
@@ -78,6 +91,25 @@ struct D3DQuery {
   static constexpr uint32_t kSize = 0x20;
 };
 KIT_GUEST_FUNCTION(QueryIssue, 0x822BA590);  // (query, flags)
+
+// Buffer and texture routines without a device parameter.
+KIT_GUEST_FUNCTION(VertexBufferLock, 0x822ACEE0);    // (buffer, offset, size, data out, flags)
+KIT_GUEST_FUNCTION(VertexBufferUnlock, 0x822ACF30);  // (buffer)
+KIT_GUEST_FUNCTION(IndexBufferLock, 0x822ACF40);     // (buffer, offset, size, data out, flags)
+KIT_GUEST_FUNCTION(IndexBufferUnlock, 0x822ACF88);   // (buffer)
+KIT_GUEST_FUNCTION(TextureUnlock, 0x822AA700);       // (texture)
+KIT_GUEST_FUNCTION(FlushCpuRange, 0x822AF398);       // (start, end)
+KIT_GUEST_FUNCTION(QueryGetData, 0x822BA818);        // (query, data out, size, flags) -> 0 when ready
+
+// A viewport as SetViewport reads it.
+struct D3DViewport {
+  static constexpr uint32_t kX = 0x0;  // u32
+  static constexpr uint32_t kY = 0x4;
+  static constexpr uint32_t kWidth = 0x8;
+  static constexpr uint32_t kHeight = 0xC;
+  static constexpr uint32_t kMinZ = 0x10;  // f32
+  static constexpr uint32_t kMaxZ = 0x14;
+};
 
 // A render-target or depth-stencil surface.
 struct D3DSurface {

@@ -2,6 +2,7 @@
 // to the command buffer. None registers itself: the renderer's observer stands at their
 // addresses and calls them.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "veskara_pch.h"
@@ -21,6 +22,9 @@ constexpr uint32_t kOpEventWrite = 0x46;
 constexpr uint32_t kSourceAutoIndex = 2 << 6;
 constexpr uint32_t kIndex32Bit = 1 << 11;
 constexpr uint32_t kVgtIndxOffset = 0x2102;
+constexpr uint32_t kPaClVportXScale = 0x210F;
+constexpr uint32_t kSqProgramCntl = 0x2180;
+constexpr uint32_t kPaScWindowScissorTl = 0x2081;
 constexpr uint32_t kPaScWindowScissorBr = 0x2082;
 constexpr uint32_t kRbCopyControl = 0x2318;
 constexpr uint32_t kRbDepthClear = 0x231D;
@@ -134,6 +138,15 @@ void CopyConstants(uint8_t* base, uint32_t device, uint32_t constants, uint32_t 
     kit::StoreU32(base, device + constants + 16 * first + 4 * i, kit::LoadU32(base, data + 4 * i));
   }
   OrIntoMask(base, device + mask, GroupMask(first, count));
+}
+
+// Buffer locks hand out the buffer's memory at the offset.
+void LockBuffer(kit::PPCContext& ctx, uint8_t* base) {
+  const uint32_t buffer = ctx.r3.u32, offset = ctx.r4.u32, data_out = ctx.r6.u32;
+  if (buffer != 0 && data_out != 0) {
+    kit::StoreU32(base, data_out, kit::LoadU32(base, buffer + D3DBuffer::kBaseAddress) + offset);
+  }
+  ctx.r3.u64 = 0;
 }
 
 }  // namespace
@@ -281,6 +294,106 @@ void QueryIssue(kit::PPCContext& ctx, uint8_t* base) {
   if (device == 0) return;
   PacketWriter out(base, device);
   out.Register(kRbSampleCountAddr, Physical(kit::LoadU32(base, query + D3DQuery::kSampleCountAddress)));
+}
+
+void D3DDevice::BeginVertices(kit::PPCContext& ctx, uint8_t* base) {
+  // The vertices go into the command buffer, inside a packet the GPU skips; the caller writes
+  // them at the address returned.
+  const uint32_t device = ctx.r3.u32, count = ctx.r5.u32, stride = ctx.r6.u32;
+  const uint32_t words = std::max(1u, std::min((count * stride + 3) / 4, 0x3FFFu));
+  PacketWriter out(base, device);
+  out.Type3(kOpNop, words);
+  const uint32_t vertices = out.position();
+  for (uint32_t i = 0; i < words; ++i) out.Put(0);
+  ctx.r3.u64 = vertices;
+}
+
+void D3DDevice::BeginZPass(kit::PPCContext& ctx, uint8_t* base) {
+  PacketWriter out(base, ctx.r3.u32);
+  out.Type3(kOpEventWrite, 1);
+  out.Put(2);
+}
+
+void D3DDevice::EndZPass(kit::PPCContext& ctx, uint8_t* base) {
+  PacketWriter out(base, ctx.r3.u32);
+  out.Type3(kOpEventWrite, 1);
+  out.Put(3);
+}
+
+void D3DDevice::SetPredication(kit::PPCContext& ctx, uint8_t* base) {
+  kit::StoreU32(base, ctx.r3.u32 + kPredication, ctx.r4.u32);
+}
+
+void D3DDevice::SetViewport(kit::PPCContext& ctx, uint8_t* base) {
+  const uint32_t device = ctx.r3.u32, viewport = ctx.r4.u32;
+  if (viewport == 0) return;
+  const float x = static_cast<float>(kit::LoadU32(base, viewport + D3DViewport::kX));
+  const float y = static_cast<float>(kit::LoadU32(base, viewport + D3DViewport::kY));
+  const float w = static_cast<float>(kit::LoadU32(base, viewport + D3DViewport::kWidth));
+  const float h = static_cast<float>(kit::LoadU32(base, viewport + D3DViewport::kHeight));
+  const float min_z = kit::LoadF32(base, viewport + D3DViewport::kMinZ);
+  const float max_z = kit::LoadF32(base, viewport + D3DViewport::kMaxZ);
+  const float values[6] = {w / 2, x + w / 2, -h / 2, y + h / 2, max_z - min_z, min_z};
+  for (uint32_t i = 0; i < 6; ++i) SetCopy(base, device, kPaClVportXScale + i, std::bit_cast<uint32_t>(values[i]));
+}
+
+void D3DDevice::SetScissorRect(kit::PPCContext& ctx, uint8_t* base) {
+  const uint32_t device = ctx.r3.u32, rect = ctx.r4.u32;
+  if (rect == 0) return;
+  auto corner = [&](uint32_t at) {
+    return (kit::LoadU32(base, rect + at) & 0x7FFF) | ((kit::LoadU32(base, rect + at + 4) & 0x7FFF) << 16);
+  };
+  const uint32_t scissor[2] = {corner(0), corner(8)};
+  PacketWriter out(base, device);
+  out.Registers(kPaScWindowScissorTl, scissor, 2);
+}
+
+void D3DDevice::SetVertexDeclaration(kit::PPCContext& ctx, uint8_t* base) {
+  kit::StoreU32(base, ctx.r3.u32 + kVertexDeclaration, ctx.r4.u32);
+}
+
+void D3DDevice::SetStreamSource(kit::PPCContext& ctx, uint8_t* base) {
+  // Stream s reads through vertex fetch constant s: two words of fetch slot s / 3.
+  const uint32_t device = ctx.r3.u32, stream = ctx.r4.u32 % 96, buffer = ctx.r5.u32, offset = ctx.r6.u32;
+  const uint32_t data = buffer ? kit::LoadU32(base, buffer + D3DBuffer::kBaseAddress) + offset : 0;
+  const uint32_t bytes = buffer ? kit::LoadU32(base, buffer + D3DBuffer::kByteSize) : 0;
+  const uint32_t size = bytes - std::min(offset, bytes);
+  kit::StoreU32(base, device + kFetchConstants + 8 * stream, (Physical(data) & ~3u) | 3);
+  kit::StoreU32(base, device + kFetchConstants + 8 * stream + 4, size & 0x3FFFFFC);
+  OrIntoMask(base, device + kFetchDirty, FetchDirtyBit(stream / 3));
+}
+
+void D3DDevice::NewSegment(kit::PPCContext&, uint8_t*) {}
+
+void D3DDevice::SetShaderGPRAllocation(kit::PPCContext& ctx, uint8_t* base) {
+  const uint32_t device = ctx.r3.u32;
+  PacketWriter out(base, device);
+  WriteRegister(base, device, out, kSqProgramCntl, (ctx.r5.u32 & 0x7F) | ((ctx.r6.u32 & 0x7F) << 8));
+}
+
+void D3DDevice::Swap(kit::PPCContext& ctx, uint8_t* base) {
+  PacketWriter out(base, ctx.r3.u32);
+  out.Type3(kOpEventWrite, 1);
+  out.Put(1);
+}
+
+void VertexBufferLock(kit::PPCContext& ctx, uint8_t* base) { LockBuffer(ctx, base); }
+
+void VertexBufferUnlock(kit::PPCContext&, uint8_t*) {}
+
+void IndexBufferLock(kit::PPCContext& ctx, uint8_t* base) { LockBuffer(ctx, base); }
+
+void IndexBufferUnlock(kit::PPCContext&, uint8_t*) {}
+
+void TextureUnlock(kit::PPCContext&, uint8_t*) {}
+
+void FlushCpuRange(kit::PPCContext&, uint8_t*) {}
+
+void QueryGetData(kit::PPCContext& ctx, uint8_t* base) {
+  const uint32_t query = ctx.r3.u32, data_out = ctx.r4.u32;
+  const uint32_t samples = kit::LoadU32(base, query + D3DQuery::kSampleCountAddress);
+  if (data_out != 0 && samples != 0) kit::StoreU32(base, data_out, kit::LoadU32(base, samples));
+  ctx.r3.u64 = 0;
 }
 
 }  // namespace veskara::guest

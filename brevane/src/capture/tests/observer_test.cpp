@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <xxhash.h>
@@ -135,6 +136,69 @@ TEST_F(CaptureLayerTest, InitializeWithEverythingOffLeavesTheObserverOff) {
   EXPECT_FALSE(observer_on.load());
   EXPECT_FALSE(IsActive());
   EXPECT_FALSE(CurrentConsumers().verify_on);
+}
+
+}  // namespace
+}  // namespace brevane
+
+namespace brevane {
+namespace {
+
+TEST(ObserverWrappers, StandAtEveryObservedAddress) {
+  const struct {
+    uint32_t address;
+    const char* name;
+  } wrapped[] = {
+      {0x824AC3C0, "ObserveDrawIndexedVertices"}, {0x824ABFD8, "ObserveDrawVertices"},
+      {0x824ABF78, "ObserveDrawVerticesUP"},      {0x824ABAD8, "ObserveBeginVertices"},
+      {0x822B4F60, "ObserveSetRenderTarget"},     {0x822B52C8, "ObserveSetDepthStencilSurface"},
+      {0x822C6AA0, "ObserveClear"},               {0x822C6978, "ObserveClearF"},
+      {0x822C2048, "ObserveResolve"},             {0x822BCC58, "ObserveBeginTiling"},
+      {0x822BD1E0, "ObserveEndTiling"},           {0x822BD698, "ObserveBeginZPass"},
+      {0x822BD9E0, "ObserveEndZPass"},            {0x822BCAE8, "ObserveSetPredication"},
+      {0x822B4E28, "ObserveSetViewport"},         {0x822B4550, "ObserveSetScissorRect"},
+      {0x822B7E18, "ObserveSetVertexShader"},     {0x822B7B60, "ObserveSetPixelShader"},
+      {0x822B7FE8, "ObserveSetVertexDeclaration"}, {0x822B46A0, "ObserveSetStreamSource"},
+      {0x822B47C0, "ObserveSetIndices"},          {0x822AC668, "ObserveSetTexture"},
+      {0x822B7848, "ObserveSetVertexShaderConstantF"}, {0x822B7950, "ObserveSetPixelShaderConstantF"},
+      {0x822ACEE0, "ObserveVertexBufferLock"},    {0x822ACF30, "ObserveVertexBufferUnlock"},
+      {0x822ACF40, "ObserveIndexBufferLock"},     {0x822ACF88, "ObserveIndexBufferUnlock"},
+      {0x822AA700, "ObserveTextureUnlock"},       {0x822AF398, "ObserveFlushCpuRange"},
+      {0x822AEC50, "ObserveKickSegment"},         {0x822AE950, "ObserveNewSegment"},
+      {0x822B8120, "ObserveSetShaderGPRAllocation"}, {0x822BA590, "ObserveQueryIssue"},
+      {0x822BA818, "ObserveQueryGetData"},        {0x822B58B0, "ObserveSwap"},
+      {0x822B5D58, "ObservePresent"},
+  };
+  const auto registered = kit::runtime::RegisteredFunctions();
+  for (const auto& w : wrapped) {
+    const auto it = std::find_if(registered.begin(), registered.end(),
+                                 [&](const kit::runtime::RegisteredFunction& f) { return f.guest == w.address; });
+    ASSERT_NE(it, registered.end()) << std::hex << w.address;
+    EXPECT_STREQ(it->name, w.name);
+  }
+  EXPECT_EQ(std::size(wrapped), 37u);
+}
+
+TEST_F(CaptureLayerTest, StateRoutinesReachTheDevicesCopies) {
+  RendererOn();
+  const uint32_t viewport = Allocate(24);
+  WriteWords(viewport, {0, 0, 1280, 720});
+  WriteFloats(viewport + 16, {0.0f, 1.0f});
+  kit::Call(ctx, base, 0x822B4E28u, frame.device(), viewport);
+  kit::Call(ctx, base, 0x822B8120u, frame.device(), 0u, 64u, 32u);
+  frame.DrawVertices(testing::kTriangleList, 0, 3);
+  ASSERT_EQ(Codes(), std::vector<C>{C::kDraw});
+  std::vector<uint32_t> registers(kRegisterCount, 0);
+  const Command& draw = Queued()[0];
+  ApplyRegisterChanges(draw.register_writes.data(), draw.register_writes.size(), registers.data(), registers.size());
+  float x_scale;
+  std::memcpy(&x_scale, &registers[0x210F], 4);
+  EXPECT_EQ(x_scale, 640.0f);
+  EXPECT_EQ(registers[0x2180], 64u | (32u << 8));  // from the call's packet, not the device
+  const uint32_t buffer = Allocate(0x24), data = Allocate(4);
+  WriteU32(buffer + 0x18, 0xA0400000);
+  kit::Call(ctx, base, 0x822ACEE0u, buffer, 0x40u, 0x100u, data, 0u);
+  EXPECT_EQ(ReadU32(data), 0xA0400040u);
 }
 
 }  // namespace
