@@ -86,5 +86,29 @@ TEST_F(TraceTest, AChangedDevicePointerIsReportedOnce) {
   EXPECT_TRUE(log.Contains(fmt::format("[brevane] trace: the device pointer changed, now {:#x}", second.device())));
 }
 
+TEST_F(TraceTest, AnAutomaticDumpCoversItsFramesAndNoSummaryOtherwise) {
+  kit::cvar::SetFlagByName("brevane_trace_interval", "0");
+  kit::cvar::SetFlagByName("brevane_trace_dump_frames", "2");
+  const uint32_t at = FrameCounter() + 2;
+  kit::cvar::SetFlagByName("brevane_trace_dump_at", std::to_string(at));
+  TraceOn();
+  kit::testing::LogCapture log("core");
+  for (uint32_t n = FrameCounter() + 1; n <= at + 2; ++n) {
+    frame.DrawVertices(testing::kTriangleList, 0, 3);
+    frame.Present();
+  }
+  const std::string lines = fmt::format("{}", fmt::join(log.Lines(), "\n"));
+  EXPECT_TRUE(log.Contains(fmt::format("[brevane] trace: dumping frames {}..{}", at, at + 1))) << lines;
+  EXPECT_TRUE(log.Contains(fmt::format("[brevane] trace frame {} (engine+internal(i)+other threads(t)): DrawVertices=1 "
+                                       "Present=1",
+                                       at)));
+  EXPECT_TRUE(log.Contains(fmt::format("[brevane] trace: end of dumped frame {} (2 calls)", at)));
+  // Lines are numbered across the dump's frames.
+  EXPECT_TRUE(log.Contains("[brevane] #3 Present "));
+  EXPECT_TRUE(log.Contains(fmt::format("[brevane] trace: end of dumped frame {} (2 calls)", at + 1)));
+  EXPECT_FALSE(log.Contains(fmt::format("trace frame {} ", at + 2)));  // no summary outside dumps
+  EXPECT_FALSE(log.Contains(fmt::format("trace frame {} ", at - 1)));
+}
+
 }  // namespace
 }  // namespace brevane
