@@ -56,8 +56,10 @@ App::App(Options&& opts, int32_t lang, std::vector<std::string> args) : options(
     ReloadProfiles();
     LoadAchievements();
   }
-  releaseListUrl = LauncherArgumentValue(args, "--launcher_update_url=");
-  if (releaseListUrl.empty()) releaseListUrl = kBuiltInReleaseList;
+  // The release list of the command line, even an empty one (which turns checking off).
+  releaseListUrl = HasArgument(args, "--launcher_update_url") ? LauncherArgumentValue(args, "--launcher_update_url=")
+                                                               : BuiltInReleaseListUrl();
+  RemoveUpdateLeftovers(exeFolder);
   updatedFromVersion = LauncherArgumentValue(args, "--launcher_updated_from=");
   if (!firstRun && options.launcher_check_updates && !releaseListUrl.empty()) CheckForUpdatesNow();
 }
@@ -272,6 +274,7 @@ void App::DrawFrame(float width, float height) {
     case Profile: ProfilePage(bodyMin, bodyMax); break;
     case ProfileGame: ProfileGamePage(bodyMin, bodyMax); break;
     case ProfileEdit: ProfileEditPage(bodyMin, bodyMax); break;
+    case Updates: UpdatesPage(bodyMin, bodyMax); break;
     default: {
       // Pages that come with their own parts of the launcher show their name until then.
       const ui::TextStyle title{6, 40, 0};
@@ -493,19 +496,25 @@ void App::PollUpdateCheck() {
   if (Ready(updateCheckTask)) {
     updateCheck = updateCheckTask->get();
     updateCheckTask.reset();
-    if (updateCheck->success) {
+    if (updateCheck->ok) {
       options.launcher_last_update_check =
           std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
       SaveOptionsOrWarn();
     }
   }
+  if (request == Request::None && update.Progress().state == UpdateProgress::Done) request = Request::CloseForNewVersion;
+}
+
+bool App::UpdateRunning() const {
+  const UpdateProgress::State state = update.Progress().state;
+  return state >= UpdateProgress::Downloading && state <= UpdateProgress::Installing;
 }
 
 bool App::IsBusy() const {
   return keyCaptureControl >= 0 || mappingCaptureFunction >= 0 || (focusIntoPage && !firstRun) ||
          Pending(achievementsTask) || profileGames.Busy() || gameRunning || Pending(updateCheckTask) || preparingPipelines ||
          dlcSearchTask.has_value() || dlcListingTask.has_value() ||
-         dlcInstallJob.Progress().state == DlcInstallProgress::Running ||
+         dlcInstallJob.Progress().state == DlcInstallProgress::Running || UpdateRunning() ||
          (firstRun && (isoCheckTask.has_value() || extractJob.Progress().state == ExtractProgress::Running));
 }
 
@@ -527,6 +536,7 @@ std::string App::BusyReason() const {
       "the DLC");
   add(firstRun && (isoCheckTask.has_value() || extractJob.Progress().state == ExtractProgress::Running), "the install");
   add(Pending(updateCheckTask), "the update check");
+  add(UpdateRunning(), "an update");
   return text;
 }
 

@@ -34,6 +34,7 @@
 #include "settings_row.h"
 #include "ui/kit.h"
 #include "ui_texts.h"
+#include "update/update_install.h"
 
 namespace launcher {
 
@@ -177,6 +178,7 @@ class App {
   void ControlsPage(ImVec2 min, ImVec2 max);
   std::string DeviceDisplayName(const ControlsDevice& device) const;
   std::string LastCheckText() const;
+  void UpdatesPage(ImVec2 min, ImVec2 max);
 
   // Profiles: the store, the current profile's games and avatars.
   enum class ProfileDialog : int32_t { None = 0, CreateProfile = 1, SavesConflict = 2 };
@@ -268,6 +270,8 @@ class App {
   void CheckForUpdatesNow();
   void PollUpdateCheck();
   bool IsBusy() const;
+  // The update is downloading, verifying or installing.
+  bool UpdateRunning() const;
   std::string BusyReason() const;
   void SaveOptionsOrWarn();
   void SetLanguage(int32_t code);
@@ -419,16 +423,13 @@ class App {
   std::vector<uint8_t> gameIconPng;
   std::optional<std::future<UpdateCheck>> updateCheckTask;
   std::optional<UpdateCheck> updateCheck;
+  Update update;
 
  private:
   void PageKeys();
   void FocusHandOver();
   bool popupOpenLastFrame_ = false;
 };
-
-// The default built-in release list.
-inline constexpr const char* kBuiltInReleaseList =
-    "https://api.github.com/repos/Tarvosin/VeskaraRecomp/releases?per_page=20";
 
 // The text that tells one physical controller from another across runs: its serial number when SDL
 // reports one, else its GUID as 32 lower-case hexadecimal digits; cached per instance id for the

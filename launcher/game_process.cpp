@@ -32,4 +32,12 @@ bool StartGameProcess(GameProcess& game, const std::filesystem::path& exe, const
   return false;
 }
 
+bool StartNewLauncher(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                      const ErrorSink& showError) {
+  int error = 0;
+  if (platform::SpawnDetachedProcess(exe, args, exe.parent_path(), error)) return true;
+  if (showError) showError("CreateProcess: " + std::to_string(error));
+  return false;
+}
+
 }  // namespace launcher

@@ -40,4 +40,9 @@ using ErrorSink = std::function<void(const std::string& message)>;
 bool StartGameProcess(GameProcess& game, const std::filesystem::path& exe, const std::vector<std::string>& args,
                       const ErrorSink& showError);
 
+// Starts the launcher of a new version on its own: this launcher then ends without waiting for it,
+// so that a launcher updated again does not leave a chain of waiting launchers behind.
+bool StartNewLauncher(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                      const ErrorSink& showError);
+
 }  // namespace launcher

@@ -85,7 +85,6 @@ class Launcher {
   double dpiScale_ = 1.0;
   bool fullscreen_ = false;
   GameProcess game_;
-  GameProcess newLauncher_;
   uint64_t gameStart_ = 0, returnTime_ = 0;
   bool hidden_ = false;
   bool waitingForFirstInput_ = false;
@@ -505,12 +504,11 @@ int Launcher::Shutdown() {
   WatchdogBeginClosing();
   SaveWindowState();
   LogLine(SaveOptions(app_->options) ? "options saved" : "the options could not be saved");
-  bool restarted = false;
   if (newVersion) {
     std::vector<std::string> args =
         FilterLauncherArguments(CommandLine(), {"--launcher_updated_from", "--launcher_first_run"});
     args.push_back(UpdatedVersionArgument());
-    restarted = StartGameProcess(newLauncher_, exeFolder_ / kLauncherExecutable, args, ShowErrorBox);
+    StartNewLauncher(exeFolder_ / kLauncherExecutable, args, ShowErrorBox);
   }
   app_->WaitForTasks();
   app_->ReleaseTextures();
@@ -524,18 +522,10 @@ int Launcher::Shutdown() {
   window_ = nullptr;
   SDL_Quit();
   LogLine("closed");
-  int exitCode = 0;
-  if (restarted) {
-    StopWatchdog();  // the new launcher's run is not this launcher's closing
-    uint32_t code = 0;
-    newLauncher_.HasEnded(-1, code);
-    exitCode = static_cast<int>(code);
-  }
-  newLauncher_.Close();
   game_.Close();
   app_.reset();
   StopWatchdog();
-  return exitCode;
+  return 0;
 }
 
 }  // namespace

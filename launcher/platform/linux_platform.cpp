@@ -118,8 +118,12 @@ void OpenWithDesktop(const std::string& target) {
   waitpid(pid, nullptr, 0);
 }
 
-bool SpawnProcess(const fs::path& exe, const std::vector<std::string>& args, const fs::path& workingDir,
-                  ChildProcess& child, int& error) {
+namespace {
+
+// Starts the program; a tied child dies with the launcher, an untied one runs on in a session of
+// its own.
+bool Spawn(const fs::path& exe, const std::vector<std::string>& args, const fs::path& workingDir, bool tied,
+           ChildProcess& child, int& error) {
   CloseProcess(child);
   child = ChildProcess{};
   // Everything the child needs is prepared before the fork: it only calls async-signal-safe code.
@@ -145,9 +149,13 @@ bool SpawnProcess(const fs::path& exe, const std::vector<std::string>& args, con
     return false;
   }
   if (pid == 0) {
-    setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);  // the launcher died before the line above
+    if (tied) {
+      setpgid(0, 0);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);  // the launcher died before the line above
+    } else {
+      setsid();
+    }
     int err = 0;
     if (chdir(dirText.c_str()) != 0) err = errno;
     if (err == 0) {
@@ -174,6 +182,21 @@ bool SpawnProcess(const fs::path& exe, const std::vector<std::string>& args, con
   child.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   error = 0;
   return true;
+}
+
+}  // namespace
+
+bool SpawnProcess(const fs::path& exe, const std::vector<std::string>& args, const fs::path& workingDir,
+                  ChildProcess& child, int& error) {
+  return Spawn(exe, args, workingDir, true, child, error);
+}
+
+bool SpawnDetachedProcess(const fs::path& exe, const std::vector<std::string>& args, const fs::path& workingDir,
+                          int& error) {
+  ChildProcess child;
+  const bool started = Spawn(exe, args, workingDir, false, child, error);
+  CloseProcess(child);
+  return started;
 }
 
 bool WaitForExit(ChildProcess& child, int timeoutMs) {

@@ -43,6 +43,11 @@ struct ChildProcess {
 bool SpawnProcess(const std::filesystem::path& exe, const std::vector<std::string>& args,
                   const std::filesystem::path& workingDir, ChildProcess& child, int& error);
 
+// Starts `exe` on its own: it does not die with the launcher and is not waited for (the new
+// launcher after an update, so that launchers never wait on each other in a chain).
+bool SpawnDetachedProcess(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                          const std::filesystem::path& workingDir, int& error);
+
 // Waits up to `timeoutMs` (0: no wait, negative: without limit) for the child to end. Returns true
 // once it has ended; its exit code is then in `child.exitCode` (128 + the signal for a child that
 // was killed by one).

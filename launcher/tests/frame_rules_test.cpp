@@ -199,8 +199,16 @@ TEST_F(AppPages, ArgumentsChooseTheReleaseListAndTheFirstRun) {
   d.path = "/nonexistent/veskara_options.toml";
   d.launcher_check_updates = false;
   App plain(std::move(d), 1, {});
-  EXPECT_EQ(plain.releaseListUrl, kBuiltInReleaseList);
+  EXPECT_EQ(plain.releaseListUrl, "https://api.github.com/repos/Tarvosin/VeskaraRecomp/releases?per_page=20");
   EXPECT_TRUE(plain.firstRun);  // no game files and no game data folder
+  // An empty address turns checking off.
+  Options e;
+  e.path = "/nonexistent/veskara_options.toml";
+  e.launcher_check_updates = true;
+  App off(std::move(e), 1, {"--game_data_root=/nonexistent", "--launcher_update_url="});
+  EXPECT_EQ(off.releaseListUrl, "");
+  EXPECT_FALSE(off.updateCheckTask.has_value());
+  off.WaitForTasks();
 }
 
 }  // namespace

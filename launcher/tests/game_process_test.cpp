@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "test_folder.h"
 
@@ -57,6 +60,24 @@ TEST(GameProcess, ASignalEndsWithItsNumberInTheCode) {
   uint32_t exitCode = 0;
   ASSERT_TRUE(game.HasEnded(20000, exitCode));
   EXPECT_EQ(exitCode, 128u + 9u);
+}
+
+// The launcher of a new version runs in a session of its own, so that it neither dies with nor is
+// waited for by the launcher that started it.
+TEST(GameProcess, TheNewLauncherRunsOnItsOwn) {
+  test::TestFolder dir;
+  const auto file = dir.path() / "session.txt";
+  ASSERT_TRUE(StartNewLauncher("/bin/sh", {"-c", "echo $$ $(cut -d' ' -f6 /proc/$$/stat) > " + file.string() + ".part && mv " +
+                                                   file.string() + ".part " + file.string()},
+                               nullptr));
+  for (int i = 0; i < 2000 && !std::filesystem::exists(file); ++i) usleep(10000);
+  int pid = 0, session = 0;
+  ASSERT_EQ(std::sscanf(test::ReadFile(file).c_str(), "%d %d", &pid, &session), 2);
+  EXPECT_EQ(session, pid);
+  EXPECT_NE(session, getsid(0));
+  std::vector<std::string> errors;
+  EXPECT_FALSE(StartNewLauncher(dir.path() / "missing", {}, [&](const std::string& m) { errors.push_back(m); }));
+  EXPECT_EQ(errors, std::vector<std::string>{"CreateProcess: 2"});
 }
 
 }  // namespace
