@@ -87,6 +87,7 @@ TEST(HomePage, APageWithoutItemsStopsAskingForTheFocusAfterThirtyFrames) {
   UiHarness h(1200, 760);
   ASSERT_TRUE(h.ready());
   h.Frames(2);
+  h.app().releaseListUrl.clear();  // the updates page of a build that does not look for updates
   h.app().ShowPage(App::Updates, true);
   h.Frames(30);
   EXPECT_TRUE(h.app().focusIntoPage);
