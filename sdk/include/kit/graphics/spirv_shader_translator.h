@@ -44,6 +44,8 @@ class SpirvShaderTranslator : public ShaderTranslator {
     float pixel_size_x = 1.0f;
     float pixel_size_y = 1.0f;
     bool dynamic_resolution_scale = false;
+    // Set by MakeDepthOnlyPixelShader while it runs: a module without microcode.
+    bool depth_only = false;
 
     // Every capability on (SPIR-V 1.5, unlimited buffers).
     static TranslatorFeatures Everything();
@@ -107,6 +109,10 @@ class SpirvShaderTranslator : public ShaderTranslator {
   static spv::Id DecodeDepth20e4(SpirvBuilder& builder, spv::Id packed, uint32_t offset, bool half_range, bool as_uint,
                                  spv::Id glsl);
 
+  // The SPIR-V words of a pixel shader without microcode for `depth_mode` (the modification's
+  // depth field): only depth conversion, or under interlock the depth and stencil test.
+  std::vector<uint32_t> MakeDepthOnlyPixelShader(uint32_t depth_mode);
+
  protected:
   void ResetState() override;
   uint32_t ModificationRegisterCount() const override;
@@ -130,6 +136,7 @@ class SpirvShaderTranslator : public ShaderTranslator {
   uint64_t modification() const { return current_translation().modification(); }
   uint32_t host_vertex_stage() const { return uint32_t(modification() >> 32) & 0xF; }
   bool has_labels() const { return !current_shader().analysis().labels.empty(); }
+  bool rectangle() const { return is_vertex_shader() && host_vertex_stage() == 10; }
 
   // Set-up.
   void DeclareTypesAndConstants();
@@ -145,6 +152,20 @@ class SpirvShaderTranslator : public ShaderTranslator {
   spv::Id FetchGuestIndex(spv::Id position);
   // The vertex index the console hands to the shader: based, masked to 24 bits, clamped, float.
   spv::Id FinishVertexIndex(spv::Id index);
+  // Guest vertex `number` of a draw whose indices the shader fetches where `indexed` holds, as
+  // the shader receives it.
+  spv::Id FetchPrimitiveVertexIndex(spv::Id number, spv::Id indexed);
+  // Guest index `position` of the index buffer where system flag 1 is set, else the position.
+  spv::Id FetchIndexIfIndexed(spv::Id position);
+  // The compute stage's vertex index and registers, gating its exports to real vertices.
+  void BeginComputeMain();
+  // Run in the main loop's end block for rectangles: saves the guest vertex just run, runs the
+  // microcode again for the next one, and after the third emits the host corner.
+  void EmitRectangleExpansion();
+  // The microcode's own state as at the start of the shader.
+  void ResetMicrocodeState();
+  // Narrows where an invocation may export to memory by one more condition.
+  void AndExportCondition(spv::Id term);
   // Whether bit `bit` of the system flags is set, as a bool.
   spv::Id SystemFlag(uint32_t bit);
   void BeginPixelMain();
@@ -288,7 +309,11 @@ class SpirvShaderTranslator : public ShaderTranslator {
   spv::Id export_condition_ = 0;  // where an invocation may export; none: everywhere
   std::vector<SamplerBinding> sampler_bindings_;
 
-  spv::Id input_vertex_index_ = 0, output_per_vertex_ = 0;
+  spv::Id input_vertex_index_ = 0, output_per_vertex_ = 0, input_global_invocation_id_ = 0;
+  // Rectangle expansion: the guest vertex being run and what the three guest vertices output.
+  spv::Id var_rectangle_guest_vertex_index_ = 0, var_rectangle_per_vertex_ = 0;
+  std::array<spv::Id, 8> var_rectangle_clip_distances_ = {}, var_rectangle_cull_distances_ = {};
+  std::array<spv::Id, 16> var_rectangle_interpolators_ = {};
   spv::Id input_tess_coord_ = 0, input_primitive_id_ = 0, input_patch_indices_ = 0;
   spv::Id output_point_size_ = 0, output_point_coordinates_ = 0;
   int clip_distance_member_ = -1, cull_distance_member_ = -1;
@@ -305,6 +330,7 @@ class SpirvShaderTranslator : public ShaderTranslator {
   spv::Block* loop_body_ = nullptr;
   spv::Block* loop_continue_ = nullptr;
   spv::Block* loop_end_ = nullptr;
+  spv::Block* loop_merge_ = nullptr;  // the end block, or for rectangles one after it
   spv::Block* switch_merge_ = nullptr;
   spv::Id entry_block_id_ = 0;
   spv::Id next_address_id_ = 0;

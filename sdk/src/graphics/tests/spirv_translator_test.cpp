@@ -272,6 +272,24 @@ TEST(SpirvTranslator, EveryStageVariantPassesTheValidator) {
       "/* 1.0 */ exece\n"
       "  max oC0, r0, r1\n  max oC2, r1, r1\n  max oDepth.x___, r2, r2\n";
   const std::string pixel_color_only = "/* 0.0 */ alloc colors\n/* 0.1 */ exece\n  max oC0, r0, r1\n";
+  const std::string vertex_export =
+      "/* 0.0 */ alloc export = 1\n"
+      "/* 0.1 */ exec\n"
+      "  mad eA, r0, r1, c2\n  mul eM0, r0, r1\n"
+      "/* 1.0 */ alloc position\n"
+      "/* 1.1 */ exece\n"
+      "  max oPos, r0, r1\n  mul eM1, r1, r1\n";
+  const std::string vertex_labels =
+      "label L0\n"
+      "/* 0.0 */ exec\n"
+      "  add r1, r1, c0\n"
+      "/* 0.1 */ (p0) jmp L0\n"
+      "/* 1.0 */ alloc position\n"
+      "/* 1.1 */ exece\n"
+      "  max oPos, r0, r1\n";
+  const std::string pixel_export =
+      "/* 0.0 */ alloc export = 1\n/* 0.1 */ exec\n  mad eA, r0, r1, c2\n  mul eM0, r0, r1\n"
+      "/* 1.0 */ alloc colors\n/* 1.1 */ exece\n  max oC0, r0, r0\n";
   auto v = [](uint32_t registers, uint32_t stage, uint64_t extra) {
     return SpirvShaderTranslator::VertexModification(registers, stage) | extra;
   };
@@ -293,6 +311,16 @@ TEST(SpirvTranslator, EveryStageVariantPassesTheValidator) {
       {"tessellation_triangle_patches", &vertex, ShaderType::kVertex, v(4, 4, 0x3)},
       {"tessellation_quads", &vertex, ShaderType::kVertex, v(4, 5, 0x3)},
       {"tessellation_quad_patches", &vertex, ShaderType::kVertex, v(1, 6, 0x3)},
+      {"rectangles", &vertex, ShaderType::kVertex, v(4, 10, 0x3 | 1u << 16)},
+      {"rectangles_clip_and_kill_cull", &vertex, ShaderType::kVertex, v(4, 10, 0x3 | 2u << 25 | 1u << 29)},
+      {"rectangles_cull_planes", &vertex, ShaderType::kVertex, v(2, 10, 0x1 | 3u << 25 | 1u << 28)},
+      {"rectangles_without_registers", &vertex, ShaderType::kVertex, v(0, 10, 0x1)},
+      {"memory_export_compute", &vertex_export, ShaderType::kVertex, v(4, 8, 0)},
+      {"memory_export_compute_one_register", &vertex_export, ShaderType::kVertex, v(1, 8, 0)},
+      {"memory_export_point_sprites", &vertex_export, ShaderType::kVertex, v(4, 9, 0x1 | 1u << 16)},
+      {"memory_export_rectangles", &vertex_export, ShaderType::kVertex, v(4, 10, 0x1)},
+      {"rectangles_with_labels", &vertex_labels, ShaderType::kVertex, v(4, 10, 0x1)},
+      {"pixel_export_per_sample", &pixel_export, ShaderType::kPixel, p(2, 0x1 | 3ull << 46)},
       {"pixel_param_gen", &pixel, ShaderType::kPixel, p(4, 0x5 | 1ull << 20 | 1ull << 40 | 3ull << 41)},
       {"pixel_point_param_gen", &pixel, ShaderType::kPixel, p(4, 0x1 | 1ull << 40 | 2ull << 41 | 1ull << 45)},
       {"pixel_depth_truncated", &pixel_color_only, ShaderType::kPixel, p(2, 0x1 | 2ull << 46)},
@@ -301,6 +329,80 @@ TEST(SpirvTranslator, EveryStageVariantPassesTheValidator) {
       {"pixel_early_depth_killing", &pixel, ShaderType::kPixel, p(2, 0x1 | 1ull << 46)},
   };
   for (const Case& c : cases) ExpectValidForEveryFeatureSet(c.name, *c.text, c.type, c.modification);
+}
+
+TEST(SpirvTranslator, HostStagesChooseTheExecutionModel) {
+  const std::string text =
+      "/* 0.0 */ alloc export = 1\n/* 0.1 */ exec\n  mad eA, r0, r1, c2\n  mul eM0, r0, r1\n"
+      "/* 1.0 */ alloc position\n/* 1.1 */ exece\n  max oPos, r0, r1\n";
+  // The export compute stage: one invocation per vertex, nothing but memory written.
+  const std::string compute =
+      Disassemble(Translate(text, ShaderType::kVertex, SpirvShaderTranslator::VertexModification(2, 8) | 0x3).words);
+  EXPECT_NE(compute.find("OpEntryPoint GLCompute %main \"main\" %gl_GlobalInvocationID"), std::string::npos) << compute;
+  EXPECT_NE(compute.find("OpExecutionMode %main LocalSize 1 1 1"), std::string::npos) << compute;
+  EXPECT_EQ(compute.find("gl_Position"), std::string::npos) << compute;
+  EXPECT_EQ(compute.find("xe_out_interpolator"), std::string::npos) << compute;
+  EXPECT_NE(compute.find("%uint_65535"), std::string::npos) << compute;
+  EXPECT_NE(compute.find("%uint_4294836225"), std::string::npos) << compute;  // 0xFFFE0001 per z step
+
+  // Rectangles keep what their three guest vertices output and loop back for each of them.
+  const uint64_t rectangle = SpirvShaderTranslator::VertexModification(2, 10) | 0x1 | 1u << 25;
+  const std::string expanded = Disassemble(Translate(text, ShaderType::kVertex, rectangle).words);
+  EXPECT_NE(expanded.find("OpEntryPoint Vertex"), std::string::npos) << expanded;
+  for (const char* name : {"xe_var_rectangle_guest_vertex_index", "xe_var_rectangle_per_vertex",
+                           "xe_var_rectangle_clip_distance_0", "xe_var_rectangle_interpolator_0"}) {
+    EXPECT_NE(expanded.find(std::string("OpName %") + name + " \"" + name + "\""), std::string::npos) << name;
+  }
+  EXPECT_EQ(expanded.find("xe_var_rectangle_clip_distance_1"), std::string::npos) << expanded;
+  EXPECT_EQ(expanded.find("xe_var_rectangle_cull_distance"), std::string::npos) << expanded;
+}
+
+TEST(SpirvTranslator, ScaledPixelsExportFromTheirCentreHostPixel) {
+  const std::string text =
+      "/* 0.0 */ alloc export = 1\n/* 0.1 */ exec\n  mad eA, r0, r1, c2\n  mul eM0, r0, r1\n"
+      "/* 1.0 */ alloc colors\n/* 1.1 */ exece\n  max oC0, r0, r0\n";
+  Features features = Features::Everything();
+  features.draw_resolution_scale_x = 3;
+  const TranslatedShader scaled = Translate(text, ShaderType::kPixel, SpirvShaderTranslator::PixelModification(2), features);
+  EXPECT_EQ(Validate(scaled.words, features.spirv_version), "");
+  const std::string disassembly = Disassemble(scaled.words);
+  // x mod 3 == 1; y is not scaled and takes no condition.
+  EXPECT_NE(disassembly.find("OpUMod %uint %"), std::string::npos) << disassembly;
+  EXPECT_NE(disassembly.find("%uint_3"), std::string::npos) << disassembly;
+  EXPECT_NE(disassembly.find("BuiltIn FragCoord"), std::string::npos) << disassembly;
+  features.draw_resolution_scale_x = 1;
+  const std::string plain =
+      Disassemble(Translate(text, ShaderType::kPixel, SpirvShaderTranslator::PixelModification(2), features).words);
+  EXPECT_EQ(plain.find("OpUMod"), std::string::npos) << plain;
+}
+
+TEST(SpirvTranslator, DepthOnlyPixelShadersHaveNoMicrocodeState) {
+  Features narrow;
+  narrow.max_storage_buffer_range = 0x0FFFFFFF;
+  for (const Features& features : {Features(), narrow, Features::Everything()}) {
+    SpirvShaderTranslator translator(features);
+    for (uint32_t mode = 0; mode < 4; ++mode) {
+      const std::vector<uint32_t> words = translator.MakeDepthOnlyPixelShader(mode);
+      ASSERT_FALSE(words.empty()) << mode;
+      EXPECT_EQ(Validate(words, features.spirv_version), "") << "depth mode " << mode << "\n" << Disassemble(words);
+      const std::string text = Disassemble(words);
+      EXPECT_NE(text.find("OpEntryPoint Fragment"), std::string::npos) << text;
+      for (const char* absent : {"xe_uniform_float_constants", "xe_uniform_bool_loop_constants",
+                                 "xe_uniform_fetch_constants", "xe_shared_memory", "xe_var_registers",
+                                 "xe_var_predicate", "OpLoopMerge", "xe_out_fragment_data"}) {
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in depth mode " << mode;
+      }
+      // Modes 2 and 3 convert the depth per sample; 2 never increases it.
+      const bool converts = mode >= 2;
+      EXPECT_EQ(text.find("BuiltIn FragDepth") != std::string::npos, converts) << mode;
+      EXPECT_EQ(text.find("BuiltIn SampleId") != std::string::npos, converts) << mode;
+      EXPECT_EQ(text.find("DepthLess") != std::string::npos, mode == 2) << mode;
+    }
+    // The translator goes on translating shaders with microcode afterwards.
+    const std::string color = "/* 0.0 */ alloc colors\n/* 0.1 */ exece\n  max oC0, r0, r1\n";
+    const TranslatedShader after = Translate(color, ShaderType::kPixel, SpirvShaderTranslator::PixelModification(2));
+    EXPECT_NE(Disassemble(after.words).find("xe_var_registers"), std::string::npos);
+  }
 }
 
 TEST(SpirvTranslator, InterpolatorsTakeConsecutiveLocations) {

@@ -3,6 +3,7 @@
 
 #include "kit/graphics/spirv_shader_translator.h"
 
+#include <cstring>
 #include <string>
 
 namespace kit::graphics {
@@ -92,7 +93,11 @@ void SpirvShaderTranslator::ResetState() {
   builder_.reset();
   interface_.clear();
   main_ = nullptr;
-  input_vertex_index_ = output_per_vertex_ = 0;
+  input_vertex_index_ = output_per_vertex_ = input_global_invocation_id_ = 0;
+  var_rectangle_guest_vertex_index_ = var_rectangle_per_vertex_ = 0;
+  var_rectangle_clip_distances_ = {};
+  var_rectangle_cull_distances_ = {};
+  var_rectangle_interpolators_ = {};
   input_tess_coord_ = input_primitive_id_ = input_patch_indices_ = 0;
   output_point_size_ = output_point_coordinates_ = 0;
   clip_distance_member_ = cull_distance_member_ = -1;
@@ -109,7 +114,7 @@ void SpirvShaderTranslator::ResetState() {
   var_memexport_address_ = var_memexport_data_written_ = export_condition_ = 0;
   var_memexport_data_ = {};
   sampler_bindings_.clear();
-  loop_header_ = loop_body_ = loop_continue_ = loop_end_ = switch_merge_ = nullptr;
+  loop_header_ = loop_body_ = loop_continue_ = loop_end_ = loop_merge_ = switch_merge_ = nullptr;
   switch_cases_.clear();
   next_addresses_.clear();
   exec_merge_ = predicate_merge_ = nullptr;
@@ -221,7 +226,6 @@ void SpirvShaderTranslator::DeclareConstantBlocks() {
   }
   {
     const bool storage_buffer = features_.spirv_version >= 0x10300;
-    buffer_storage_class_ = storage_buffer ? spv::StorageClassStorageBuffer : spv::StorageClassUniform;
     const spv::Id array = b.makeRuntimeArray(type_uint_);
     b.addDecoration(array, spv::DecorationArrayStride, 4);
     const spv::Id type = b.makeStructType({array}, "XeSharedMemory");
@@ -261,6 +265,27 @@ void SpirvShaderTranslator::DeclareMainVariables() {
     const spv::Id type = b.MakeArrayType(type_float_[3], register_count(), 0);
     var_registers_ = variable(type, "xe_var_registers", spv::NoResult);
   }
+  if (!is_pixel_shader() && host_vertex_stage() == 10) {
+    // What each of the rectangle's three guest vertices outputs, for picking the host corner.
+    var_rectangle_guest_vertex_index_ = variable(type_uint_, "xe_var_rectangle_guest_vertex_index", const_uint_0_);
+    var_rectangle_per_vertex_ =
+        variable(b.MakeArrayType(type_float_[3], 3, 0), "xe_var_rectangle_per_vertex", spv::NoResult);
+    const spv::Id distances = b.MakeArrayType(type_float_[0], 3, 0);
+    for (uint32_t n = 0; n < clip_distance_count_; ++n) {
+      const std::string name = "xe_var_rectangle_clip_distance_" + std::to_string(n);
+      var_rectangle_clip_distances_[n] = variable(distances, name.c_str(), spv::NoResult);
+    }
+    for (uint32_t n = 0; n < cull_distance_count_; ++n) {
+      const std::string name = "xe_var_rectangle_cull_distance_" + std::to_string(n);
+      var_rectangle_cull_distances_[n] = variable(distances, name.c_str(), spv::NoResult);
+    }
+    const spv::Id interpolators = b.MakeArrayType(type_float_[3], 3, 0);
+    for (uint32_t n = 0; n < 16; ++n) {
+      if (!output_interpolators_[n]) continue;
+      const std::string name = "xe_var_rectangle_interpolator_" + std::to_string(n);
+      var_rectangle_interpolators_[n] = variable(interpolators, name.c_str(), spv::NoResult);
+    }
+  }
   const UcodeAnalysis& analysis = current_shader().analysis();
   if (MemoryExportAllowed()) {
     var_memexport_address_ = variable(type_float_[3], "xe_var_memexport_address", const_float_0_[3]);
@@ -291,9 +316,11 @@ void SpirvShaderTranslator::BeginModule() {
       features_.signed_zero_inf_nan_preserve || features_.denorm_flush_to_zero || features_.rounding_mode_rte;
   if (features_.spirv_version < 0x10400 && float_controls) b.addExtension("SPV_KHR_float_controls");
   glsl_ = b.import("GLSL.std.450");
+  buffer_storage_class_ =
+      features_.spirv_version >= 0x10300 ? spv::StorageClassStorageBuffer : spv::StorageClassUniform;
   DeclareTypesAndConstants();
   DeclareSystemConstants();
-  DeclareConstantBlocks();
+  if (!features_.depth_only) DeclareConstantBlocks();
   if (is_pixel_shader()) {
     DeclarePixelInterface();
   } else {
@@ -302,13 +329,27 @@ void SpirvShaderTranslator::BeginModule() {
   spv::Block* entry = nullptr;
   main_ = b.makeFunctionEntry(spv::NoPrecision, type_void_, "main", {}, {}, {}, &entry);
   system_flags_ = b.createLoad(SystemConstantPointer(kSystemConstantFlags, type_uint_), spv::NoPrecision);
-  DeclareMainVariables();
+  if (!features_.depth_only) DeclareMainVariables();
   if (is_pixel_shader()) {
     BeginPixelMain();
   } else {
     BeginVertexMain();
   }
-  OpenMainLoop();
+  if (!features_.depth_only) OpenMainLoop();
+}
+
+std::vector<uint32_t> SpirvShaderTranslator::MakeDepthOnlyPixelShader(uint32_t depth_mode) {
+  features_.depth_only = true;
+  SpirvShader shader(ShaderType::kPixel, 0, nullptr, 0, false);
+  AnalyzeUcode(shader);
+  const uint64_t modification = (DefaultPixelModification() & ~(uint64_t(7) << 46)) | uint64_t(depth_mode & 7) << 46;
+  Shader::Translation& translation = *shader.FindOrAddTranslation(modification);
+  TranslateAnalyzedShader(translation);
+  features_.depth_only = false;
+  const std::vector<uint8_t>& bytes = translation.translated_binary();
+  std::vector<uint32_t> words(bytes.size() / 4);
+  if (!words.empty()) std::memcpy(words.data(), bytes.data(), words.size() * 4);
+  return words;
 }
 
 void SpirvShaderTranslator::RecordBindings() {

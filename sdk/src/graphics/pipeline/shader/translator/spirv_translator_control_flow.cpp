@@ -17,6 +17,8 @@ void SpirvShaderTranslator::OpenMainLoop() {
   loop_body_ = b.NewBlock();
   loop_continue_ = b.NewBlock();
   loop_end_ = b.NewBlock();
+  // Rectangles still run the end block inside the loop, which branches back for the next vertex.
+  loop_merge_ = rectangle() ? b.NewBlock() : loop_end_;
   b.createBranch(loop_header_);
   b.AppendBlock(loop_header_);
   b.setBuildPoint(loop_header_);
@@ -30,7 +32,7 @@ void SpirvShaderTranslator::OpenMainLoop() {
     address_phi_ = phi->getResultId();
     loop_header_->addInstruction(std::move(phi));
   }
-  b.createLoopMerge(loop_end_, loop_continue_, spv::LoopControlDontUnrollMask, {});
+  b.createLoopMerge(loop_merge_, loop_continue_, spv::LoopControlDontUnrollMask, {});
   b.createBranch(loop_body_);
   b.AppendBlock(loop_body_);
   b.setBuildPoint(loop_body_);
@@ -275,7 +277,7 @@ void SpirvShaderTranslator::ProcessAllocInstruction(const ParsedAlloc& alloc, ui
   }
 }
 
-std::vector<uint8_t> SpirvShaderTranslator::FinishModule() {
+void SpirvShaderTranslator::CloseMainLoop() {
   SpirvBuilder& b = *builder_;
   CloseConditionals();
   if (!SpirvBuilder::IsTerminated(*b.getBuildPoint())) b.createBranch(switch_merge_ ? switch_merge_ : loop_end_);
@@ -293,7 +295,13 @@ std::vector<uint8_t> SpirvShaderTranslator::FinishModule() {
     b.setBuildPoint(switch_merge_);
     b.createBranch(loop_end_);
   }
+  // The continue block's next address is made last: the rectangle expansion in the end block
+  // adds a way back too.
   b.AppendBlock(loop_continue_);
+  b.AppendBlock(loop_end_);
+  b.setBuildPoint(loop_end_);
+  if (rectangle()) EmitRectangleExpansion();
+  spv::Block* after_loop = b.getBuildPoint();
   b.setBuildPoint(loop_continue_);
   if (switch_merge_) {
     // The module keeps only blocks reachable from the entry (code after a jump or the end is
@@ -320,12 +328,21 @@ std::vector<uint8_t> SpirvShaderTranslator::FinishModule() {
     }
   }
   b.createBranch(loop_header_);
-  b.AppendBlock(loop_end_);
-  b.setBuildPoint(loop_end_);
+  b.setBuildPoint(after_loop);
+  if (loop_merge_ != loop_end_) {
+    if (!SpirvBuilder::IsTerminated(*after_loop)) b.createBranch(loop_merge_);
+    b.AppendBlock(loop_merge_);
+    b.setBuildPoint(loop_merge_);
+  }
+}
+
+std::vector<uint8_t> SpirvShaderTranslator::FinishModule() {
+  SpirvBuilder& b = *builder_;
+  if (!features_.depth_only) CloseMainLoop();
   ExportToMemory(current_shader().analysis().memexport_pending_at_end);
   if (is_pixel_shader()) {
     EmitPixelShaderEpilogue();
-  } else {
+  } else if (host_vertex_stage() != 8 && !rectangle()) {
     FinishVertexMain();
   }
   b.makeReturn(true);
@@ -336,6 +353,9 @@ std::vector<uint8_t> SpirvShaderTranslator::FinishModule() {
   if (is_pixel_shader()) {
     entry_point = b.addEntryPoint(spv::ExecutionModelFragment, main_, "main");
     AddPixelExecutionModes();
+  } else if (stage == 8) {
+    entry_point = b.addEntryPoint(spv::ExecutionModelGLCompute, main_, "main");
+    b.addExecutionMode(main_, spv::ExecutionModeLocalSize, 1, 1, 1);
   } else if (stage >= 1 && stage <= 6) {
     entry_point = b.addEntryPoint(spv::ExecutionModelTessellationEvaluation, main_, "main");
     b.addExecutionMode(main_, stage <= 2 ? spv::ExecutionModeIsolines
@@ -357,7 +377,7 @@ std::vector<uint8_t> SpirvShaderTranslator::FinishModule() {
                 spv::ExecutionModeSignedZeroInfNanPreserve);
   float_control(features_.rounding_mode_rte, spv::CapabilityRoundingModeRTE, spv::ExecutionModeRoundingModeRTE);
   for (spv::Id variable : interface_) entry_point->addIdOperand(variable);
-  // Samplers follow the textures in their set.
+  // Samplers follow the textures in their set (none without microcode).
   for (size_t i = 0; i < sampler_bindings_.size(); ++i) {
     b.addDecoration(sampler_bindings_[i].variable, spv::DecorationBinding, int(texture_bindings_.size() + i));
   }

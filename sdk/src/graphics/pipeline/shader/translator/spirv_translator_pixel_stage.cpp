@@ -30,7 +30,7 @@ int SpirvShaderTranslator::ParamGenRegister() const {
 
 bool SpirvShaderTranslator::IsAlphaToCoverageCandidate() const {
   const UcodeAnalysis& analysis = current_shader().analysis();
-  if (!(analysis.color_targets_written & 1)) return false;
+  if (features_.depth_only || !(analysis.color_targets_written & 1)) return false;
   if (PixelDepthMode() != kDepthModeEarlyHint) return true;
   return analysis.kills_pixels || analysis.writes_depth || analysis.UsesMemExport();
 }
@@ -40,7 +40,7 @@ void SpirvShaderTranslator::DeclarePixelInterface() {
   const uint64_t word = modification();
   const UcodeAnalysis& analysis = current_shader().analysis();
   int location = 0;
-  for (uint32_t i = 0; i < 16; ++i) {
+  for (uint32_t i = 0; i < 16 && !features_.depth_only; ++i) {
     if (!(word >> i & 1)) continue;
     const std::string name = "xe_in_interpolator_" + std::to_string(i);
     input_interpolators_[i] = b.createVariable(spv::NoPrecision, spv::StorageClassInput, type_float_[3], name.c_str());
@@ -102,6 +102,33 @@ void SpirvShaderTranslator::BeginPixelMain() {
   SpirvBuilder& b = *builder_;
   const spv::Id f = type_float_[0];
   const int param_register = ParamGenRegister();
+  if (MemoryExportAllowed()) {
+    // Exports once per guest pixel: from the centre host pixel of a scaled one, and from one
+    // sample where the shader runs per sample.
+    const uint32_t scale[2] = {features_.draw_resolution_scale_x, features_.draw_resolution_scale_y};
+    if ((scale[0] | scale[1]) > 1) {
+      const spv::Id frag_coord = b.createLoad(input_frag_coord_, spv::NoPrecision);
+      for (uint32_t axis = 0; axis < 2; ++axis) {
+        if (scale[axis] < 2) continue;
+        const spv::Id position = b.createUnaryOp(spv::OpConvertFToU, type_uint_, b.createCompositeExtract(frag_coord, f, axis));
+        AndExportCondition(b.createBinOp(spv::OpIEqual, type_bool_,
+                                         b.createBinOp(spv::OpUMod, type_uint_, position, b.makeUintConstant(scale[axis])),
+                                         b.makeUintConstant(scale[axis] >> 1)));
+      }
+    }
+    if (input_sample_id_) {
+      const spv::Id samples = b.createTriOp(spv::OpBitFieldUExtract, type_uint_, system_flags_,
+                                            b.makeUintConstant(kFlagSampleCountShift), b.makeUintConstant(2));
+      const uint32_t two_sample_target = features_.native_2x_msaa ? 1 : 3;
+      const spv::Id target = b.createTriOp(
+          spv::OpSelect, type_uint_, b.createBinOp(spv::OpIEqual, type_bool_, samples, b.makeUintConstant(2)),
+          b.makeUintConstant(3),
+          b.createTriOp(spv::OpSelect, type_uint_, b.createBinOp(spv::OpIEqual, type_bool_, samples, b.makeUintConstant(1)),
+                        b.makeUintConstant(two_sample_target), const_uint_0_));
+      const spv::Id sample = b.createUnaryOp(spv::OpBitcast, type_uint_, b.createLoad(input_sample_id_, spv::NoPrecision));
+      AndExportCondition(b.createBinOp(spv::OpIEqual, type_bool_, sample, target));
+    }
+  }
   if (var_registers_) b.createStore(b.makeNullConstant(b.getContainedTypeId(b.getTypeId(var_registers_))), var_registers_);
   for (uint32_t i = 0; i < 16 && i < register_count(); ++i) {
     if (!input_interpolators_[i] || int(i) == param_register) continue;

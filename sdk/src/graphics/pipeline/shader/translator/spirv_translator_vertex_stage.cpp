@@ -11,13 +11,20 @@ namespace kit::graphics {
 
 namespace {
 // Host stages of the modification word.
+constexpr uint32_t kStageMemoryExport = 8;
 constexpr uint32_t kStagePointSprite = 9;
+constexpr uint32_t kStageRectangle = 10;
 bool IsTessellationStage(uint32_t stage) { return stage >= 1 && stage <= 6; }
 
 // System flag bits.
 constexpr uint32_t kFlagSelfIndexFetch = 0;
 constexpr uint32_t kFlagIndexed = 1;
 constexpr uint32_t kFlag32BitIndices = 2;
+constexpr uint32_t kFlagPrimitiveReset = 3;
+constexpr uint32_t kFlagComputeNoIndexFetch = 4;
+constexpr uint32_t kFlagComputeIndexInR1 = 5;
+constexpr uint32_t kFlagComputeTrianglePatches = 6;
+constexpr uint32_t kFlagComputeQuadPatches = 7;
 constexpr uint32_t kFlagXYDividedByW = 8;
 constexpr uint32_t kFlagZDividedByW = 9;
 constexpr uint32_t kFlagWNotReciprocal = 10;
@@ -40,6 +47,11 @@ void SpirvShaderTranslator::DeclareVertexInterface() {
     AddToInterface(variable);
     return variable;
   };
+  if (stage == kStageMemoryExport) {
+    // A compute shader has nothing to output but memory.
+    input_global_invocation_id_ = input(type_uint_vec_[2], "gl_GlobalInvocationID", spv::BuiltInGlobalInvocationId);
+    return;
+  }
   if (IsTessellationStage(stage)) {
     input_primitive_id_ = input(type_int_, "gl_PrimitiveID", spv::BuiltInPrimitiveId);
     input_tess_coord_ = input(type_float_[2], "gl_TessCoord", spv::BuiltInTessCoord);
@@ -146,6 +158,17 @@ void SpirvShaderTranslator::BeginVertexMain() {
   for (spv::Id output : output_interpolators_) {
     if (output) b.createStore(const_float_0_[3], output);
   }
+  if ((stage == kStagePointSprite || stage == kStageRectangle) && MemoryExportAllowed()) {
+    // Only the first host vertex of each expanded point or rectangle exports.
+    const spv::Id host_index = b.createUnaryOp(spv::OpBitcast, type_uint_, b.createLoad(input_vertex_index_, spv::NoPrecision));
+    AndExportCondition(b.createBinOp(spv::OpIEqual, type_bool_,
+                                     b.createBinOp(spv::OpBitwiseAnd, type_uint_, host_index, b.makeUintConstant(3)),
+                                     const_uint_0_));
+  }
+  if (stage == kStageMemoryExport) {
+    BeginComputeMain();
+    return;
+  }
   if (register_count() == 0) return;
   auto store_register = [&](uint32_t index, const std::vector<spv::Id>& components) {
     const spv::Id pointer = b.CreateAccessChain(spv::StorageClassFunction, var_registers_, {b.makeIntConstant(int(index))});
@@ -192,13 +215,12 @@ void SpirvShaderTranslator::BeginVertexMain() {
   const spv::Id closing = b.createLoad(SystemConstantPointer(kSystemConstantLineLoopClosingIndex, type_uint_), spv::NoPrecision);
   index = b.createTriOp(spv::OpSelect, type_uint_, b.createBinOp(spv::OpINotEqual, type_bool_, index, closing), index,
                         const_uint_0_);
-  if (stage == kStagePointSprite) {
-    // Four host vertices per guest point.
-    const spv::Id guest = b.createBinOp(spv::OpShiftRightLogical, type_uint_, index, b.makeUintConstant(2));
-    SpirvBuilder::IfBuilder fetch(SystemFlag(kFlagIndexed), spv::SelectionControlDontFlattenMask, b);
-    const spv::Id fetched = FetchGuestIndex(guest);
-    fetch.EndIf();
-    index = fetch.MergePhi(fetched, guest);
+  if (stage == kStagePointSprite || stage == kStageRectangle) {
+    // Four host vertices per guest point; a rectangle's three guest vertices run in turn, the
+    // first here.
+    spv::Id guest = b.createBinOp(spv::OpShiftRightLogical, type_uint_, index, b.makeUintConstant(2));
+    if (stage == kStageRectangle) guest = b.createBinOp(spv::OpIMul, type_uint_, guest, b.makeUintConstant(3));
+    index = FetchIndexIfIndexed(guest);
   } else {
     if (!features_.full_32bit_indices) {
       SpirvBuilder::IfBuilder fetch(SystemFlag(kFlagSelfIndexFetch), spv::SelectionControlDontFlattenMask, b);
@@ -214,6 +236,124 @@ void SpirvShaderTranslator::BeginVertexMain() {
                                              spv::NoPrecision));
   }
   store_register(0, {FinishVertexIndex(index)});
+}
+
+spv::Id SpirvShaderTranslator::FetchIndexIfIndexed(spv::Id position) {
+  SpirvBuilder& b = *builder_;
+  SpirvBuilder::IfBuilder fetch(SystemFlag(kFlagIndexed), spv::SelectionControlDontFlattenMask, b);
+  const spv::Id fetched = FetchGuestIndex(position);
+  fetch.EndIf();
+  return fetch.MergePhi(fetched, position);
+}
+
+void SpirvShaderTranslator::AndExportCondition(spv::Id term) {
+  export_condition_ =
+      export_condition_ ? builder_->createBinOp(spv::OpLogicalAnd, type_bool_, export_condition_, term) : term;
+}
+
+spv::Id SpirvShaderTranslator::FetchPrimitiveVertexIndex(spv::Id number, spv::Id indexed) {
+  SpirvBuilder& b = *builder_;
+  SpirvBuilder::IfBuilder fetch(indexed, spv::SelectionControlDontFlattenMask, b);
+  const spv::Id fetched = FetchGuestIndex(number);
+  fetch.EndIf();
+  return FinishVertexIndex(fetch.MergePhi(fetched, number));
+}
+
+void SpirvShaderTranslator::BeginComputeMain() {
+  SpirvBuilder& b = *builder_;
+  const spv::Id u = type_uint_;
+  auto uint_constant = [&](uint32_t value) { return b.makeUintConstant(value); };
+  auto constant = [&](uint32_t member) { return b.createLoad(SystemConstantPointer(member, u), spv::NoPrecision); };
+  // The dispatch is a grid of at most 65535 groups per axis.
+  const spv::Id id = b.createLoad(input_global_invocation_id_, spv::NoPrecision);
+  spv::Id index = b.createCompositeExtract(id, u, 0);
+  index = b.createBinOp(spv::OpIAdd, u, index,
+                        b.createBinOp(spv::OpIMul, u, b.createCompositeExtract(id, u, 1), uint_constant(0xFFFF)));
+  index = b.createBinOp(spv::OpIAdd, u, index,
+                        b.createBinOp(spv::OpIMul, u, b.createCompositeExtract(id, u, 2), uint_constant(0xFFFE0001)));
+  // Invocations past the last vertex of the grid take vertex 0 and export nothing.
+  const spv::Id in_range =
+      b.createBinOp(spv::OpULessThan, type_bool_, index, constant(kSystemConstantComputeMemexportVertexCount));
+  if (MemoryExportAllowed()) AndExportCondition(in_range);
+  index = b.createTriOp(spv::OpSelect, u, in_range, index, const_uint_0_);
+  index = b.createTriOp(spv::OpSelect, u,
+                        b.createBinOp(spv::OpINotEqual, type_bool_, index, constant(kSystemConstantLineLoopClosingIndex)),
+                        index, const_uint_0_);
+  const spv::Id indexed = b.createBinOp(spv::OpLogicalAnd, type_bool_, SystemFlag(kFlagIndexed),
+                                        b.createUnaryOp(spv::OpLogicalNot, type_bool_, SystemFlag(kFlagComputeNoIndexFetch)));
+  SpirvBuilder::IfBuilder fetch(indexed, spv::SelectionControlDontFlattenMask, b);
+  const spv::Id fetched = FetchGuestIndex(index);
+  fetch.EndIf();
+  const spv::Id guest_index = fetch.MergePhi(fetched, index);
+  if (MemoryExportAllowed()) {
+    // Primitive reset: the reset index is no vertex; 32-bit indices compare in their low 24 bits.
+    const spv::Id compared_bits = b.createTriOp(spv::OpSelect, u, SystemFlag(kFlag32BitIndices), uint_constant(0xFFFFFF),
+                                                uint_constant(0xFFFFFFFF));
+    const spv::Id differs = b.createBinOp(
+        spv::OpINotEqual, type_bool_, b.createBinOp(spv::OpBitwiseAnd, u, guest_index, compared_bits),
+        b.createBinOp(spv::OpBitwiseAnd, u, constant(kSystemConstantVertexIndexReset), compared_bits));
+    AndExportCondition(b.createBinOp(spv::OpLogicalOr, type_bool_,
+                                     b.createUnaryOp(spv::OpLogicalNot, type_bool_, SystemFlag(kFlagPrimitiveReset)),
+                                     differs));
+  }
+  if (register_count() == 0) return;
+
+  const spv::Id f = type_float_[0];
+  const bool two = register_count() >= 2;
+  auto store = [&](uint32_t reg, uint32_t component, spv::Id value) {
+    b.createStore(value, b.CreateAccessChain(spv::StorageClassFunction, var_registers_,
+                                             {b.makeIntConstant(int(reg)), b.makeIntConstant(int(component))}));
+  };
+  auto one_if = [&](spv::Id condition) { return b.createTriOp(spv::OpSelect, f, condition, const_float_1_[0], const_float_0_[0]); };
+  auto equals = [&](spv::Id value, uint32_t constant_value) {
+    return b.createBinOp(spv::OpIEqual, type_bool_, value, uint_constant(constant_value));
+  };
+  const spv::Id triangles = SystemFlag(kFlagComputeTrianglePatches);
+  const spv::Id patches = b.createBinOp(spv::OpLogicalOr, type_bool_, triangles, SystemFlag(kFlagComputeQuadPatches));
+  SpirvBuilder::IfBuilder patch(patches, spv::SelectionControlDontFlattenMask, b);
+  {
+    // The control points of the patch this invocation belongs to, and its corner weights.
+    const spv::Id n = b.createTriOp(spv::OpSelect, u, triangles, uint_constant(3), uint_constant(4));
+    const spv::Id k = b.createBinOp(spv::OpUMod, u, index, n);
+    const spv::Id first = b.createBinOp(spv::OpISub, u, index, k);
+    auto point = [&](uint32_t offset) {
+      return FetchPrimitiveVertexIndex(b.createBinOp(spv::OpIAdd, u, first, uint_constant(offset)), indexed);
+    };
+    const spv::Id idx0 = point(0), idx1 = point(1), idx2 = point(2);
+    SpirvBuilder::IfBuilder triangle(triangles, spv::SelectionControlDontFlattenMask, b);
+    store(0, 0, one_if(equals(k, 2)));
+    store(0, 1, one_if(equals(k, 1)));
+    store(0, 2, one_if(equals(k, 0)));
+    if (two) {
+      store(1, 0, idx0);
+      store(1, 1, idx1);
+      store(1, 2, idx2);
+    }
+    triangle.BeginElse();
+    store(0, 0, one_if(b.createBinOp(spv::OpLogicalOr, type_bool_, equals(k, 1), equals(k, 2))));
+    store(0, 1, one_if(b.createBinOp(spv::OpLogicalOr, type_bool_, equals(k, 2), equals(k, 3))));
+    store(0, 2, idx0);
+    if (two) {
+      store(1, 0, idx1);
+      store(1, 1, idx2);
+      store(1, 2, point(3));
+    }
+    triangle.EndIf();
+  }
+  patch.BeginElse();
+  {
+    const spv::Id vertex_index = FinishVertexIndex(guest_index);
+    if (two) {
+      SpirvBuilder::IfBuilder r1(SystemFlag(kFlagComputeIndexInR1), spv::SelectionControlDontFlattenMask, b);
+      store(1, 0, vertex_index);
+      r1.BeginElse();
+      store(0, 0, vertex_index);
+      r1.EndIf();
+    } else {
+      store(0, 0, vertex_index);
+    }
+  }
+  patch.EndIf();
 }
 
 void SpirvShaderTranslator::FinishVertexMain() {
