@@ -145,10 +145,12 @@ class TranslatedShaderTest : public DeviceTest {
   // Draws the triangle with the translated vertex shader and `pixel` into a new size x size
   // target cleared to `clear`; the target's bytes, rows packed.
   std::vector<uint8_t> DrawPair(const std::shared_ptr<Shader>& pixel, TextureFormat format, uint32_t size,
-                                const float clear[4]) {
+                                const float clear[4], const std::shared_ptr<Shader>& vertex = nullptr,
+                                PrimitiveTopology topology = PrimitiveTopology::kTriangleList, uint32_t vertices = 3) {
     GraphicsPipelineDesc desc;
     desc.name = "Translated pair";
-    desc.vs = vertex_;
+    desc.vs = vertex ? vertex : vertex_;
+    desc.topology = topology;
     desc.ps = pixel;
     desc.rasterizer.cull_mode = CullMode::kNone;
     desc.depth_stencil.depth_enable = false;
@@ -168,8 +170,21 @@ class TranslatedShaderTest : public DeviceTest {
     context().ClearRenderTarget(rtv, clear, TransitionMode::kTransition);
     context().SetPipelineState(pipeline.get());
     context().CommitShaderResources(binding.get(), TransitionMode::kTransition);
-    EXPECT_TRUE(context().Draw({3}));
+    EXPECT_TRUE(context().Draw({vertices}));
     return ReadBack(*target);
+  }
+
+  // Replaces guest memory by `words` from address 0.
+  void SetGuestMemory(const std::vector<uint32_t>& words) {
+    std::vector<uint32_t> memory(1024, 0);
+    std::copy(words.begin(), words.end(), memory.begin());
+    BufferDesc desc;
+    desc.name = "Guest memory";
+    desc.size = memory.size() * 4;
+    desc.bind_flags = BindFlags::kShaderResource | BindFlags::kUnorderedAccess;
+    memory_ = device().CreateBuffer(desc, memory.data());
+    ASSERT_NE(memory_, nullptr);
+    memory_view_ = memory_->CreateView({BufferViewType::kShaderResource, 0, 0});
   }
 
   std::shared_ptr<Shader> TranslatedPixelShader(std::string_view text) {
@@ -297,6 +312,45 @@ TEST_F(TranslatedShaderTest, VertexAndPixelPairDrawsItsGoldenImage) {
   EXPECT_EQ(channel(0, 0, 2), 255);
   EXPECT_EQ(channel(0, 0, 3), 0);
   EXPECT_TRUE(MatchesGolden(image, kSize, kSize, "translated_pair_32.png", 2));
+}
+
+TEST_F(TranslatedShaderTest, RectanglesExpandAroundTheirRightAngle) {
+  // Guest vertices (-1, 0.5), (-1, -1), (0.5, -1): the right angle is at vertex 1, so the host
+  // corners are vertices 1, 2, 0 and (0.5, 0.5). Each vertex's interpolator is its position.
+  const float vertices[24] = {-1,   0.5f, 0, 1, -1,   0.5f, 0, 1,  //
+                              -1,   -1,   0, 1, -1,   -1,   0, 1,  //
+                              0.5f, -1,   0, 1, 0.5f, -1,   0, 1};
+  std::vector<uint32_t> words(24);
+  std::memcpy(words.data(), vertices, sizeof(vertices));
+  SetGuestMemory(words);
+  auto rectangle = MakeShader("Translated rectangle VS", ShaderType::kVertex,
+                              TranslateText(kTriangleVertexShader, kit::graphics::ShaderType::kVertex,
+                                            Translator::VertexModification(3, 10) | 0x1));
+  ASSERT_NE(rectangle, nullptr);
+  floats_ = MakeUniform("Float constants", std::vector<float>{1, 1, 1, 1}.data(), 16);
+  auto pixel = TranslatedPixelShader(PixelProgram("mul oC0, r0, c0"));
+  ASSERT_NE(pixel, nullptr);
+  constexpr uint32_t kSize = 8;
+  const float clear[4] = {-7, -7, -7, -7};
+  const std::vector<uint8_t> pixels =
+      DrawPair(pixel, TextureFormat::kRGBA32Float, kSize, clear, rectangle, PrimitiveTopology::kTriangleStrip, 4);
+  ASSERT_EQ(pixels.size(), kSize * kSize * 16);
+  auto at = [&](uint32_t x, uint32_t y) {
+    std::array<float, 4> value;
+    std::memcpy(value.data(), pixels.data() + (y * kSize + x) * 16, 16);
+    return value;
+  };
+  // The rectangle covers [-1, 0.5] on both axes: pixels 0 to 5; the interpolated position is the
+  // pixel's centre everywhere, the fourth corner's triangle included.
+  for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{5u, 0u}, std::pair{0u, 5u}, std::pair{5u, 5u}, std::pair{4u, 3u}}) {
+    const std::array<float, 4> value = at(x, y);
+    EXPECT_TRUE(SameFloat(value[0], -1.0f + (x + 0.5f) / 4.0f)) << x << "," << y << ": " << value[0];
+    EXPECT_TRUE(SameFloat(value[1], -1.0f + (y + 0.5f) / 4.0f)) << x << "," << y << ": " << value[1];
+    EXPECT_TRUE(SameFloat(value[3], 1.0f)) << x << "," << y << ": " << value[3];
+  }
+  for (const auto& [x, y] : {std::pair{6u, 0u}, std::pair{0u, 6u}, std::pair{6u, 6u}, std::pair{7u, 7u}}) {
+    EXPECT_EQ(at(x, y)[0], -7.0f) << x << "," << y;
+  }
 }
 
 // A compute shader applying one packed-float conversion to every word of "Input" into "Output".
