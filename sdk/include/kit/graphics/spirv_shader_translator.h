@@ -77,7 +77,19 @@ class SpirvShaderTranslator : public ShaderTranslator {
     kSystemConstantEdram32bppTilePitchDwordsScaled,
     kSystemConstantEdramDepthBaseDwordsScaled,
     kSystemConstantColorExpBias,
-    kSystemConstantTextureResolutionScale = 36,
+    kSystemConstantEdramPolyOffsetFrontScale,
+    kSystemConstantEdramPolyOffsetBackScale,
+    kSystemConstantEdramPolyOffsetFrontOffset,
+    kSystemConstantEdramPolyOffsetBackOffset,
+    kSystemConstantEdramStencilFront,
+    kSystemConstantEdramStencilBack,
+    kSystemConstantEdramRtBaseDwordsScaled,
+    kSystemConstantEdramRtFormatFlags,
+    kSystemConstantEdramRtBlendFactorsOps,
+    kSystemConstantEdramRtKeepMask,
+    kSystemConstantEdramRtClamp,
+    kSystemConstantEdramBlendConstant,
+    kSystemConstantTextureResolutionScale,
     kSystemConstantPixelPositionScaleReciprocal,
     kSystemConstantCount = 38,
   };
@@ -227,6 +239,45 @@ class SpirvShaderTranslator : public ShaderTranslator {
   void EmitPixelKill(spv::Id condition);
   void StoreAddressRegister(spv::Id value, bool round);
 
+  // Interlock output path: the pixel shader tests depth and stencil and writes colours into an
+  // emulated EDRAM buffer itself, inside a fragment-shader-interlock critical section.
+  bool interlock() const { return features_.fragment_shader_interlock; }
+  // Whether the depth and stencil test waits for the microcode (it can change depth or coverage
+  // in ways the test must see), instead of running before it.
+  bool LateInterlockDepthTest() const;
+  void DeclareInterlockVariables();
+  void BeginInterlockEarlyTest();
+  void EmitInterlockEpilogue();
+  // The MSAA sample count field of the system flags: 0 one, 1 two, 2 four samples.
+  spv::Id EmitMsaaSamplesField();
+  // The covered guest samples of this pixel into the interlock sample mask.
+  void EmitGuestSampleMask(spv::Id msaa);
+  // The EDRAM words of this pixel: its depth and, when colours are written, its colour offsets.
+  void EmitEdramAddresses(spv::Id msaa);
+  // The address of guest sample `sample` from sample 0's; `wide` (or none) selects 64-bit samples.
+  spv::Id EmitSampleAddress(spv::Id address, uint32_t sample, spv::Id wide);
+  spv::Id EdramPointer(spv::Id address);
+  // The depth to test and its slopes, taken where all the quad's invocations run.
+  void EmitDepthAndSlopes();
+  void EmitDepthStencilTest(spv::Id msaa, bool mask_may_be_zero);
+  std::array<spv::Id, 4> EmitUnpackEdramColor(spv::Id low, spv::Id high, spv::Id format);
+  std::pair<spv::Id, spv::Id> EmitPackEdramColor(spv::Id color, spv::Id format);
+  spv::Id EmitClampIfFixedPoint(spv::Id value, spv::Id condition, spv::Id minimum, spv::Id maximum);
+  struct BlendInputs {
+    spv::Id fixed, minimum, maximum;
+    spv::Id source_rgb, source_alpha, destination_rgb, destination_alpha, constant_rgb, constant_alpha;
+  };
+  spv::Id EmitBlendChannel(const BlendInputs& inputs, bool color, spv::Id operation, spv::Id source_factor,
+                           spv::Id destination_factor);
+  spv::Id EmitBlendFactor(const BlendInputs& inputs, bool color, spv::Id value, spv::Id factor);
+  void EmitEdramColorWrite(uint32_t target, spv::Id color);
+  spv::Id LoadSampleMask();
+  void StoreSampleMask(spv::Id mask);
+  // Edram geometry at the translator's resolution scale, in 32-bit words.
+  uint32_t EdramTileWidth() const { return 80 * features_.draw_resolution_scale_x; }
+  uint32_t EdramTileHeight() const { return 16 * features_.draw_resolution_scale_y; }
+  uint32_t EdramSize() const { return 2048 * EdramTileWidth() * EdramTileHeight(); }
+
   // Memory export.
   bool MemoryExportAllowed() const;
   // Exports eM registers of `mask` to the address, element and format in eA.
@@ -324,13 +375,25 @@ class SpirvShaderTranslator : public ShaderTranslator {
   std::array<spv::Id, 16> output_interpolators_ = {};
   std::array<spv::Id, 16> input_interpolators_ = {};
   std::array<spv::Id, 4> output_colors_ = {};
+  // Interlock state.
+  spv::Id edram_ = 0, input_sample_mask_ = 0;
+  spv::Id var_fragment_depth_ = 0, var_fsi_color_written_ = 0;
+  std::array<spv::Id, 4> var_fragment_data_ = {};
+  spv::Id var_fsi_sample_mask_ = 0;     // bits 0-3 covered guest samples, 4-7 deferred writes
+  spv::Id var_fsi_deferred_words_ = 0;  // uint4: the depth and stencil word each sample defers
+  spv::Id fsi_msaa_ = 0, fsi_depth_address_ = 0, fsi_color_offset_32bpp_ = 0, fsi_color_offset_64bpp_ = 0;
+  spv::Id fsi_depth_ = 0, fsi_depth_dx_ = 0, fsi_depth_dy_ = 0;
+  spv::Block* fsi_alive_merge_ = nullptr;  // where the microcode of an early-tested pixel ends
 
   // Main loop.
   spv::Block* loop_header_ = nullptr;
   spv::Block* loop_body_ = nullptr;
   spv::Block* loop_continue_ = nullptr;
   spv::Block* loop_end_ = nullptr;
-  spv::Block* loop_merge_ = nullptr;  // the end block, or for rectangles one after it
+  // Rectangles run the main loop once per guest vertex in a loop of their own.
+  spv::Block* rectangle_header_ = nullptr;
+  spv::Block* rectangle_continue_ = nullptr;
+  spv::Block* rectangle_merge_ = nullptr;
   spv::Block* switch_merge_ = nullptr;
   spv::Id entry_block_id_ = 0;
   spv::Id next_address_id_ = 0;

@@ -12,13 +12,25 @@ namespace kit::graphics {
 
 void SpirvShaderTranslator::OpenMainLoop() {
   SpirvBuilder& b = *builder_;
+  if (rectangle()) {
+    // One iteration per guest vertex of the rectangle, each running the whole microcode.
+    rectangle_header_ = b.NewBlock();
+    spv::Block* body = b.NewBlock();
+    rectangle_continue_ = b.NewBlock();
+    rectangle_merge_ = b.NewBlock();
+    b.createBranch(rectangle_header_);
+    b.AppendBlock(rectangle_header_);
+    b.setBuildPoint(rectangle_header_);
+    b.createLoopMerge(rectangle_merge_, rectangle_continue_, spv::LoopControlDontUnrollMask, {});
+    b.createBranch(body);
+    b.AppendBlock(body);
+    b.setBuildPoint(body);
+  }
   entry_block_id_ = b.getBuildPoint()->getId();
   loop_header_ = b.NewBlock();
   loop_body_ = b.NewBlock();
   loop_continue_ = b.NewBlock();
   loop_end_ = b.NewBlock();
-  // Rectangles still run the end block inside the loop, which branches back for the next vertex.
-  loop_merge_ = rectangle() ? b.NewBlock() : loop_end_;
   b.createBranch(loop_header_);
   b.AppendBlock(loop_header_);
   b.setBuildPoint(loop_header_);
@@ -32,7 +44,7 @@ void SpirvShaderTranslator::OpenMainLoop() {
     address_phi_ = phi->getResultId();
     loop_header_->addInstruction(std::move(phi));
   }
-  b.createLoopMerge(loop_merge_, loop_continue_, spv::LoopControlDontUnrollMask, {});
+  b.createLoopMerge(loop_end_, loop_continue_, spv::LoopControlDontUnrollMask, {});
   b.createBranch(loop_body_);
   b.AppendBlock(loop_body_);
   b.setBuildPoint(loop_body_);
@@ -295,13 +307,7 @@ void SpirvShaderTranslator::CloseMainLoop() {
     b.setBuildPoint(switch_merge_);
     b.createBranch(loop_end_);
   }
-  // The continue block's next address is made last: the rectangle expansion in the end block
-  // adds a way back too.
   b.AppendBlock(loop_continue_);
-  b.AppendBlock(loop_end_);
-  b.setBuildPoint(loop_end_);
-  if (rectangle()) EmitRectangleExpansion();
-  spv::Block* after_loop = b.getBuildPoint();
   b.setBuildPoint(loop_continue_);
   if (switch_merge_) {
     // The module keeps only blocks reachable from the entry (code after a jump or the end is
@@ -328,11 +334,16 @@ void SpirvShaderTranslator::CloseMainLoop() {
     }
   }
   b.createBranch(loop_header_);
-  b.setBuildPoint(after_loop);
-  if (loop_merge_ != loop_end_) {
-    if (!SpirvBuilder::IsTerminated(*after_loop)) b.createBranch(loop_merge_);
-    b.AppendBlock(loop_merge_);
-    b.setBuildPoint(loop_merge_);
+  b.AppendBlock(loop_end_);
+  b.setBuildPoint(loop_end_);
+  if (rectangle()) {
+    EmitRectangleExpansion();
+    if (!SpirvBuilder::IsTerminated(*b.getBuildPoint())) b.createBranch(rectangle_merge_);
+    b.AppendBlock(rectangle_continue_);
+    b.setBuildPoint(rectangle_continue_);
+    b.createBranch(rectangle_header_);
+    b.AppendBlock(rectangle_merge_);
+    b.setBuildPoint(rectangle_merge_);
   }
 }
 

@@ -1,7 +1,7 @@
 // Rectangle expansion: the host draws four vertices per guest rectangle, and each of them runs the
-// microcode for the rectangle's three guest vertices in turn (in the main loop), then outputs the
-// corner it stands for: the three guest vertices around the right angle and the fourth corner of
-// the parallelogram they span.
+// microcode for the rectangle's three guest vertices in turn (a loop around the main loop), then
+// outputs the corner it stands for: the three guest vertices around the right angle and the fourth
+// corner of the parallelogram they span.
 
 #include "kit/graphics/spirv_shader_translator.h"
 
@@ -82,8 +82,7 @@ void SpirvShaderTranslator::EmitRectangleExpansion() {
       const spv::Id index = FinishVertexIndex(FetchIndexIfIndexed(guest));
       b.createStore(index, element(spv::StorageClassFunction, var_registers_, {const_int_0_, const_int_0_}));
     }
-    if (switch_merge_) next_addresses_.emplace_back(const_int_0_, b.getBuildPoint()->getId());
-    b.createBranch(loop_continue_);
+    b.createBranch(rectangle_continue_);
     next.EndIf(false);
   }
 
