@@ -353,6 +353,68 @@ TEST_F(TranslatedShaderTest, RectanglesExpandAroundTheirRightAngle) {
   }
 }
 
+TEST_F(TranslatedShaderTest, VertexFetchFormatsUnpackAsTheConsoleDoes) {
+  struct Case {
+    const char* fetch;  // the data fetch's format and options
+    std::vector<uint32_t> words;
+    std::array<float, 4> expected;
+  };
+  const Case cases[] = {
+      {"DataFormat=FMT_8_8_8_8", {0xFF00807F}, {127.0f / 255, 128.0f / 255, 0, 1}},
+      {"DataFormat=FMT_8_8_8_8, Signed=true", {0xFF00807F}, {1, -1, 0, -1.0f / 127}},
+      {"DataFormat=FMT_8_8_8_8, NumFormat=integer", {0xFF00807F}, {127, 128, 0, 255}},
+      {"DataFormat=FMT_8_8_8_8, Signed=true, NumFormat=integer", {0xFF00807F}, {127, -128, 0, -1}},
+      {"DataFormat=FMT_8_8_8_8, ExpAdjust=-1", {0xFF00807F}, {127.0f / 510, 128.0f / 510, 0, 0.5f}},
+      {"DataFormat=FMT_2_10_10_10", {0xE00003FF}, {1, 0, 512.0f / 1023, 1}},
+      {"DataFormat=FMT_10_11_11", {0x006007FF}, {1, 1024.0f / 2047, 1.0f / 1023, 0}},
+      {"DataFormat=FMT_11_11_10", {0xFFE003FF}, {1, 0, 1, 0}},
+      {"DataFormat=FMT_16_16, Signed=true", {0x80017FFF}, {1, -1, 0, 0}},
+      {"DataFormat=FMT_16_16_16_16, NumFormat=integer", {0x00020001, 0xFFFF0003}, {1, 2, 3, 65535}},
+      {"DataFormat=FMT_16_16_FLOAT", {0xC0003C00}, {1, -2, 0, 0}},
+      {"DataFormat=FMT_16_16_16_16_FLOAT", {0x44003800, 0x0000BC00}, {0.5f, 4, -1, 0}},
+      {"DataFormat=FMT_32", {0x80000000}, {0.5f, 0, 0, 0}},
+      {"DataFormat=FMT_32_32, Signed=true, NumFormat=integer", {0xFFFFFFFE, 7}, {-2, 7, 0, 0}},
+      {"DataFormat=FMT_32_32_32_32, Signed=true", {0x40000000, 0xC0000000, 0, 1}, {0.5f, -0.5f, 0, 0x1p-31f}},
+      {"DataFormat=FMT_32_FLOAT", {0x3FC00000}, {1.5f, 0, 0, 0}},
+      {"DataFormat=FMT_32_32_FLOAT", {0xC0500000, 0x501502F9}, {-3.25f, 1e10f, 0, 0}},
+      {"DataFormat=FMT_32_32_32_FLOAT", {0x3F800000, 0x40000000, 0x40400000}, {1, 2, 3, 0}},
+      {"DataFormat=FMT_32_32_32_32_FLOAT, ExpAdjust=2", {0x3F800000, 0x40000000, 0x40400000, 0x40800000}, {4, 8, 12, 16}},
+      {"DataFormat=42", {0xFFFFFFFF}, {0, 0, 0, 0}},
+  };
+  // Every vertex of the screen-covering triangle carries the same data after its position, so
+  // that the interpolated value is the fetched one.
+  const float positions[3][4] = {{-1, -1, 0, 1}, {3, -1, 0, 1}, {-1, 3, 0, 1}};
+  auto pixel = TranslatedPixelShader(PixelProgram("max oC0, r0, r0"));
+  ASSERT_NE(pixel, nullptr);
+  for (const Case& c : cases) {
+    std::vector<uint32_t> memory(24, 0);
+    for (uint32_t v = 0; v < 3; ++v) {
+      std::memcpy(memory.data() + 8 * v, positions[v], 16);
+      std::copy(c.words.begin(), c.words.end(), memory.begin() + 8 * v + 4);
+    }
+    SetGuestMemory(memory);
+    const std::string text = std::string(
+                                 "/* 0.0 */ exec\n"
+                                 "  vfetch_full r1, r0.x, vf0, DataFormat=FMT_32_32_32_32_FLOAT, Stride=8\n"
+                                 "  vfetch_mini r2, Offset=4, ") +
+                             c.fetch +
+                             "\n/* 0.1 */ alloc position\n/* 1.0 */ exec\n  max oPos, r1, r1\n"
+                             "/* 1.1 */ alloc interpolators\n/* 2.0 */ exece\n  max o0, r2, r2\n";
+    auto vertex = MakeShader("Vertex fetch VS", ShaderType::kVertex,
+                             TranslateText(text, kit::graphics::ShaderType::kVertex, Translator::VertexModification(3, 0) | 0x1));
+    ASSERT_NE(vertex, nullptr) << c.fetch;
+    const float clear[4] = {-7, -7, -7, -7};
+    const std::vector<uint8_t> pixels = DrawPair(pixel, TextureFormat::kRGBA32Float, 4, clear, vertex);
+    ASSERT_EQ(pixels.size(), 4u * 4 * 16) << c.fetch;
+    std::array<float, 4> value;
+    std::memcpy(value.data(), pixels.data() + (4 * 1 + 1) * 16, 16);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_TRUE(SameFloat(value[i], c.expected[i]))
+          << c.fetch << " component " << i << ": " << value[i] << " instead of " << c.expected[i];
+    }
+  }
+}
+
 // A compute shader applying one packed-float conversion to every word of "Input" into "Output".
 enum class Conversion { kEncode7e3, kDecode7e3, kEncode20e4, kEncode20e4Rounded, kEncode20e4Half, kDecode20e4, kDecode20e4Half };
 

@@ -12,6 +12,7 @@
 //   spv::Id value = branch.MergePhi(a, b);
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,14 @@ class SpirvBuilder : public spv::Builder {
   // Defined with the builder so that its type information is made there, without RTTI, as
   // glslang's own is.
   ~SpirvBuilder() override;
+
+  // Scalar constants and pointer types are looked up in a hash map before the base builder,
+  // which searches all of its constants or types of the kind in turn: that search dominated
+  // translation. The ids are the base builder's, so the module is the same.
+  spv::Id makeIntConstant(int value, bool spec_constant = false);
+  spv::Id makeUintConstant(unsigned int value, bool spec_constant = false);
+  spv::Id makeFloatConstant(float value, bool spec_constant = false);
+  spv::Id makePointer(spv::StorageClass storage_class, spv::Id pointee);
 
   spv::Id CreateFourOperandOp(spv::Op opcode, spv::Id type, spv::Id a, spv::Id b, spv::Id c, spv::Id d);
   spv::Id CreateNoContractionUnaryOp(spv::Op opcode, spv::Id type, spv::Id operand);
@@ -106,6 +115,10 @@ class SpirvBuilder : public spv::Builder {
     spv::Id default_phi_parent_;
     int state_ = 0;  // 0 none open, 1 default open, 2 case open, 3 ended
   };
+
+ private:
+  // Keyed by kind in the upper half and the value's bits or the pointee in the lower.
+  std::unordered_map<uint64_t, spv::Id> known_ids_;
 };
 
 }  // namespace kit::graphics

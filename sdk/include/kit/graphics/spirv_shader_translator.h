@@ -190,6 +190,11 @@ class SpirvShaderTranslator : public ShaderTranslator {
   bool ConvertsDepth() const { return (PixelDepthMode() >> 1) == 1; }
   bool IsAlphaToCoverageCandidate() const;
   spv::Id AlphaToCoverageSample(spv::Id mask, spv::Id alpha, spv::Id dither, uint32_t host_bit, float threshold, float step);
+  // Whether `alpha` passes the alpha test `function` (the flags' field; 7, always, is the
+  // caller's to skip).
+  spv::Id AlphaTestPasses(spv::Id alpha, spv::Id function);
+  // Alpha to coverage's 2x2 dither of this pixel: 0 to 3 threshold steps from `alpha_to_mask`.
+  spv::Id AlphaToCoverageDither(spv::Id alpha_to_mask);
   void AddToInterface(spv::Id variable) { interface_.push_back(variable); }
 
   // Control flow.

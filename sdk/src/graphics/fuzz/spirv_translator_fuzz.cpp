@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const auto type = (data[0] & 1) ? kit::graphics::ShaderType::kPixel : kit::graphics::ShaderType::kVertex;
   const bool everything = (data[0] & 2) != 0;
+  const uint8_t choices = data[0];
   const uint32_t registers = data[1];
   data += 2;
   size -= 2;
@@ -38,8 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kit::graphics::SpirvShader shader(type, 0, words.data(), words.size(), false);
   kit::graphics::AnalyzeUcode(shader);
   using Translator = kit::graphics::SpirvShaderTranslator;
-  const Translator::TranslatorFeatures features =
+  Translator::TranslatorFeatures features =
       everything ? Translator::TranslatorFeatures::Everything() : Translator::TranslatorFeatures();
+  // Pixel shaders may take the interlock output path, at pixel or sample granularity.
+  features.fragment_shader_interlock = (choices & 4) != 0;
+  features.sample_interlock = features.sample_interlock && (choices & 8) != 0;
   Translator translator(features);
   // Pixel: interpolators, centroids, parameter generation and depth mode. Vertex: interpolators,
   // point output, clip planes and their kinds, host stage and spacing.

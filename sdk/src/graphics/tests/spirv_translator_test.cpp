@@ -376,6 +376,85 @@ TEST(SpirvTranslator, ScaledPixelsExportFromTheirCentreHostPixel) {
   EXPECT_EQ(plain.find("OpUMod"), std::string::npos) << plain;
 }
 
+// The interlock output path cannot run on the software device (it has no fragment shader
+// interlock): its modules are checked by the validator and by what they declare.
+TEST(SpirvTranslator, InterlockModulesPassTheValidator) {
+  const std::string color_only = "/* 0.0 */ alloc colors\n/* 0.1 */ exece\n  max oC0, r0, r1\n  max oC3, r1, r1\n";
+  const std::string killing =
+      "/* 0.0 */ exec\n  kill_gt r0._, r1, c0\n/* 0.1 */ alloc colors\n/* 1.0 */ exece\n  max oC0, r0, r1\n  max oC1, r1, r1\n";
+  const std::string depth =
+      "/* 0.0 */ alloc colors\n/* 0.1 */ exece\n  max oC2, r0, r1\n  max oDepth.x___, r2, r2\n";
+  const std::string exporting =
+      "/* 0.0 */ alloc export = 1\n/* 0.1 */ exec\n  mad eA, r0, r1, c2\n  mul eM0, r0, r1\n"
+      "/* 1.0 */ alloc colors\n/* 1.1 */ exece\n  max oC0, r0, r0\n";
+  const std::string labels =
+      "label L0\n/* 0.0 */ exec\n  add r0, r0, c0\n/* 0.1 */ (p0) jmp L0\n/* 1.0 */ alloc colors\n/* 1.1 */ (p0) exece\n"
+      "  max oC0, r0, r0\n";
+  Features base;
+  base.fragment_shader_interlock = true;
+  Features sample = Features::Everything();
+  sample.fragment_shader_interlock = true;
+  Features no_demote = sample;
+  no_demote.demote_to_helper = false;
+  no_demote.native_2x_msaa = false;
+  no_demote.spirv_version = 0x10300;
+  no_demote.fragment_stores = true;
+  Features scaled = sample;
+  scaled.sample_interlock = false;
+  scaled.draw_resolution_scale_x = scaled.draw_resolution_scale_y = 2;
+  const uint64_t modification = SpirvShaderTranslator::PixelModification(4) | 0x3;
+  for (const Features& features : {base, sample, no_demote, scaled}) {
+    for (const std::string* text : {&color_only, &killing, &depth, &exporting, &labels}) {
+      for (uint64_t depth_mode : {0ull, 1ull, 2ull}) {
+        const TranslatedShader translated = Translate(*text, ShaderType::kPixel, modification | depth_mode << 46, features);
+        ASSERT_TRUE(translated.valid);
+        EXPECT_EQ(Validate(translated.words, features.spirv_version), "")
+            << *text << "\n" << Disassemble(translated.words);
+      }
+    }
+    SpirvShaderTranslator translator(features);
+    const std::vector<uint32_t> depth_only = translator.MakeDepthOnlyPixelShader(0);
+    EXPECT_EQ(Validate(depth_only, features.spirv_version), "") << Disassemble(depth_only);
+    const std::string text = Disassemble(depth_only);
+    EXPECT_NE(text.find("OpBeginInvocationInterlockEXT"), std::string::npos) << text;
+    EXPECT_NE(text.find("OpEndInvocationInterlockEXT"), std::string::npos) << text;
+    EXPECT_EQ(text.find("BuiltIn FragDepth"), std::string::npos) << text;
+  }
+}
+
+TEST(SpirvTranslator, InterlockKeepsColoursAndDepthInTheShader) {
+  Features features = Features::Everything();
+  features.fragment_shader_interlock = true;
+  const std::string killing =
+      "/* 0.0 */ exec\n  kill_gt r0._, r1, c0\n/* 0.1 */ alloc colors\n/* 1.0 */ exece\n  max oC0, r0, r1\n  max oC1, r1, r1\n";
+  const std::string text = Disassemble(
+      Translate(killing, ShaderType::kPixel, SpirvShaderTranslator::PixelModification(2) | 1ull << 46, features).words);
+  EXPECT_EQ(text.find("xe_out_fragment_data"), std::string::npos) << text;
+  EXPECT_EQ(text.find("EarlyFragmentTests"), std::string::npos) << text;
+  EXPECT_NE(text.find("OpName %xe_var_fragment_data_1 \"xe_var_fragment_data_1\""), std::string::npos) << text;
+  EXPECT_NE(text.find("OpName %xe_var_fsi_color_written \"xe_var_fsi_color_written\""), std::string::npos) << text;
+  EXPECT_NE(text.find("OpDecorate %xe_edram Binding 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("OpMemberDecorate %XeEdram 0 Coherent"), std::string::npos) << text;
+  EXPECT_NE(text.find("OpExecutionMode %main SampleInterlockOrderedEXT"), std::string::npos) << text;
+  EXPECT_NE(text.find("BuiltIn SampleMask"), std::string::npos) << text;
+  // The early test runs before the microcode: the interlock begins before the main loop.
+  EXPECT_LT(text.find("OpBeginInvocationInterlockEXT"), text.find("OpLoopMerge")) << text;
+  EXPECT_GT(text.find("OpEndInvocationInterlockEXT"), text.find("OpLoopMerge")) << text;
+  EXPECT_NE(text.find("OpDPdxFine"), std::string::npos) << text;
+
+  // A shader writing depth is tested after its microcode, at pixel granularity without sample
+  // interlock.
+  features.sample_interlock = false;
+  const std::string depth = Disassemble(
+      Translate("/* 0.0 */ alloc colors\n/* 0.1 */ exece\n  max oC0, r0, r1\n  max oDepth.x___, r2, r2\n", ShaderType::kPixel,
+                SpirvShaderTranslator::PixelModification(3), features)
+          .words);
+  EXPECT_GT(depth.find("OpBeginInvocationInterlockEXT"), depth.find("OpLoopMerge")) << depth;
+  EXPECT_NE(depth.find("OpName %xe_var_fragment_depth \"xe_var_fragment_depth\""), std::string::npos) << depth;
+  EXPECT_NE(depth.find("OpExecutionMode %main PixelInterlockOrderedEXT"), std::string::npos) << depth;
+  EXPECT_EQ(depth.find("BuiltIn FragDepth"), std::string::npos) << depth;
+}
+
 TEST(SpirvTranslator, DepthOnlyPixelShadersHaveNoMicrocodeState) {
   Features narrow;
   narrow.max_storage_buffer_range = 0x0FFFFFFF;

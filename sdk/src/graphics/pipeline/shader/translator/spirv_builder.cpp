@@ -2,11 +2,47 @@
 
 #include "kit/graphics/spirv_builder.h"
 
+#include <cstring>
 #include <memory>
 
 namespace kit::graphics {
 
 SpirvBuilder::~SpirvBuilder() = default;
+
+namespace {
+// Kinds of remembered ids; a pointer's kind is its storage class past these.
+enum KnownKind : uint64_t { kKnownInt, kKnownUint, kKnownFloat, kKnownPointer };
+uint64_t KnownKey(uint64_t kind, uint32_t bits) { return kind << 32 | bits; }
+}  // namespace
+
+spv::Id SpirvBuilder::makeIntConstant(int value, bool spec_constant) {
+  if (spec_constant) return spv::Builder::makeIntConstant(value, true);
+  spv::Id& id = known_ids_[KnownKey(kKnownInt, uint32_t(value))];
+  if (!id) id = spv::Builder::makeIntConstant(value);
+  return id;
+}
+
+spv::Id SpirvBuilder::makeUintConstant(unsigned int value, bool spec_constant) {
+  if (spec_constant) return spv::Builder::makeUintConstant(value, true);
+  spv::Id& id = known_ids_[KnownKey(kKnownUint, value)];
+  if (!id) id = spv::Builder::makeUintConstant(value);
+  return id;
+}
+
+spv::Id SpirvBuilder::makeFloatConstant(float value, bool spec_constant) {
+  if (spec_constant) return spv::Builder::makeFloatConstant(value, true);
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof(bits));
+  spv::Id& id = known_ids_[KnownKey(kKnownFloat, bits)];
+  if (!id) id = spv::Builder::makeFloatConstant(value);
+  return id;
+}
+
+spv::Id SpirvBuilder::makePointer(spv::StorageClass storage_class, spv::Id pointee) {
+  spv::Id& id = known_ids_[KnownKey(kKnownPointer + uint64_t(storage_class), pointee)];
+  if (!id) id = spv::Builder::makePointer(storage_class, pointee);
+  return id;
+}
 
 spv::Id SpirvBuilder::CreateFourOperandOp(spv::Op opcode, spv::Id type, spv::Id a, spv::Id b, spv::Id c, spv::Id d) {
   if (isInSpecConstCodeGenMode()) return createSpecConstantOp(opcode, type, {a, b, c, d}, {});

@@ -396,6 +396,7 @@ std::vector<uint8_t> SpirvShaderTranslator::FinishModule() {
   // Drops the blocks nothing reaches and the decorations of their instructions.
   b.postProcessCFG();
   std::vector<unsigned int> words;
+  words.reserve(16384);  // most modules fit: no regrowth while the builder writes them
   b.dump(words);
   std::vector<uint8_t> bytes(words.size() * 4);
   if (!words.empty()) std::memcpy(bytes.data(), words.data(), bytes.size());

@@ -130,10 +130,10 @@ void SpirvShaderTranslator::StoreInstructionResult(const InstructionResult& resu
       target = var_point_size_edge_flag_kill_vertex_;
       break;
     case ResultTarget::kColor:
-      if (result.index < 4) target = output_colors_[result.index];
+      if (result.index < 4) target = interlock() ? var_fragment_data_[result.index] : output_colors_[result.index];
       break;
     case ResultTarget::kDepth:
-      target = output_frag_depth_;
+      target = interlock() ? var_fragment_depth_ : output_frag_depth_;
       break;
     case ResultTarget::kExportAddress:
       target = var_memexport_address_;
@@ -143,6 +143,13 @@ void SpirvShaderTranslator::StoreInstructionResult(const InstructionResult& resu
       break;
     default:
       break;
+  }
+  if (result.target == ResultTarget::kColor && var_fsi_color_written_ && result.index < 4) {
+    // The epilogue writes the EDRAM only for the colours the microcode wrote on this path.
+    EnsureOpenBlock();
+    b.createStore(b.createBinOp(spv::OpBitwiseOr, type_uint_, b.createLoad(var_fsi_color_written_, spv::NoPrecision),
+                                b.makeUintConstant(1u << result.index)),
+                  var_fsi_color_written_);
   }
   if (target == spv::NoResult) return;
   EnsureOpenBlock();

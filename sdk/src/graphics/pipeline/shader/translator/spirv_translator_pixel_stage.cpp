@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/graphics/spirv_shader_translator.h"
+#include "spirv_system_flags.h"
 
 namespace kit::graphics {
 
@@ -12,12 +13,6 @@ namespace {
 // Pixel modification fields.
 constexpr uint32_t kParamGenBit = 40;
 constexpr uint32_t kPointParametersBit = 45;
-// System flag bits.
-constexpr uint32_t kFlagPolygonal = 11;
-constexpr uint32_t kFlagLine = 12;
-constexpr uint32_t kFlagSampleCountShift = 13;
-constexpr uint32_t kFlagAlphaTestShift = 16;
-constexpr uint32_t kFlagGammaTargetShift = 19;
 constexpr uint32_t kDepthModeEarlyHint = 1;
 }  // namespace
 
@@ -31,7 +26,7 @@ int SpirvShaderTranslator::ParamGenRegister() const {
 bool SpirvShaderTranslator::IsAlphaToCoverageCandidate() const {
   const UcodeAnalysis& analysis = current_shader().analysis();
   if (features_.depth_only || !(analysis.color_targets_written & 1)) return false;
-  if (PixelDepthMode() != kDepthModeEarlyHint) return true;
+  if (PixelDepthMode() != kDepthModeEarlyHint || interlock()) return true;
   return analysis.kills_pixels || analysis.writes_depth || analysis.UsesMemExport();
 }
 
@@ -39,6 +34,23 @@ void SpirvShaderTranslator::DeclarePixelInterface() {
   SpirvBuilder& b = *builder_;
   const uint64_t word = modification();
   const UcodeAnalysis& analysis = current_shader().analysis();
+  if (interlock()) {
+    // The emulated EDRAM: 32-bit words that fragments of one pixel read and write in order.
+    b.addExtension("SPV_EXT_fragment_shader_interlock");
+    const bool storage_buffer = features_.spirv_version >= 0x10300;
+    const spv::Id array = b.makeRuntimeArray(type_uint_);
+    b.addDecoration(array, spv::DecorationArrayStride, 4);
+    const spv::Id type = b.makeStructType({array}, "XeEdram");
+    b.addMemberName(type, 0, "edram");
+    b.addMemberDecoration(type, 0, spv::DecorationCoherent);
+    b.addMemberDecoration(type, 0, spv::DecorationRestrict);
+    b.addMemberDecoration(type, 0, spv::DecorationOffset, 0);
+    b.addDecoration(type, storage_buffer ? spv::DecorationBlock : spv::DecorationBufferBlock);
+    edram_ = b.createVariable(spv::NoPrecision, buffer_storage_class_, type, "xe_edram");
+    b.addDecoration(edram_, spv::DecorationDescriptorSet, 0);
+    b.addDecoration(edram_, spv::DecorationBinding, 1);
+    if (features_.spirv_version >= 0x10400) AddToInterface(edram_);
+  }
   int location = 0;
   for (uint32_t i = 0; i < 16 && !features_.depth_only; ++i) {
     if (!(word >> i & 1)) continue;
@@ -56,7 +68,7 @@ void SpirvShaderTranslator::DeclarePixelInterface() {
     b.addDecoration(input_point_coordinates_, spv::DecorationLocation, location);
     AddToInterface(input_point_coordinates_);
   }
-  const bool per_sample_depth = ConvertsDepth() && !analysis.writes_depth;
+  const bool per_sample_depth = !interlock() && ConvertsDepth() && !analysis.writes_depth;
   const bool scaled = features_.draw_resolution_scale_x > 1 || features_.draw_resolution_scale_y > 1;
   const bool coverage = IsAlphaToCoverageCandidate();
   auto builtin = [&](spv::StorageClass storage, spv::Id type, const char* name, spv::BuiltIn which) {
@@ -65,17 +77,23 @@ void SpirvShaderTranslator::DeclarePixelInterface() {
     AddToInterface(variable);
     return variable;
   };
-  if (param_gen || (analysis.UsesMemExport() && scaled) || coverage || per_sample_depth) {
+  if (param_gen || interlock() || (analysis.UsesMemExport() && scaled) || coverage || per_sample_depth) {
     input_frag_coord_ = builtin(spv::StorageClassInput, type_float_[3], "gl_FragCoord", spv::BuiltInFragCoord);
   }
-  if (param_gen && !point_parameters) {
+  if (interlock() || (param_gen && !point_parameters)) {
     input_front_facing_ = builtin(spv::StorageClassInput, type_bool_, "gl_FrontFacing", spv::BuiltInFrontFacing);
   }
   if (per_sample_depth) {
     input_sample_id_ = builtin(spv::StorageClassInput, type_int_, "gl_SampleID", spv::BuiltInSampleId);
     b.addDecoration(input_sample_id_, spv::DecorationFlat);
   }
-  const uint32_t colors = analysis.color_targets_written;
+  if (interlock()) {
+    input_sample_mask_ =
+        builtin(spv::StorageClassInput, b.MakeArrayType(type_int_, 1, 0), "gl_SampleMaskIn", spv::BuiltInSampleMask);
+    b.addDecoration(input_sample_mask_, spv::DecorationFlat);
+  }
+  // Under interlock colours and depth go to the EDRAM, not to outputs.
+  const uint32_t colors = interlock() || features_.depth_only ? 0 : analysis.color_targets_written;
   for (uint32_t i = 0; i < 4; ++i) {
     if (!(colors >> i & 1)) continue;
     const std::string name = "xe_out_fragment_data_" + std::to_string(i);
@@ -84,14 +102,16 @@ void SpirvShaderTranslator::DeclarePixelInterface() {
     b.addDecoration(output_colors_[i], spv::DecorationInvariant);
     AddToInterface(output_colors_[i]);
   }
-  if (analysis.writes_depth || ConvertsDepth()) {
+  if (!interlock() && (analysis.writes_depth || ConvertsDepth())) {
     output_frag_depth_ = builtin(spv::StorageClassOutput, type_float_[0], "gl_FragDepth", spv::BuiltInFragDepth);
   }
-  if (coverage && features_.sample_mask_output) {
+  if (!interlock() && coverage && features_.sample_mask_output) {
     output_sample_mask_ =
         builtin(spv::StorageClassOutput, b.MakeArrayType(type_int_, 1, 0), "gl_SampleMask", spv::BuiltInSampleMask);
   }
-  if (per_sample_depth || (coverage && features_.sample_mask_output)) b.addCapability(spv::CapabilitySampleRateShading);
+  if (interlock() || per_sample_depth || (coverage && features_.sample_mask_output)) {
+    b.addCapability(spv::CapabilitySampleRateShading);
+  }
   if (analysis.kills_pixels && features_.demote_to_helper) {
     b.addExtension("SPV_EXT_demote_to_helper_invocation");
     b.addCapability(spv::CapabilityDemoteToHelperInvocationEXT);
@@ -102,6 +122,11 @@ void SpirvShaderTranslator::BeginPixelMain() {
   SpirvBuilder& b = *builder_;
   const spv::Id f = type_float_[0];
   const int param_register = ParamGenRegister();
+  if (interlock()) {
+    DeclareInterlockVariables();
+    // Depth and stencil before the microcode when it cannot change them.
+    if (!LateInterlockDepthTest()) BeginInterlockEarlyTest();
+  }
   if (MemoryExportAllowed()) {
     // Exports once per guest pixel: from the centre host pixel of a scaled one, and from one
     // sample where the shader runs per sample.
@@ -192,6 +217,46 @@ spv::Id SpirvShaderTranslator::AlphaToCoverageSample(spv::Id mask, spv::Id alpha
                        b.createBinOp(spv::OpBitwiseOr, type_uint_, mask, b.makeUintConstant(1u << host_bit)), mask);
 }
 
+spv::Id SpirvShaderTranslator::AlphaTestPasses(spv::Id alpha, spv::Id function) {
+  SpirvBuilder& b = *builder_;
+  const spv::Id reference =
+      b.createLoad(SystemConstantPointer(kSystemConstantAlphaTestReference, type_float_[0]), spv::NoPrecision);
+  // Function 5 is not-equal; the others a mask of less, equal and greater.
+  SpirvBuilder::IfBuilder not_equal(b.createBinOp(spv::OpIEqual, type_bool_, function, b.makeUintConstant(5)),
+                                    spv::SelectionControlMaskNone, b, 1, 2);
+  const spv::Id differs = b.createBinOp(spv::OpFOrdNotEqual, type_bool_, alpha, reference);
+  not_equal.BeginElse();
+  auto term = [&](uint32_t bit, spv::Op compare) {
+    return b.createBinOp(spv::OpLogicalAnd, type_bool_,
+                         b.createBinOp(spv::OpINotEqual, type_bool_,
+                                       b.createBinOp(spv::OpBitwiseAnd, type_uint_, function, b.makeUintConstant(bit)),
+                                       const_uint_0_),
+                         b.createBinOp(compare, type_bool_, alpha, reference));
+  };
+  const spv::Id compared = b.createBinOp(
+      spv::OpLogicalOr, type_bool_,
+      b.createBinOp(spv::OpLogicalOr, type_bool_, term(1, spv::OpFOrdLessThan), term(2, spv::OpFOrdEqual)),
+      term(4, spv::OpFOrdGreaterThan));
+  not_equal.EndIf();
+  return not_equal.MergePhi(differs, compared);
+}
+
+spv::Id SpirvShaderTranslator::AlphaToCoverageDither(spv::Id alpha_to_mask) {
+  SpirvBuilder& b = *builder_;
+  const spv::Id f = type_float_[0], u = type_uint_;
+  const spv::Id frag_coord = b.createLoad(input_frag_coord_, spv::NoPrecision);
+  auto pixel_bit = [&](uint32_t axis) {
+    return b.createBinOp(spv::OpBitwiseAnd, u, b.createUnaryOp(spv::OpConvertFToU, u, b.createCompositeExtract(frag_coord, f, axis)),
+                         b.makeUintConstant(1));
+  };
+  const spv::Id dither_index = b.createBinOp(
+      spv::OpShiftLeftLogical, u,
+      b.createBinOp(spv::OpBitwiseOr, u, pixel_bit(0), b.createBinOp(spv::OpShiftLeftLogical, u, pixel_bit(1), b.makeUintConstant(1))),
+      b.makeUintConstant(1));
+  return b.createUnaryOp(spv::OpConvertUToF, f,
+                         b.createTriOp(spv::OpBitFieldUExtract, u, alpha_to_mask, dither_index, b.makeUintConstant(2)));
+}
+
 void SpirvShaderTranslator::EmitPixelShaderEpilogue() {
   SpirvBuilder& b = *builder_;
   const UcodeAnalysis& analysis = current_shader().analysis();
@@ -208,6 +273,10 @@ void SpirvShaderTranslator::EmitPixelShaderEpilogue() {
     return b.createTriOp(spv::OpBitFieldUExtract, type_uint_, value, b.makeUintConstant(offset), b.makeUintConstant(width));
   };
 
+  if (interlock()) {
+    EmitInterlockEpilogue();
+    return;
+  }
   if (var_kill_pixel_) kill_if(b.createLoad(var_kill_pixel_, spv::NoPrecision));
 
   const bool early_only = PixelDepthMode() == kDepthModeEarlyHint && !analysis.kills_pixels && !analysis.writes_depth &&
@@ -223,25 +292,7 @@ void SpirvShaderTranslator::EmitPixelShaderEpilogue() {
       SpirvBuilder::IfBuilder test(b.createBinOp(spv::OpINotEqual, type_bool_, function, b.makeUintConstant(7)),
                                    spv::SelectionControlDontFlattenMask, b);
       const spv::Id alpha = b.createCompositeExtract(b.createLoad(output_colors_[0], spv::NoPrecision), f, 3);
-      const spv::Id reference =
-          b.createLoad(SystemConstantPointer(kSystemConstantAlphaTestReference, f), spv::NoPrecision);
-      SpirvBuilder::IfBuilder not_equal(equals(function, 5), spv::SelectionControlMaskNone, b, 1, 2);
-      const spv::Id differs = b.createBinOp(spv::OpFOrdNotEqual, type_bool_, alpha, reference);
-      not_equal.BeginElse();
-      auto term = [&](uint32_t bit, spv::Op compare) {
-        return b.createBinOp(spv::OpLogicalAnd, type_bool_,
-                             b.createBinOp(spv::OpINotEqual, type_bool_,
-                                           b.createBinOp(spv::OpBitwiseAnd, type_uint_, function, b.makeUintConstant(bit)),
-                                           const_uint_0_),
-                             b.createBinOp(compare, type_bool_, alpha, reference));
-      };
-      const spv::Id compared = b.createBinOp(
-          spv::OpLogicalOr, type_bool_,
-          b.createBinOp(spv::OpLogicalOr, type_bool_, term(1, spv::OpFOrdLessThan), term(2, spv::OpFOrdEqual)),
-          term(4, spv::OpFOrdGreaterThan));
-      not_equal.EndIf();
-      const spv::Id pass = not_equal.MergePhi(differs, compared);
-      kill_if(b.createUnaryOp(spv::OpLogicalNot, type_bool_, pass));
+      kill_if(b.createUnaryOp(spv::OpLogicalNot, type_bool_, AlphaTestPasses(alpha, function)));
       test.EndIf();
     }
     if (output_sample_mask_) {
@@ -249,21 +300,7 @@ void SpirvShaderTranslator::EmitPixelShaderEpilogue() {
       SpirvBuilder::IfBuilder coverage(b.createBinOp(spv::OpINotEqual, type_bool_, alpha_to_mask, const_uint_0_),
                                        spv::SelectionControlDontFlattenMask, b);
       const spv::Id alpha = b.createCompositeExtract(b.createLoad(output_colors_[0], spv::NoPrecision), f, 3);
-      const spv::Id frag_coord = b.createLoad(input_frag_coord_, spv::NoPrecision);
-      auto pixel_bit = [&](uint32_t axis) {
-        return b.createBinOp(spv::OpBitwiseAnd, type_uint_,
-                             b.createUnaryOp(spv::OpConvertFToU, type_uint_, b.createCompositeExtract(frag_coord, f, axis)),
-                             b.makeUintConstant(1));
-      };
-      // A 2x2 dither of the thresholds, 0 to 3 steps.
-      const spv::Id dither_index = b.createBinOp(
-          spv::OpShiftLeftLogical, type_uint_,
-          b.createBinOp(spv::OpBitwiseOr, type_uint_, pixel_bit(0),
-                        b.createBinOp(spv::OpShiftLeftLogical, type_uint_, pixel_bit(1), b.makeUintConstant(1))),
-          b.makeUintConstant(1));
-      const spv::Id dither = b.createUnaryOp(
-          spv::OpConvertUToF, f,
-          b.createTriOp(spv::OpBitFieldUExtract, type_uint_, alpha_to_mask, dither_index, b.makeUintConstant(2)));
+      const spv::Id dither = AlphaToCoverageDither(alpha_to_mask);
       const spv::Id samples = field(system_flags_, kFlagSampleCountShift, 2);
       const uint32_t two_sample_bits[2] = {features_.native_2x_msaa ? 1u : 0u, features_.native_2x_msaa ? 0u : 3u};
       spv::Id one = AlphaToCoverageSample(const_uint_0_, alpha, dither, 0, 1.0f, 0.25f);
@@ -332,8 +369,13 @@ void SpirvShaderTranslator::AddPixelExecutionModes() {
     b.addExecutionMode(main_, spv::ExecutionModeDepthReplacing);
     if (!analysis.writes_depth && PixelDepthMode() == 2) b.addExecutionMode(main_, spv::ExecutionModeDepthLess);
   }
-  if (PixelDepthMode() == kDepthModeEarlyHint && !analysis.kills_pixels && !analysis.writes_depth &&
-      !analysis.UsesMemExport()) {
+  if (interlock()) {
+    b.addCapability(features_.sample_interlock ? spv::CapabilityFragmentShaderSampleInterlockEXT
+                                               : spv::CapabilityFragmentShaderPixelInterlockEXT);
+    b.addExecutionMode(main_, features_.sample_interlock ? spv::ExecutionModeSampleInterlockOrderedEXT
+                                                         : spv::ExecutionModePixelInterlockOrderedEXT);
+  } else if (PixelDepthMode() == kDepthModeEarlyHint && !analysis.kills_pixels && !analysis.writes_depth &&
+             !analysis.UsesMemExport()) {
     b.addExecutionMode(main_, spv::ExecutionModeEarlyFragmentTests);
   }
 }

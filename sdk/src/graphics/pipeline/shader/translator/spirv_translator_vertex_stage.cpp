@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/graphics/spirv_shader_translator.h"
+#include "spirv_system_flags.h"
 
 namespace kit::graphics {
 
@@ -16,18 +17,6 @@ constexpr uint32_t kStagePointSprite = 9;
 constexpr uint32_t kStageRectangle = 10;
 bool IsTessellationStage(uint32_t stage) { return stage >= 1 && stage <= 6; }
 
-// System flag bits.
-constexpr uint32_t kFlagSelfIndexFetch = 0;
-constexpr uint32_t kFlagIndexed = 1;
-constexpr uint32_t kFlag32BitIndices = 2;
-constexpr uint32_t kFlagPrimitiveReset = 3;
-constexpr uint32_t kFlagComputeNoIndexFetch = 4;
-constexpr uint32_t kFlagComputeIndexInR1 = 5;
-constexpr uint32_t kFlagComputeTrianglePatches = 6;
-constexpr uint32_t kFlagComputeQuadPatches = 7;
-constexpr uint32_t kFlagXYDividedByW = 8;
-constexpr uint32_t kFlagZDividedByW = 9;
-constexpr uint32_t kFlagWNotReciprocal = 10;
 }  // namespace
 
 spv::Id SpirvShaderTranslator::SystemFlag(uint32_t bit) {
