@@ -3,6 +3,8 @@
 // against their known codes, and a translated vertex and pixel shader pair drawing a golden image.
 #include "device_fixture.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -411,6 +413,81 @@ TEST_F(TranslatedShaderTest, VertexFetchFormatsUnpackAsTheConsoleDoes) {
     for (int i = 0; i < 4; ++i) {
       EXPECT_TRUE(SameFloat(value[i], c.expected[i]))
           << c.fetch << " component " << i << ": " << value[i] << " instead of " << c.expected[i];
+    }
+  }
+}
+
+TEST_F(TranslatedShaderTest, ComputeStageExportsOneElementPerRealVertex) {
+  // Each vertex writes its index as a 32-bit float to element r0.x of a stream at word 256:
+  // eA = r0.x * (0, 1, 0, 0) + (base, 2^23, format 36, last element), eM0 = r0.
+  const char kExport[] =
+      "/* 0.0 */ alloc export = 1\n"
+      "/* 0.1 */ exece\n"
+      "  mad eA, r0.xxxx, c0, c1\n"
+      "  max eM0, r0, r0\n";
+  auto as_float = [](uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+  };
+  constexpr uint32_t kBase = 256;
+  floats_ = MakeUniform("Float constants",
+                        std::vector<float>{0, 1, 0, 0, as_float(0x40000000 | kBase), 8388608.0f,
+                                           as_float(0x4B000000 | 36 << 8), as_float(0x4B7FFFFF)}
+                            .data(),
+                        32);
+  ComputePipelineDesc desc;
+  desc.name = "Memory export";
+  desc.cs = MakeShader("Translated export CS", ShaderType::kCompute,
+                       TranslateText(kExport, kit::graphics::ShaderType::kVertex, Translator::VertexModification(1, 8)));
+  desc.layout.default_variable_type = VariableType::kMutable;
+  auto pipeline = device().CreateComputePipelineState(desc);
+  ASSERT_NE(pipeline, nullptr);
+  ASSERT_EQ(pipeline->GetStatus(true), PipelineStatus::kReady);
+
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    std::vector<uint32_t> indices;  // 32-bit, at word 64
+    uint32_t groups_x, groups_y;
+    std::vector<uint32_t> written;  // elements that hold their index afterwards
+  };
+  const Case cases[] = {
+      // Four vertices in a grid of six: the last two are past the count.
+      {"plain", 0, {}, 6, 1, {0, 1, 2, 3}},
+      // Invocation (x, 1) is vertex x + 65535: past the count.
+      {"second row", 0, {}, 2, 2, {0, 1}},
+      // Indices from memory; the reset index 63 stands for no vertex.
+      {"indexed with reset", 1u << 1 | 1u << 2 | 1u << 3, {5, 2, 63, 9}, 4, 1, {5, 2, 9}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> memory(1024, 0);
+    std::copy(c.indices.begin(), c.indices.end(), memory.begin() + 64);
+    for (uint32_t i = kBase; i < kBase + 80; ++i) memory[i] = 0xDEADBEEF;
+    SetGuestMemory(memory);
+    // The export stage writes guest memory.
+    memory_view_ = memory_->CreateView({BufferViewType::kUnorderedAccess, 0, 0});
+    const auto& offsets = Translator::SystemConstantOffsets();
+    SystemConstants system;
+    system.Put(offsets[Translator::kSystemConstantFlags], c.flags);
+    system.Put(offsets[Translator::kSystemConstantVertexIndexLoadAddress], uint32_t(64 * 4));
+    system.Put(offsets[Translator::kSystemConstantVertexIndexReset], uint32_t(63));
+    system.Put(offsets[Translator::kSystemConstantComputeMemexportVertexCount], uint32_t(4));
+    system.Put(offsets[Translator::kSystemConstantLineLoopClosingIndex], uint32_t(0xFFFFFFFF));
+    system.Put(offsets[Translator::kSystemConstantVertexIndexMax], uint32_t(0xFFFFFF));
+    system_ = MakeUniform("System constants", system.bytes, sizeof(system.bytes));
+    auto binding = pipeline->CreateShaderResourceBinding(true);
+    ASSERT_NE(binding->GetVariableByName(ShaderType::kCompute, "XeSharedMemory"), nullptr);
+    Bind(*binding, ShaderType::kCompute);
+    context().SetPipelineState(pipeline.get());
+    context().CommitShaderResources(binding.get(), TransitionMode::kTransition);
+    ASSERT_TRUE(context().DispatchCompute({c.groups_x, c.groups_y, 1}));
+    const std::vector<uint32_t> result = ReadWords(*memory_);
+    ASSERT_EQ(result.size(), 1024u);
+    for (uint32_t element = 0; element < 80; ++element) {
+      const bool written = std::find(c.written.begin(), c.written.end(), element) != c.written.end();
+      const uint32_t expected = written ? std::bit_cast<uint32_t>(float(element)) : 0xDEADBEEF;
+      EXPECT_EQ(result[kBase + element], expected) << c.name << ": element " << element;
     }
   }
 }

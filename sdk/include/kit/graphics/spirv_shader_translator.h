@@ -274,6 +274,13 @@ class SpirvShaderTranslator : public ShaderTranslator {
   };
   spv::Id EmitBlendChannel(const BlendInputs& inputs, bool color, spv::Id operation, spv::Id source_factor,
                            spv::Id destination_factor);
+  // A colour (vec3) or alpha value weighted by a blend factor.
+  spv::Id EmitBlendColorFactor(const BlendInputs& inputs, spv::Id value, spv::Id factor) {
+    return EmitBlendFactor(inputs, true, value, factor);
+  }
+  spv::Id EmitBlendAlphaFactor(const BlendInputs& inputs, spv::Id value, spv::Id factor) {
+    return EmitBlendFactor(inputs, false, value, factor);
+  }
   spv::Id EmitBlendFactor(const BlendInputs& inputs, bool color, spv::Id value, spv::Id factor);
   void EmitEdramColorWrite(uint32_t target, spv::Id color);
   spv::Id LoadSampleMask();

@@ -41,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using Translator = kit::graphics::SpirvShaderTranslator;
   Translator::TranslatorFeatures features =
       everything ? Translator::TranslatorFeatures::Everything() : Translator::TranslatorFeatures();
-  // Pixel shaders may take the interlock output path, at pixel or sample granularity.
-  features.fragment_shader_interlock = (choices & 4) != 0;
-  features.sample_interlock = features.sample_interlock && (choices & 8) != 0;
+  // Pixel shaders may take the interlock output path, at pixel or sample granularity: its modules
+  // are large, so only a few inputs ask for it.
+  features.fragment_shader_interlock = (choices & 0x1C) == 0x1C;
+  features.sample_interlock = features.sample_interlock && (choices & 0x20) != 0;
   Translator translator(features);
   // Pixel: interpolators, centroids, parameter generation and depth mode. Vertex: interpolators,
   // point output, clip planes and their kinds, host stage and spacing.

@@ -258,8 +258,9 @@ spv::Id SpirvShaderTranslator::EmitBlendChannel(const BlendInputs& in, bool colo
   const spv::Id extreme_value = b.createTriOp(spv::OpSelect, type, is(2), Glsl(type, GLSLstd450FMin, source, destination),
                                               Glsl(type, GLSLstd450FMax, source, destination));
   extreme.BeginElse();
-  const spv::Id s = EmitBlendFactor(in, color, source, source_factor);
-  const spv::Id d = EmitBlendFactor(in, color, destination, destination_factor);
+  const spv::Id s = color ? EmitBlendColorFactor(in, source, source_factor) : EmitBlendAlphaFactor(in, source, source_factor);
+  const spv::Id d = color ? EmitBlendColorFactor(in, destination, destination_factor)
+                          : EmitBlendAlphaFactor(in, destination, destination_factor);
   const spv::Id weighted = b.createTriOp(
       spv::OpSelect, type, is(1), b.CreateNoContractionBinOp(spv::OpFSub, type, s, d),
       b.createTriOp(spv::OpSelect, type, is(4), b.CreateNoContractionBinOp(spv::OpFSub, type, d, s),
