@@ -271,7 +271,7 @@ void App::SavesConflictDialog(float width, float height) {
       ui::IconButton("##keep_profile", ImVec2(profileLeft, buttonsTop), keepProfile, Text(329), true, 0, &profileId);
   const bool keepTheInstallations = ui::IconButton(
       "##keep_installation", ImVec2(profileLeft - 10 * s - installationWidth, buttonsTop), keepInstallation, Text(328));
-  if (!profileDialogOpened) ui::RequestFocus(profileId, false);
+  if (!profileDialogOpened) ui::RequestFocus(profileId, true);
   if (keepTheProfiles) {
     profileDialog = ProfileDialog::None;
     MigrateSaves(1);

@@ -378,6 +378,24 @@ TEST(SavesCheck, TheQuestionKeepsEitherSideAndNeverLosesTheOther) {
   }
 }
 
+TEST(SavesCheck, EnterAnswersWithTheProfilesSavesWhichHaveTheFocus) {
+  TestFolder store;
+  WriteTwoProfiles(store.path(), true);
+  UiHarness h(kWidth, kHeight, 1, store.path());
+  ASSERT_TRUE(h.ready());
+  h.Frames(2);
+  WriteInstallationSaves(h.folder() / "userdata");
+  h.app().UseProfile("B");
+  h.Frames(3);
+  ASSERT_EQ(h.app().profileDialog, App::ProfileDialog::SavesConflict);
+  h.Key(SDL_SCANCODE_ESCAPE);  // the question has no way out but its two answers
+  EXPECT_EQ(h.app().profileDialog, App::ProfileDialog::SavesConflict);
+  h.Key(SDL_SCANCODE_RETURN);
+  EXPECT_EQ(h.app().profileDialog, App::ProfileDialog::None);
+  EXPECT_EQ(ReadFile(store.path() / "profiles" / "B" / "B13EBABEBABEBABE" / "5E31A0C4" / "slot1.sav"),
+            "profile's slot 1");
+}
+
 TEST(SavesCheck, AFailedMoveIsReportedAndTriedAgainLater) {
   TestFolder store;
   WriteTwoProfiles(store.path(), false);
