@@ -19,6 +19,7 @@ struct Aabb {
   KIT_GUEST_METHOD(IntersectsPlaneSet, 0x823B1660);  // (box, plane set) -> result
   // (box, point by value (x, y, z, w), f1 margin) -> 1 within the box widened by the margin
   KIT_GUEST_METHOD(ContainsPoint, 0x823B1050);
+  KIT_GUEST_METHOD(Intersects, 0x823B1008);          // (box a, box b) -> 128 overlapping, else 0
 };
 
 struct Sphere {

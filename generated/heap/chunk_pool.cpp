@@ -133,6 +133,8 @@ KIT_GUEST_DEFINE(ChunkPool116::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool116::
 KIT_GUEST_DEFINE(ChunkPool116::Free) { ChunkPoolFree(ctx, base, ChunkPool116::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool224::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool224::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool224::Free) { ChunkPoolFree(ctx, base, ChunkPool224::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool4000::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool4000::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool4000::Free) { ChunkPoolFree(ctx, base, ChunkPool4000::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool544::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool544::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool544::Free) { ChunkPoolFree(ctx, base, ChunkPool544::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool72::Free) { ChunkPoolFree(ctx, base, ChunkPool72::kElementSize); }

@@ -132,6 +132,11 @@ struct ChunkPool224 {
   KIT_GUEST_METHOD(Alloc, 0x823749E8);  // (pool) -> element or 0
   KIT_GUEST_METHOD(Free, 0x82375F88);   // (pool, element)
 };
+struct ChunkPool4000 {
+  static constexpr uint32_t kElementSize = 4000;
+  KIT_GUEST_METHOD(Alloc, 0x8232E290);  // (pool) -> element or 0: the render views'
+  KIT_GUEST_METHOD(Free, 0x8232EC20);   // (pool, element)
+};
 struct ChunkPool544 {
   static constexpr uint32_t kElementSize = 544;
   KIT_GUEST_METHOD(Alloc, 0x823282F8);  // (pool) -> element or 0: the view cameras'

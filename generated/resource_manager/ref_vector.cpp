@@ -120,6 +120,29 @@ void ResizeRecords(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_
       [](uint32_t, uint32_t, uint32_t) {});  // records are never destroyed or cleared
 }
 
+void ResizeRecords(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t n, uint32_t step_arg,
+                   uint32_t size, void (*construct)(uint8_t* base, uint32_t element),
+                   void (*destroy)(uint8_t* base, uint32_t element)) {
+  ResizeWith(
+      ctx, base, vector, n, step_arg, size,
+      [&](uint32_t data, uint32_t from, uint32_t to) {
+        for (uint32_t i = from; i < to; ++i) construct(base, data + i * size);
+      },
+      [&](uint32_t data, uint32_t from, uint32_t to) {
+        for (uint32_t i = from; i < to; ++i) destroy(base, data + i * size);
+      });
+}
+
+void ResizeRecords(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t n, uint32_t step_arg,
+                   uint32_t size, void (*construct)(kit::PPCContext& ctx, uint8_t* base, uint32_t element)) {
+  ResizeWith(
+      ctx, base, vector, n, step_arg, size,
+      [&](uint32_t data, uint32_t from, uint32_t to) {
+        for (uint32_t i = from; i < to; ++i) construct(ctx, base, data + i * size);
+      },
+      [](uint32_t, uint32_t, uint32_t) {});
+}
+
 namespace {
 
 void ClearLayoutRefs(uint8_t* base, uint32_t data, uint32_t from, uint32_t to, const Layout& layout) {

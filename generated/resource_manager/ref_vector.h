@@ -54,6 +54,13 @@ void Resize(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t count
 // The same growth rule and the same refusal when the heap cannot supply the storage.
 void ResizeRecords(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t count, uint32_t step,
                    uint32_t element_size, void (*construct)(uint8_t* base, uint32_t element));
+// The same, with `destroy` run on each record that leaves (also when the vector is emptied).
+void ResizeRecords(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t count, uint32_t step,
+                   uint32_t element_size, void (*construct)(uint8_t* base, uint32_t element),
+                   void (*destroy)(uint8_t* base, uint32_t element));
+// The same, with a construction that runs guest code.
+void ResizeRecords(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t count, uint32_t step,
+                   uint32_t element_size, void (*construct)(kit::PPCContext& ctx, uint8_t* base, uint32_t element));
 // Releases every reference and empties the vector; the storage is freed with `free_storage`.
 void Empty(kit::PPCContext& ctx, uint8_t* base, uint32_t vector, uint32_t element_size, uint32_t ref_offset,
            bool free_storage);

@@ -39,6 +39,7 @@ struct SortDrawRecordsNearToFar {
 
 struct SortDrawablesFarToNear {
   static constexpr uint32_t kSlotDepth = 1;  // the drawable's depth, a float
+  static constexpr uint32_t kSlotRefreshDepth = 2;  // (drawable, reference matrix)
   KIT_GUEST_METHOD(Sort, 0x82333CA0);
   KIT_GUEST_METHOD(Partition, 0x82330948);
   KIT_GUEST_METHOD(MedianOfNine, 0x8232F018);

@@ -15,6 +15,9 @@ struct DrawRecord {
   static constexpr uint32_t kByte14 = 14;
   static constexpr uint32_t kExtraBits = 16;  // u16
   static constexpr uint32_t kWord20 = 20;
+  static constexpr uint32_t kLightMask = 20;
+  static constexpr uint32_t kFlagUnlit = 0x1000;         // in the word at +12: no light reaches it
+  static constexpr uint16_t kGroupViewLights = 0x4;      // of the group bits at +16
   static constexpr uint32_t kVector = 32;     // 16 bytes
   static constexpr uint32_t kGroup = 48;      // -1: none
   static constexpr uint32_t kSize = 64;

@@ -149,6 +149,21 @@ struct SceneRemovalQueue {
   KIT_GUEST_METHOD(DeletingDestructor, 0x8232BAF0);
 };
 
+// A walk over the descendants of a scene object, kept on its user's stack: depth first or the
+// children only, optionally followed by the children still waiting in the scene's link queue.
+// It holds no references; its user frees the stack's data when done.
+struct SceneTreeIterator {
+  static constexpr uint32_t kChildrenOnly = 0;   // byte
+  static constexpr uint32_t kIncludePending = 1; // byte
+  static constexpr uint32_t kStart = 4;
+  static constexpr uint32_t kNext = 8;
+  static constexpr uint32_t kQueueIndex = 12;
+  static constexpr uint32_t kStack = 16;         // PtrArray of siblings still to walk
+  static constexpr uint32_t kSize = 32;
+  KIT_GUEST_METHOD(Init, 0x8232B3E8);  // (iterator, start, children-only byte, include-pending byte)
+  KIT_GUEST_METHOD(Next, 0x8232AF18);  // (iterator) -> object or 0
+};
+
 // The scene's 224-byte item: a matrix, values and five counted references that users in the
 // renderer fill; the scene only makes, resets and pools them.
 struct SceneItem {
@@ -183,8 +198,8 @@ struct SceneItem {
   KIT_GUEST_DESTRUCTOR(0x8232A6F0);   // (item)
 };
 
-// Items handed out one after the other from blocks that stay allocated across resets:
-// {items per block, PtrArray of blocks, items handed out}.
+// Items handed out one after the other from blocks that stay allocated across resets: a
+// PagedPool {items per block, PtrArray of blocks, items handed out}.
 struct SceneItemBlocks {
   static constexpr uint32_t kPerBlock = 0;
   static constexpr uint32_t kBlocks = 4;  // PtrArray

@@ -6,6 +6,7 @@
 #include "heap/heap.h"
 #include "lists/owned_arrays.h"
 #include "renderer_base/renderer_base.h"
+#include "scene/paged_pool.h"
 #include "scene/scene.h"
 #include "veskara_pch.h"
 
@@ -18,10 +19,6 @@ using I = SceneItem;
 using B = SceneItemBlocks;
 
 constexpr uint32_t kDisposeSlot = 3;  // a retired object's disposal, given 1
-
-uint32_t BlockAt(const uint8_t* base, uint32_t blocks, uint32_t i) {
-  return LoadU32(base, LoadU32(base, blocks + B::kBlocks + PtrArray::kData) + 4 * i);
-}
 
 void ClearList(kit::PPCContext& ctx, uint8_t* base, uint32_t list) {
   kit::Call(ctx, base, Heap::Free_address, LoadU32(base, list + PtrArray::kData));
@@ -97,55 +94,17 @@ KIT_GUEST_DEFINE_DESTRUCTOR(SceneItem) {
 }
 
 KIT_GUEST_DEFINE(SceneItemBlocks::Add) {
-  const uint32_t blocks = ctx.r3.u32;
-  const uint32_t per_block = LoadU32(base, blocks + B::kPerBlock);
-  const uint32_t total = LoadU32(base, blocks + B::kTotal);
-  const uint32_t block = total / per_block;
-  const uint32_t index = total - block * per_block;
-  const uint32_t table = blocks + B::kBlocks;
-  const uint32_t count = LoadU32(base, table + PtrArray::kCount);
-  uint32_t item = 0;
-  if (block == count) {
-    const uint32_t fresh = kit::CallU32(ctx, base, Heap::Alloc_address, per_block * I::kSize, 0u);
-    // Without a block (or room to list it) nothing is counted: the array stays usable.
-    if (fresh == 0) {
-      ctx.r3.u64 = 0;
-      return;
-    }
-    if (!EnsurePtrArrayRoom(ctx, base, table, count + 1)) {
-      kit::Call(ctx, base, Heap::Free_address, fresh);
-      ctx.r3.u64 = 0;
-      return;
-    }
-    StoreU32(base, LoadU32(base, table + PtrArray::kData) + 4 * count, fresh);
-    StoreU32(base, table + PtrArray::kCount, count + 1);
-    item = fresh;
-  } else {
-    item = BlockAt(base, blocks, block) + index * I::kSize;
-  }
-  StoreU32(base, blocks + B::kTotal, total + 1);
+  const uint32_t item = PagedPoolTake(ctx, base, ctx.r3.u32, I::kSize);
   if (item != 0) kit::Call(ctx, base, I::Construct_address, item);
   ctx.r3.u64 = item;
 }
 
-KIT_GUEST_DEFINE(SceneItemBlocks::Clear) {
-  const uint32_t blocks = ctx.r3.u32;
-  const uint32_t per_block = LoadU32(base, blocks + B::kPerBlock);
-  const uint32_t total = LoadU32(base, blocks + B::kTotal);
-  for (uint32_t n = 0; n < total; ++n) {
-    kit::Call(ctx, base, I::Destruct_address, BlockAt(base, blocks, n / per_block) + (n % per_block) * I::kSize);
-  }
-  StoreU32(base, blocks + B::kTotal, 0);
-}
+KIT_GUEST_DEFINE(SceneItemBlocks::Clear) { PagedPoolClear(ctx, base, ctx.r3.u32, I::kSize, I::Destruct_address); }
 
 KIT_GUEST_DEFINE(SceneItemBlocks::Destroy) {
   const uint32_t blocks = ctx.r3.u32;
   kit::Call(ctx, base, B::Clear_address, blocks);
-  const uint32_t table = blocks + B::kBlocks;
-  for (uint32_t i = 0; i < LoadU32(base, table + PtrArray::kCount); ++i) {
-    kit::Call(ctx, base, Heap::Free_address, BlockAt(base, blocks, i));
-  }
-  ClearList(ctx, base, table);
+  PagedPoolFreePages(ctx, base, blocks);
 }
 
 KIT_GUEST_DEFINE(Scene::AllocateItem) {

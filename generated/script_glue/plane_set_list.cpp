@@ -39,7 +39,7 @@ KIT_GUEST_DEFINE(PlaneSetList::Add) {
   }
   StoreU32(base, list + L::kCount, n + 1);
   ctx.r3.u64 = list + L::kRecords + L::kRecordSize * n;
-  kit::Call(ctx, base, PlaneSet::Fill_address);  // every other argument as it came
+  kit::Call(ctx, base, PlaneSet::Assign_address);  // every other argument as it came
 }
 
 namespace {
