@@ -37,6 +37,7 @@ struct ScheduledUnit {
   KIT_GUEST_METHOD(OperationA, 0x824071D8);
   KIT_GUEST_METHOD(OperationB, 0x82403A28);
   KIT_GUEST_METHOD(SpatialStep, 0x82408B30);    // (unit)
+  KIT_GUEST_METHOD(Refresh, 0x82408B38);        // (unit): its part of its owner's refresh
 };
 
 struct UnitCounters {

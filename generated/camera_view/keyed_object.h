@@ -12,4 +12,7 @@ struct KeyedObject {
   KIT_GUEST_METHOD(AcquireByKey, 0x823C36B0);  // (out slot, key): a counted reference or 0
 };
 
+// (holder): releases the reference at +8 and clears it.
+KIT_GUEST_FUNCTION(ReleaseHeldObject, 0x823BFF78);
+
 }  // namespace veskara::guest

@@ -137,6 +137,7 @@ KIT_GUEST_DEFINE(ChunkPool4000::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool4000
 KIT_GUEST_DEFINE(ChunkPool4000::Free) { ChunkPoolFree(ctx, base, ChunkPool4000::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool544::Alloc) { ChunkPoolAlloc(ctx, base, ChunkPool544::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool544::Free) { ChunkPoolFree(ctx, base, ChunkPool544::kElementSize); }
+KIT_GUEST_DEFINE(ChunkPool72::AllocElement) { ChunkPoolAlloc(ctx, base, ChunkPool72::kElementSize); }
 KIT_GUEST_DEFINE(ChunkPool72::Free) { ChunkPoolFree(ctx, base, ChunkPool72::kElementSize); }
 
 }  // namespace veskara::guest

@@ -98,6 +98,7 @@ struct ChunkPool72 {
   // The pool of the binding records of the class registrations.
   static constexpr kit::GuestGlobal<uint32_t> kBindingPool{0x8263FDE8};
   KIT_GUEST_METHOD(Alloc, 0x8208EA88);  // (pool) -> element or 0
+  KIT_GUEST_METHOD(AllocElement, 0x82358910);  // the same at a second address: the resources'
   KIT_GUEST_METHOD(Free, 0x8233B200);  // (pool, element)
 };
 

@@ -27,6 +27,11 @@ struct Resource {
   static constexpr uint32_t kTypeDescriptorAddress = 0x8200ECF8;
   static constexpr uint32_t kClassInfoAddress = 0x82559800;
   static constexpr kit::GuestGlobal<uint32_t> kClassStatic{0x8263F7A4};
+  static constexpr kit::GuestGlobal<uint32_t> kPool{0x8263F864};
+  static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x8263F868};
+  static constexpr uint32_t kSourceVector = 176;  // 16 bytes of the source the +64 word names
+  static constexpr uint32_t kSlotStop = 19;
+  static constexpr uint32_t kSlotAfterStop = 13;
 
   KIT_GUEST_METHOD(Create, 0x82324C80);                    // () -> resource or 0
   KIT_GUEST_DESTRUCTOR(0x823262D8);                        // (resource)
@@ -52,6 +57,9 @@ struct Resource {
   KIT_GUEST_METHOD(DropDependencyTable, 0x823255A0);       // (resource)
   KIT_GUEST_METHOD(OnDataMoved, 0x82324C40);               // (data, reason) -> 1 or 0
   KIT_GUEST_METHOD(OnLoadEvent, 0x823269B8);               // (resource, event) -> 1
+  // (resource, key) -> the record's destroy result, or 0 when no record has the key
+  KIT_GUEST_METHOD(RemoveDependency, 0x823252B8);
+  KIT_GUEST_METHOD(PoolNewOrDelete, 0x82327148);           // (0 or resource) -> resource or 0
 };
 
 // A resource's dependency record: an engine object keyed by the dependency's key.
@@ -95,5 +103,22 @@ struct IdTable {
 };
 
 KIT_GUEST_FUNCTION(GetResource, 0x82325AA0);  // (result slot, key)
+
+// A callback record of two forms: a function with a target object (+24, +28), or a function with
+// an offset added to the caller's argument and a bound argument (+56, +60, +40).
+struct Callback {
+  static constexpr uint32_t kFunctionA = 24;
+  static constexpr uint32_t kTargetA = 28;
+  static constexpr uint32_t kBoundB = 40;
+  static constexpr uint32_t kFunctionB = 56;
+  static constexpr uint32_t kOffsetB = 60;
+  KIT_GUEST_METHOD(Invoke, 0x82323300);   // (record, argument, second argument)
+  KIT_GUEST_METHOD(IsEmpty, 0x823232D8);  // (record) -> 1 when neither form is set
+};
+
+// (16-byte destination, object whose +64 names the source): the source's vector at +176.
+KIT_GUEST_FUNCTION(CopyVectorFromSource, 0x82323530);
+// (object): its slot 19 with 0, then its slot 13.
+KIT_GUEST_FUNCTION(StopResourceObject, 0x82324CF8);
 
 }  // namespace veskara::guest

@@ -49,6 +49,67 @@ struct RenderView {
   static constexpr uint32_t kEntryPool = 3516;      // PagedPool of DrawEntry
   static constexpr uint32_t kBlockPool = 3540;      // PagedPool of 832-byte blocks
   static constexpr uint32_t kViewLights = 3716;     // two counted references
+  static constexpr uint32_t kEntries3396 = 3396;
+  static constexpr uint32_t kEntries3416 = 3416;
+  static constexpr uint32_t kEntries3436 = 3436;
+  static constexpr uint32_t kIndexList3300 = 3300;  // {capacity, step, count, data}
+  static constexpr uint32_t kIndexList3316 = 3316;
+  static constexpr uint32_t kKeyedParameters = 3564;  // ParamRecordVector
+  static constexpr uint32_t kPerPage = 32;
+  // Further fields and their initial values.
+  static constexpr uint32_t kParams256 = 256;    // ViewParams
+  static constexpr uint32_t kParams1376 = 1376;
+  static constexpr uint32_t kParams2336 = 2336;
+  static constexpr uint32_t kVector2304 = 2304;  // three floats
+  static constexpr uint32_t kFloat2320 = 2320;
+  static constexpr uint32_t kFloat2324 = 2324;
+  static constexpr uint32_t kByte2328 = 2328;
+  static constexpr uint32_t kFloat2332 = 2332;
+  static constexpr uint32_t kWord3580 = 3580;
+  static constexpr uint32_t kFlags3624 = 3624;
+  static constexpr uint32_t kByte3636 = 3636;
+  static constexpr uint32_t kPassMaskA = 3640;
+  static constexpr uint32_t kPassMaskB = 3644;
+  static constexpr uint32_t kFrameTime = 3652;   // f32
+  static constexpr uint32_t kFirstJob = 3668;    // RefPtr to a RenderViewJob
+  static constexpr uint32_t kSecondJob = 3672;
+  static constexpr uint32_t kZoneSlots = 3676;   // PtrVector
+  static constexpr uint32_t kZoneLists = 3696;   // PtrVector
+  static constexpr uint32_t kDrawSubmission = 3744;
+  static constexpr uint32_t kByte3752 = 3752;
+  static constexpr uint32_t kWord3984 = 3984;
+  static constexpr uint32_t kSize = 4000;
+  static constexpr uint32_t kFlagsInitial = 0x4003;
+  static constexpr uint32_t kPassMaskAInitial = 0x9801;
+  static constexpr uint32_t kPassMaskBInitial = 0xB001;
+  static constexpr uint32_t kDrawSubmissionCapacity = 1024;
+  static constexpr uint32_t kSlotRender = 21;
+  // The jobs: two 12-byte view jobs and the 16-byte start job {byte +8 create, +12 view}.
+  static constexpr uint32_t kFirstJobVtable = 0x8200F7E0;
+  static constexpr uint32_t kSecondJobVtable = 0x8200F7FC;
+  static constexpr uint32_t kStartJobVtable = 0x8200F7C4;
+  static constexpr uint32_t kStartJobSize = 16;
+  static constexpr uint32_t kStartJobCreate = 8;
+  static constexpr uint32_t kStartJobView = 12;
+
+  static constexpr uint32_t kVtableAddress = 0x8200F818;
+  static constexpr uint32_t kTypeAddress = 0x8200F7A4;
+  static constexpr uint32_t kAllocTagAddress = 0x82559A68;
+  static constexpr uint32_t kStaticWordAddress = 0x8263FCB8;
+  static constexpr uint32_t kEmptyOperationAddress = 0x82330474;
+  static constexpr uint32_t kBindingNameAddress = 0x8200F870;
+  static constexpr uint32_t kBindingTypeAddress = 0x8200F880;
+  static constexpr uint32_t kBindingGetterAddress = 0x82299FB0;
+  static constexpr kit::GuestGlobal<uint32_t> kPool{0x8263FCBC};
+  static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x8263FCC0};
+  static constexpr kit::ImageConstant<float> kZero{0x82000734};
+  static constexpr kit::ImageConstant<float> kOne{0x82001ED0};
+  static constexpr kit::ImageConstant<float> kFloat2324Default{0x82000730};
+  static constexpr kit::ImageConstant<float> kVectorX{0x82059C04};
+  static constexpr kit::ImageConstant<float> kVectorY{0x82059C00};
+  static constexpr kit::ImageConstant<float> kVectorZ{0x8200134C};
+  static constexpr kit::GuestGlobal<uint32_t> kDefaultWidth{0x825BDF44};
+  static constexpr kit::GuestGlobal<uint32_t> kDefaultHeight{0x825BDF48};
   static constexpr uint32_t kListStride = 20;
   static constexpr uint32_t kPoolStride = 24;
   // A draw record's routing byte and the extra list's group bits.
@@ -64,6 +125,23 @@ struct RenderView {
   KIT_GUEST_METHOD(AppendHeldReference, 0x82333218);  // (view, source slot)
   KIT_GUEST_METHOD(GetHeldReference, 0x82330198);     // (out slot, view, index) -> out slot
 
+  KIT_GUEST_CONSTRUCTOR(0x82332B80);                   // (storage) -> view
+  KIT_GUEST_DESTRUCTOR(0x82331880);                    // (view)
+  KIT_GUEST_METHOD(DeletingDestructor, 0x823331C8);    // (view, flag) -> view
+  KIT_GUEST_METHOD(Create, 0x82333EE0);                // () -> view or 0
+  KIT_GUEST_METHOD(PoolCreateOrDestroy, 0x82333F28);   // (0 or view) -> view or 0
+  KIT_GUEST_METHOD(GetType, 0x82331F68);
+  KIT_GUEST_METHOD(GetAllocTag, 0x82331F78);
+  KIT_GUEST_METHOD(ReadStaticWordA, 0x82331F88);
+  KIT_GUEST_METHOD(ReadStaticWordB, 0x82331F98);
+  KIT_GUEST_METHOD(ReleaseHeldReferences, 0x82331FA8); // (view)
+  KIT_GUEST_METHOD(RegisterBinding, 0x823320C8);       // ()
+  KIT_GUEST_METHOD(SetKeyedParameter, 0x82330478);     // (view, key byte, 16-byte value)
+  // (view, slot): the camera becomes a copy of the slot. Elsewhere said to take the object.
+  KIT_GUEST_METHOD(AssignHeldReference, 0x8232EB70);
+  KIT_GUEST_METHOD(UpdateCamera, 0x82330450);          // (view) -> the camera walk's result or 0
+  KIT_GUEST_METHOD(RenderPass, 0x823301D8);            // (view): the default render routine
+
   // Filing the frame's draw work.
   KIT_GUEST_METHOD(AddDrawRecord, 0x82334828);         // (view, record): routed by its flags
   KIT_GUEST_METHOD(AddEntry, 0x82333A98);              // (view, record)
@@ -77,6 +155,56 @@ struct RenderView {
   KIT_GUEST_METHOD(OrderMainList, 0x82334A50);         // (view)
   KIT_GUEST_METHOD(SortFarToNearLists, 0x82334930);    // (view)
   KIT_GUEST_METHOD(BuildDrawList, 0x82333488);         // (view): records, drawables and lights
+};
+
+// A view's queued job: +8 holds the view, counted, while the job waits or runs.
+struct RenderViewJob {
+  static constexpr uint32_t kView = 8;
+  static constexpr uint32_t kSize = 12;
+  KIT_GUEST_METHOD(Run, 0x82331468);                  // (job)
+  KIT_GUEST_DESTRUCTOR(0x8232FC20);                   // (job)
+  KIT_GUEST_METHOD(DeletingDestructor, 0x823314D0);   // (job, flag) -> job
+};
+
+// A vector {capacity, step, count, data} of 32-byte keyed parameters {key byte, flag byte, -,
+// 16-byte value at +16}.
+struct ParamRecordVector {
+  static constexpr uint32_t kCapacity = 0;
+  static constexpr uint32_t kCount = 8;
+  static constexpr uint32_t kData = 12;
+  static constexpr uint32_t kRecordSize = 32;
+  static constexpr uint32_t kKey = 0;
+  static constexpr uint32_t kFlag = 1;
+  static constexpr uint32_t kValue = 16;
+  KIT_GUEST_METHOD(AppendCopies, 0x8232EB78);  // (vector, record, n) -> index of the first copy
+  KIT_GUEST_METHOD(Grow, 0x8240A628);          // (vector, required count)
+};
+
+// The renderer's pass-state record (the global at 0x825BE2F0).
+struct PassState {
+  static constexpr uint32_t kWord0 = 0;
+  static constexpr uint32_t kWord4 = 4;
+  static constexpr uint32_t kWord8 = 8;
+  static constexpr uint32_t kFloat12 = 12;
+  static constexpr uint32_t kFloat16 = 16;
+  static constexpr uint32_t kHeld = 20;  // RefPtr
+  static constexpr uint32_t kFloat24 = 24;
+  static constexpr uint32_t kFloat28 = 28;
+  static constexpr kit::ImageConstant<float> kZero{0x82000734};
+  KIT_GUEST_METHOD(Reset, 0x8232F948);  // (record)
+};
+
+// Two reference slots and a word, cleared.
+struct RefPtrPair {
+  KIT_GUEST_METHOD(Construct, 0x8232F9F8);  // (record) -> record
+};
+
+// The embedded parameter objects of a render view and its draw-submission object.
+struct ViewParams {
+  KIT_GUEST_CONSTRUCTOR(0x82294DE0);  // (storage) -> object
+};
+struct DrawSubmission {
+  KIT_GUEST_CONSTRUCTOR(0x82410960);  // (storage, capacity)
 };
 
 }  // namespace veskara::guest

@@ -26,7 +26,15 @@ struct UnitObject {
   static constexpr uint32_t kWord848 = 848;
   static constexpr uint32_t kWord852 = 852;
   static constexpr uint32_t kValue1088 = 1088;     // 16 bytes
+  static constexpr uint32_t kWord456 = 456;
+  static constexpr uint32_t kWord1152 = 1152;
+  static constexpr uint32_t kWord1156 = 1156;
   static constexpr uint32_t kHasSettings = 1160;   // byte
+  static constexpr uint32_t kConstructedFlag = 0x80;          // of the flags word
+  static constexpr uint32_t kConstructedState = 0x08;         // of the state word
+  static constexpr uint32_t kConstructedWord456 = 0x02000000;
+  static constexpr kit::GuestGlobal<uint32_t> kPool{0x8263F79C};
+  static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x8263F7A0};
   static constexpr uint32_t kSize = 1168;
 
   // Settings record fields.
@@ -49,6 +57,11 @@ struct UnitObject {
   static constexpr uint32_t kDefaultFloat20Address = 0x8200CC78;
   static constexpr uint32_t kNoneDescriptorAddress = 0x825597F4;
 
+  KIT_GUEST_CONSTRUCTOR(0x82322C18);                   // (object) -> object
+  KIT_GUEST_METHOD(Create, 0x82322F98);                // () -> object or 0
+  KIT_GUEST_METHOD(PoolNewOrDelete, 0x82324B18);       // (0 or object) -> object or 0
+  // (object, ...): the positioned object's refresh with the caller's arguments, then the unit's.
+  KIT_GUEST_METHOD(Refresh, 0x82322348);
   KIT_GUEST_DESTRUCTOR(0x823233C8);                    // (object)
   KIT_GUEST_METHOD(DeletingDestructor, 0x82323AE8);    // (object, flag) -> object
   KIT_GUEST_METHOD(DeletingDestructorSecond, 0x82322CE8);  // (object + 108, flag)

@@ -346,5 +346,37 @@ TEST_F(SnapshotTest, AFactoryCreateKeepsOnlyInitialisedObjects) {
   EXPECT_EQ(std::count(names_seen.begin(), names_seen.end(), "set name"), 2);
 }
 
+TEST_F(SnapshotTest, AFrozenObjectIsRestoredEqual) {
+  // The image reader rebuilds what the writer kept of an object: what the snapshot holds between
+  // them must come back unchanged.
+  constexpr uint32_t kBytes = 116;
+  std::vector<uint32_t> rebuilt;
+  Fake(0x823C36B0, "LoadObjectImage", [&](kit::PPCContext& c, uint8_t* b) {
+    const uint32_t o = Allocate(kBytes, 16);
+    std::memcpy(b + o, b + c.r4.u32, kBytes);
+    WriteU32(o + 4, 1);
+    WriteU32(c.r3.u32, o);
+    rebuilt.push_back(o);
+  });
+  const uint32_t parent = Object("parent"), object = Object("object");
+  for (uint32_t i = 8; i < kBytes; i += 4) WriteU32(object + i, 0x1000 + i);
+  WriteU32(object + 64, parent);
+  WriteU32(object + 76, 0);  // the first child
+  std::vector<uint8_t> original(base + object + 8, base + object + kBytes);
+  image = Allocate(kBytes, 16);
+  std::memcpy(base + image, base + object, kBytes);  // what the writer makes of it
+  const uint32_t frozen = Allocate(4);
+  Run(0x8232CEA0, frozen, kScene, Slot(object), 7u, 0u, 0u, 1u, 0u);
+  const uint32_t snapshot = ReadU32(frozen);
+  ASSERT_NE(snapshot, 0u);
+  for (uint32_t i = 8; i < kBytes; i += 4) WriteU32(object + i, 0);  // the live object goes away
+  const uint32_t thawed = Allocate(4);
+  WriteU32(snapshot + 64, parent);
+  Run(0x8232D390, thawed, kScene, Slot(snapshot));
+  ASSERT_EQ(rebuilt.size(), 1u);
+  EXPECT_EQ(ReadU32(thawed), rebuilt[0]);
+  EXPECT_EQ(std::vector<uint8_t>(base + rebuilt[0] + 8, base + rebuilt[0] + kBytes), original);
+}
+
 }  // namespace
 }  // namespace veskara::guest
