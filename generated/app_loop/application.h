@@ -119,6 +119,7 @@ struct FrameMemory {
   static constexpr uint32_t kLoopWord = 74300;
   static constexpr uint32_t kServiceAddress = 0x8265F7D0;  // the service record
   KIT_GUEST_METHOD(Step, 0x823F81F8);     // (frame memory, n)
+  KIT_GUEST_METHOD(Prepare, 0x823F8250);  // (frame memory, n): before a view's pass
   KIT_GUEST_METHOD(Service, 0x823F7F90);  // (service record, 0, 2, 0) -> byte: nonzero ends a pass
   KIT_GUEST_METHOD(Wait, 0x823F82A8);     // (frame memory, 2): blocks until the service ran
 };

@@ -12,6 +12,7 @@
 #include "kit/ppc/support.h"
 #include "managers/handle_table.h"
 #include "managers/manager.h"
+#include "scene/render_view.h"
 #include "renderer_base/renderer_settings.h"
 #include "renderer_base/semaphore_job.h"
 #include "resource_manager/ref_vector.h"
@@ -164,7 +165,7 @@ KIT_GUEST_DEFINE(RendererBase::UpdateViewStates) {
   if (kit::LoadU8(base, R::kAddress + R::kViewsChanged) == 0) return;
   for (uint32_t view = kit::LoadU32(base, renderer + R::kFirstDrawView); view != 0;) {
     const uint32_t next = kit::LoadU32(base, view + V::kPrevious);
-    const bool content = kit::CallU32(ctx, base, ViewHasContent_address, view) != 0;
+    const bool content = kit::CallU32(ctx, base, RenderView::HasPendingWork_address, view) != 0;
     const uint32_t first = kit::LoadU32(base, renderer + R::kFirstDrawView);
     const uint32_t flags = first ? kit::LoadU32(base, first + V::kFlags) : 0;
     if ((content && (flags & V::kFlagOpaque)) || (flags & V::kFlagAlwaysShown)) {

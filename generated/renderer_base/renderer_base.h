@@ -130,8 +130,10 @@ struct RenderTargetSpec {
 };
 
 struct RenderTarget {
+  static constexpr uint32_t kSize = 484;
   // (target, byte, word, word, word, byte, byte, byte, word)
   KIT_GUEST_CONSTRUCTOR(0x823FC280);
+  KIT_GUEST_METHOD(Clear, 0x823FAC28);  // (target, packed colour)
 };
 
 // Forwards a call to a plain target or to a target that takes a stored context word.
@@ -149,7 +151,6 @@ struct QueryManager {
   KIT_GUEST_METHOD(RunPending, 0x8238DAB0);  // (manager, category)
 };
 
-KIT_GUEST_FUNCTION(ViewHasContent, 0x8232E158);  // (view) -> non-zero when it has work
 // The static render-state record whose reference goes when the program exits.
 struct RenderStateRecord {
   static constexpr uint32_t kReference = 20;

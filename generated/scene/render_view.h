@@ -84,6 +84,16 @@ struct RenderView {
   static constexpr uint32_t kPassMaskBInitial = 0xB001;
   static constexpr uint32_t kDrawSubmissionCapacity = 1024;
   static constexpr uint32_t kSlotRender = 21;
+  static constexpr uint32_t kFlagPassLights = 0x4000;
+  static constexpr uint32_t kSlotUpdateBody = 18;
+  static constexpr uint32_t kSlotBeforeDraw = 19;
+  static constexpr uint32_t kSlotAfterDraw = 20;
+  static constexpr uint32_t kFrameMemoryCount = 10;
+  static constexpr uint32_t kHeld3616 = 3616;  // RefPtr
+  static constexpr uint32_t kHeld3620 = 3620;  // RefPtr
+  static constexpr uint32_t kTargetA = 3628;   // RefPtr to a RenderTarget, exchanged each frame
+  static constexpr uint32_t kTargetB = 3632;
+  static constexpr uint32_t kTargetClearColour = 0xFFFFFFFF;
   // The jobs: two 12-byte view jobs and the 16-byte start job {byte +8 create, +12 view}.
   static constexpr uint32_t kFirstJobVtable = 0x8200F7E0;
   static constexpr uint32_t kSecondJobVtable = 0x8200F7FC;
@@ -141,6 +151,12 @@ struct RenderView {
   KIT_GUEST_METHOD(AssignHeldReference, 0x8232EB70);
   KIT_GUEST_METHOD(UpdateCamera, 0x82330450);          // (view) -> the camera walk's result or 0
   KIT_GUEST_METHOD(RenderPass, 0x823301D8);            // (view): the default render routine
+  KIT_GUEST_METHOD(QueueFirstFrameJob, 0x82330058);    // (view)
+  KIT_GUEST_METHOD(QueueSecondFrameJob, 0x8232FF20);   // (view)
+  KIT_GUEST_METHOD(CreateTargets, 0x8232FCA8);         // (view)
+  KIT_GUEST_METHOD(ReleaseTargets, 0x8232FDA0);        // (view)
+  KIT_GUEST_METHOD(RunResourceJob, 0x82331450);        // (start job): targets made or released
+  KIT_GUEST_METHOD(HasPendingWork, 0x8232E158);        // (view) -> 1 when a list of the slot has work
 
   // Filing the frame's draw work.
   KIT_GUEST_METHOD(AddDrawRecord, 0x82334828);         // (view, record): routed by its flags
@@ -155,6 +171,7 @@ struct RenderView {
   KIT_GUEST_METHOD(OrderMainList, 0x82334A50);         // (view)
   KIT_GUEST_METHOD(SortFarToNearLists, 0x82334930);    // (view)
   KIT_GUEST_METHOD(BuildDrawList, 0x82333488);         // (view): records, drawables and lights
+  KIT_GUEST_METHOD(AssignLights, 0x82334000);          // (view)
 };
 
 // A view's queued job: +8 holds the view, counted, while the job waits or runs.
@@ -162,6 +179,7 @@ struct RenderViewJob {
   static constexpr uint32_t kView = 8;
   static constexpr uint32_t kSize = 12;
   KIT_GUEST_METHOD(Run, 0x82331468);                  // (job)
+  KIT_GUEST_METHOD(RunUpdate, 0x8232FAD8);            // (job)
   KIT_GUEST_DESTRUCTOR(0x8232FC20);                   // (job)
   KIT_GUEST_METHOD(DeletingDestructor, 0x823314D0);   // (job, flag) -> job
 };
@@ -182,6 +200,7 @@ struct ParamRecordVector {
 
 // The renderer's pass-state record (the global at 0x825BE2F0).
 struct PassState {
+  static constexpr uint32_t kAddress = 0x825BE2F0;
   static constexpr uint32_t kWord0 = 0;
   static constexpr uint32_t kWord4 = 4;
   static constexpr uint32_t kWord8 = 8;
@@ -192,6 +211,13 @@ struct PassState {
   static constexpr uint32_t kFloat28 = 28;
   static constexpr kit::ImageConstant<float> kZero{0x82000734};
   KIT_GUEST_METHOD(Reset, 0x8232F948);  // (record)
+};
+
+// The views a view depends on, drawn before it.
+struct ViewDependencyRegistry {
+  static constexpr uint32_t kAddress = 0x8265F204;
+  KIT_GUEST_METHOD(Update, 0x823EE200);              // (registry)
+  KIT_GUEST_METHOD(RenderDependencies, 0x823EDEF8);  // (registry, slot holding the view)
 };
 
 // Two reference slots and a word, cleared.

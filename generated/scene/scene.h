@@ -87,6 +87,7 @@ struct Scene {
   // (out slot, scene, snapshot slot) -> out slot: the object rebuilt in the snapshot's place
   KIT_GUEST_METHOD(ReplaceWithInstance, 0x8232D390);
   KIT_GUEST_METHOD(ReplaceLastRootChild, 0x8232D638);  // (scene): thaws or freezes it
+  KIT_GUEST_METHOD(RegisterMembers, 0x8232DE98);       // (): the class's three script members
   // (scene, link record); callers elsewhere call it applying an attach.
   KIT_GUEST_METHOD(ApplyLinkRecord, 0x82329830);
   KIT_GUEST_METHOD(ApplyMove, 0x823298C8);         // (scene, link record)
