@@ -38,6 +38,7 @@ struct ScheduledUnit {
   KIT_GUEST_METHOD(OperationB, 0x82403A28);
   KIT_GUEST_METHOD(SpatialStep, 0x82408B30);    // (unit)
   KIT_GUEST_METHOD(Refresh, 0x82408B38);        // (unit): its part of its owner's refresh
+  KIT_GUEST_METHOD(SetSource, 0x82408148);      // (unit, slot holding the source object)
 };
 
 struct UnitCounters {

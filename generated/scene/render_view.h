@@ -89,6 +89,10 @@ struct RenderView {
   static constexpr uint32_t kSlotBeforeDraw = 19;
   static constexpr uint32_t kSlotAfterDraw = 20;
   static constexpr uint32_t kFrameMemoryCount = 10;
+  static constexpr uint32_t kHeld3592 = 3592;  // RefPtr
+  static constexpr uint32_t kHeld3656 = 3656;  // RefPtr
+  static constexpr uint32_t kRefListEntry = 2360;
+  static constexpr uint32_t kParamsHeld = 52;  // a parameter object's counted reference
   static constexpr uint32_t kHeld3616 = 3616;  // RefPtr
   static constexpr uint32_t kHeld3620 = 3620;  // RefPtr
   static constexpr uint32_t kTargetA = 3628;   // RefPtr to a RenderTarget, exchanged each frame
@@ -223,9 +227,15 @@ struct ViewDependencyRegistry {
 // Two reference slots and a word, cleared.
 struct RefPtrPair {
   KIT_GUEST_METHOD(Construct, 0x8232F9F8);  // (record) -> record
+  KIT_GUEST_METHOD(Reset, 0x823B80B8);      // (record): both released and cleared
 };
 
 // The embedded parameter objects of a render view and its draw-submission object.
+// An entry of a reference list: its counted reference at +28.
+struct RefListEntry {
+  KIT_GUEST_METHOD(ReleaseRef, 0x82289CB0);  // (entry)
+};
+
 struct ViewParams {
   KIT_GUEST_CONSTRUCTOR(0x82294DE0);  // (storage) -> object
 };

@@ -29,6 +29,7 @@ struct DrawEntryVector {
   static constexpr uint32_t kEntrySize = 12;
   static constexpr uint32_t kVtableAddress = 0x8200AFF0;
   KIT_GUEST_METHOD(Resize, 0x823050F0);  // (vector, count, step or keep)
+  KIT_GUEST_DESTRUCTOR(0x822FB4E0);       // (vector)
 };
 
 struct DrawEntry {
@@ -47,6 +48,7 @@ struct PtrVector {
 // The view's paged pool of 12-byte entries.
 struct DrawEntryPool {
   KIT_GUEST_METHOD(Alloc, 0x82330548);  // (pool) -> constructed entry or 0
+  KIT_GUEST_METHOD(Clear, 0x823B3690);  // (pool): every entry handed out destroyed in place
 };
 
 // The view's paged pool of 832-byte blocks (the light passes).

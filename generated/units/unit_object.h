@@ -33,6 +33,11 @@ struct UnitObject {
   static constexpr uint32_t kConstructedFlag = 0x80;          // of the flags word
   static constexpr uint32_t kConstructedState = 0x08;         // of the state word
   static constexpr uint32_t kConstructedWord456 = 0x02000000;
+  static constexpr uint32_t kSourceTemplate = 32;    // in the source object
+  static constexpr uint32_t kTemplateResource = 36;  // counted, in the template record
+  static constexpr uint32_t kSlotProduce = 16;       // the resource's (out slot, resource, -1, 0, 0)
+  static constexpr uint32_t kClassInfoAddress = 0x825597CC;
+  static constexpr uint32_t kInstanceNameAddress = 0x8200ECB4;
   static constexpr kit::GuestGlobal<uint32_t> kPool{0x8263F79C};
   static constexpr kit::GuestGlobal<uint32_t> kPoolGuard{0x8263F7A0};
   static constexpr uint32_t kSize = 1168;
@@ -60,6 +65,9 @@ struct UnitObject {
   KIT_GUEST_CONSTRUCTOR(0x82322C18);                   // (object) -> object
   KIT_GUEST_METHOD(Create, 0x82322F98);                // () -> object or 0
   KIT_GUEST_METHOD(PoolNewOrDelete, 0x82324B18);       // (0 or object) -> object or 0
+  // (out slot, source, id, argument, name): the object the source's resource produces, with a
+  // new unit object attached beneath it.
+  KIT_GUEST_METHOD(Instantiate, 0x823245F8);
   // (object, ...): the positioned object's refresh with the caller's arguments, then the unit's.
   KIT_GUEST_METHOD(Refresh, 0x82322348);
   KIT_GUEST_DESTRUCTOR(0x823233C8);                    // (object)
