@@ -54,6 +54,8 @@ struct Manager {
   static constexpr uint32_t kVtableAddress = 0x8200EFA0;
   static constexpr uint32_t kTypeDescriptorAddress = 0x8200EF8C;
   static constexpr uint32_t kClassInfoAddress = 0x82559878;
+  static constexpr uint32_t kBindingTableAddress = 0x8255988C;  // the class record's +20
+  static constexpr uint32_t kSavedTagAddress = 0x8255989C;      // the class record's +36
   static constexpr kit::GuestGlobal<uint32_t> kClassStatic{0x8263F874};
   // The global manager list {first, last} and the word that follows it.
   static constexpr uint32_t kListAddress = 0x826433C8;
@@ -123,6 +125,10 @@ struct ChunkPool12 {
   KIT_GUEST_METHOD(Alloc, 0x823C89C8);  // (pool) -> element or 0
   KIT_GUEST_METHOD(Free, 0x823CADB0);   // (pool, element)
 };
+
+// The manager class's static initialiser and its exit-time stub.
+KIT_GUEST_FUNCTION(InitManagerClass, 0x82523290);
+KIT_GUEST_FUNCTION(ExitManagerClass, 0x8252DD40);
 
 // The shared empty function that debug reports go to.
 KIT_GUEST_FUNCTION(EmptyCallback, 0x82249488);

@@ -173,7 +173,7 @@ struct RenderView {
   KIT_GUEST_METHOD(AllocLightPass, 0x82331520);        // (view) -> 832-byte block or 0
   KIT_GUEST_METHOD(MergeFarToNear, 0x82333260);        // (view)
   KIT_GUEST_METHOD(OrderMainList, 0x82334A50);         // (view)
-  KIT_GUEST_METHOD(SortFarToNearLists, 0x82334930);    // (view)
+  KIT_GUEST_METHOD(SortLists, 0x82334930);    // (view)
   KIT_GUEST_METHOD(BuildDrawList, 0x82333488);         // (view): records, drawables and lights
   KIT_GUEST_METHOD(AssignLights, 0x82334000);          // (view)
 };

@@ -7,6 +7,7 @@
 
 #include "engine_base/spatial_object.h"
 #include "engine_objects/class_accessors.h"
+#include "engine_objects/class_initialiser.h"
 #include "engine_objects/engine_object.h"
 #include "engine_objects/managed_creators.h"
 #include "engine_objects/pooled_class.h"
@@ -101,14 +102,11 @@ KIT_GUEST_DEFINE(ViewCamera::RegisterBindings) {
 }
 
 KIT_GUEST_DEFINE(InitViewCameraClass) {
-  const uint32_t previous = kit::CallU32(ctx, base, Heap::SwapAllocTag_address, Heap::kRecordAddress, C::kClassInfoAddress);
-  StoreU32(base, C::kSavedTagAddress, previous);
-  HandleTable::kCurrentBindingTable.Set(base, C::kBindingTableAddress);
-  kit::Call(ctx, base, C::RegisterBindings_address);
-  kit::Call(ctx, base, Crt::Atexit_address, ExitViewCameraClass_address);
+  RunClassInitialiser(ctx, base, {C::kClassInfoAddress, C::kBindingTableAddress, C::kSavedTagAddress,
+                                  C::RegisterBindings_address, ExitViewCameraClass_address});
 }
 
-KIT_GUEST_DEFINE(ExitViewCameraClass) { kit::Call(ctx, base, PtrArray::DeleteAll_address, C::kBindingTableAddress); }
+KIT_GUEST_DEFINE(ExitViewCameraClass) { RunClassExitStub(ctx, base, C::kBindingTableAddress); }
 
 KIT_GUEST_BIND(C::GetType_address, &ReturnConstant<C::kTypeAddress>, "ViewCamera::GetType");
 KIT_GUEST_BIND(C::GetClassInfo_address, &ReturnConstant<C::kClassInfoAddress>, "ViewCamera::GetClassInfo");

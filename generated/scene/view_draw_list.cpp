@@ -67,7 +67,7 @@ class DrawableCursor {
 
 }  // namespace
 
-KIT_GUEST_DEFINE(RenderView::SortFarToNearLists) {
+KIT_GUEST_DEFINE(RenderView::SortLists) {
   const uint32_t view = ctx.r3.u32;
   const uint32_t matrix = LoadU32(base, view + R::kVectorSource) + ProjectionView::kView;
   const uint32_t records = List(base, view, R::kFarToNearList);
