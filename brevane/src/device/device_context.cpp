@@ -620,6 +620,41 @@ void DeviceContext::UpdateTexture(Texture& texture, uint32_t mip, uint32_t slice
   vk_.vkCmdCopyBufferToImage(cmd, upload.buffer, texture.vk_image(), StateLayout(texture.state()), 1, &region);
 }
 
+void DeviceContext::CopyBufferToTexture(Buffer& src, uint64_t src_offset, uint32_t row_stride, uint32_t rows,
+                                        Texture& dst, uint32_t mip, uint32_t slice, const Box& box,
+                                        TransitionMode mode) {
+  const TextureDesc& desc = dst.desc();
+  const FormatInfo& format = GetFormatInfo(desc.format);
+  const VkExtent3D extent = MipExtent(desc, mip);
+  const uint32_t width = box.max_x - box.min_x, height = box.max_y - box.min_y, depth = box.max_z - box.min_z;
+  const uint32_t row_bytes = RowBytes(desc.format, width);
+  const uint32_t block_rows = (height + format.block_height - 1) / format.block_height;
+  const uint64_t size = uint64_t{row_stride} * rows * (depth - 1) + uint64_t{row_stride} * (block_rows - 1) + row_bytes;
+  if (mip >= desc.mip_levels || slice >= dst.slice_count() || box.max_x > extent.width ||
+      box.max_y > extent.height || box.max_z > extent.depth || box.min_x >= box.max_x || box.min_y >= box.max_y ||
+      box.min_z >= box.max_z || row_stride < row_bytes || row_stride % format.block_bytes != 0 ||
+      rows < block_rows || src_offset > src.desc().size || size > src.desc().size - src_offset ||
+      src.is_dynamic()) {
+    BREVANE_GFX_ERROR(fmt::format("buffer \"{}\" at {} cannot fill texture \"{}\" mip {} slice {}", src.desc().name,
+                                  src_offset, desc.name, mip, slice));
+    return;
+  }
+  EndRendering();
+  VkCommandBuffer cmd = Cmd();
+  if (mode == TransitionMode::kTransition) {
+    TransitionBuffer(vk_, cmd, src, ResourceState::kCopySource);
+    TransitionTexture(vk_, cmd, dst, ResourceState::kCopyDest);
+  }
+  VkBufferImageCopy region{};
+  region.bufferOffset = src_offset;
+  region.bufferRowLength = row_stride / format.block_bytes * format.block_width;
+  region.bufferImageHeight = rows * format.block_height;
+  region.imageSubresource = Layers(dst, mip, slice);
+  region.imageOffset = {static_cast<int32_t>(box.min_x), static_cast<int32_t>(box.min_y), static_cast<int32_t>(box.min_z)};
+  region.imageExtent = {width, height, depth};
+  vk_.vkCmdCopyBufferToImage(cmd, src.vk_buffer(), dst.vk_image(), StateLayout(dst.state()), 1, &region);
+}
+
 void DeviceContext::CopyBuffer(Buffer& src, uint64_t src_offset, Buffer& dst, uint64_t dst_offset, uint64_t size,
                                TransitionMode mode) {
   if (src_offset > src.desc().size || size > src.desc().size - src_offset || dst_offset > dst.desc().size ||

@@ -110,6 +110,10 @@ class DeviceContext {
   // Copies one subresource into a buffer, rows packed without gaps.
   void CopyTextureToBuffer(Texture& src, uint32_t mip, uint32_t slice, Buffer& dst, uint64_t dst_offset,
                            TransitionMode mode);
+  // Copies a buffer's rows into a region of one subresource: rows of blocks `row_stride` bytes
+  // apart, `rows` rows of blocks per depth slice.
+  void CopyBufferToTexture(Buffer& src, uint64_t src_offset, uint32_t row_stride, uint32_t rows, Texture& dst,
+                           uint32_t mip, uint32_t slice, const Box& box, TransitionMode mode);
   void UpdateBuffer(Buffer& buffer, uint64_t offset, uint64_t size, const void* data, TransitionMode mode);
   void UpdateTexture(Texture& texture, uint32_t mip, uint32_t slice, const Box& box, const TextureSubresourceData& data,
                      TransitionMode mode);

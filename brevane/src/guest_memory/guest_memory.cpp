@@ -130,6 +130,14 @@ void GuestMemory::Rewatch(uint32_t page, PageRecord& record) {
   SetCopyMatch(page, false);
 }
 
+void GuestMemory::UpdateMirror(gfx::DeviceContext& context, uint64_t offset, uint64_t bytes, const uint8_t* data) {
+  // In pieces, so that a long run never asks the context's upload heap for more than it holds.
+  for (uint64_t done = 0; done < bytes; done += kUploadPiece) {
+    const uint64_t piece = std::min<uint64_t>(kUploadPiece, bytes - done);
+    context.UpdateBuffer(*buffer_, offset + done, piece, data + done, gfx::TransitionMode::kTransition);
+  }
+}
+
 void GuestMemory::CountCopy(uint64_t bytes) {
   counters_.copied_bytes += bytes;
   ++counters_.buffer_copies;
@@ -258,7 +266,7 @@ void GuestMemory::UploadHashed(uint32_t first_page, uint32_t page_count) {
     page_hashes_[first_page + i] = hash ? hash : 1;  // 0 means "no hash"
     SetCopyMatch(first_page + i, false);
   }
-  context_.UpdateBuffer(*buffer_, uint64_t(first_page) * size, bytes, staging_.data(), gfx::TransitionMode::kTransition);
+  UpdateMirror(context_, uint64_t(first_page) * size, bytes, staging_.data());
   CountCopy(bytes);
 }
 
@@ -283,7 +291,7 @@ bool GuestMemory::UploadUnwatched(uint32_t first_page, uint32_t page_count) {
     committed_bytes_ += kCopyUnit;
   }
   std::memcpy(cpu_copy_ + start, physical_memory_ + start, bytes);
-  context_.UpdateBuffer(*buffer_, start, bytes, cpu_copy_ + start, gfx::TransitionMode::kTransition);
+  UpdateMirror(context_, start, bytes, cpu_copy_ + start);
   for (uint32_t i = 0; i < page_count; ++i) {
     SetCopyMatch(first_page + i, true);
     page_hashes_[first_page + i] = 0;
@@ -295,7 +303,7 @@ bool GuestMemory::UploadUnwatched(uint32_t first_page, uint32_t page_count) {
 bool GuestMemory::UploadAhead(gfx::DeviceContext& context, uint32_t address, const void* data, uint32_t length) {
   if (length == 0 || address >= kBufferSize || length > kBufferSize - address || !buffer_ || !data) return false;
   if (std::memcmp(physical_memory_ + address, data, length) == 0) return false;
-  context.UpdateBuffer(*buffer_, address, length, data, gfx::TransitionMode::kTransition);
+  UpdateMirror(context, address, length, static_cast<const uint8_t*>(data));
   CountCopy(length);
   const uint32_t last = (address + length - 1) >> page_shift();
   for (uint32_t page = address >> page_shift(); page <= last; ++page) ForgetPage(page);

@@ -38,6 +38,7 @@ class GuestMemory : public kit::graphics::SharedMemory {
   static constexpr uint32_t kBaseRewriteWindow = 16;  // frames, at 60 frames a second
   static constexpr uint32_t kBaseKeepTime = 120;
   static constexpr double kBaseFrameMs = 16.666666666666668;
+  static constexpr uint64_t kUploadPiece = 1u << 20;  // bytes per update of the mirror
 
   enum class PageState : uint8_t { kWatched = 0, kUnwatched = 1, kPinned = 2 };
   struct PageRecord {
@@ -107,6 +108,7 @@ class GuestMemory : public kit::graphics::SharedMemory {
  private:
   bool UploadUnwatched(uint32_t first_page, uint32_t page_count);
   void UploadHashed(uint32_t first_page, uint32_t page_count);
+  void UpdateMirror(gfx::DeviceContext& context, uint64_t offset, uint64_t bytes, const uint8_t* data);
   void CountCopy(uint64_t bytes);
   void ReleaseCpuCopy();
   void ForgetPage(uint32_t page);  // hash, copy-match bit and request pass
