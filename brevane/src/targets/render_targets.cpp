@@ -53,10 +53,6 @@ const char* ClassSuffix(TargetClass target_class) {
   }
 }
 
-uint32_t ScaledSize(float scale, uint32_t size) {
-  return std::max<uint32_t>(1, uint32_t(std::floor(double(scale) * size + 0.5)));
-}
-
 uint32_t SampleCount(uint32_t msaa) { return msaa == 2 ? 4 : msaa == 1 ? 2 : 1; }
 
 }  // namespace
@@ -71,6 +67,23 @@ uint32_t SurfaceFormat(const SurfaceDesc& surface) {
   if (format == 10) return 2;
   if (format == 12) return 3;
   return format;
+}
+
+uint32_t ScaledSize(float scale, uint32_t size) {
+  return std::max<uint32_t>(1, uint32_t(std::floor(double(scale) * size + 0.5)));
+}
+
+RenderTargetKey KeyOf(const SurfaceDesc& surface, TargetClass target_class) {
+  RenderTargetKey key;
+  key.is_depth = surface.is_depth != 0;
+  key.edram_base = SurfaceEdramBase(surface);
+  key.pitch = SurfacePitch(surface);
+  key.msaa = SurfaceMsaaCode(surface);
+  key.format = SurfaceFormat(surface);
+  key.width = surface.width;
+  key.height = surface.height;
+  key.target_class = target_class;
+  return key;
 }
 
 uint64_t TextureMemoryBytes(const gfx::TextureDesc& desc) {
@@ -123,16 +136,7 @@ std::pair<float, float> RenderTargets::ScaleOf(TargetClass target_class) const {
 
 HostTarget* RenderTargets::Get(const SurfaceDesc& surface, TargetClass target_class) {
   if (surface.guest_address == 0 || !device_) return nullptr;
-  RenderTargetKey key;
-  key.is_depth = surface.is_depth != 0;
-  key.edram_base = SurfaceEdramBase(surface);
-  key.pitch = SurfacePitch(surface);
-  key.msaa = SurfaceMsaaCode(surface);
-  key.format = SurfaceFormat(surface);
-  key.width = surface.width;
-  key.height = surface.height;
-  key.target_class = target_class;
-
+  const RenderTargetKey key = KeyOf(surface, target_class);
   auto [it, inserted] = targets_.try_emplace(key);
   HostTarget& target = it->second;
   target.last_use_frame = frame_counter_;

@@ -17,7 +17,7 @@
 #include <tuple>
 #include <utility>
 
-#include "targets/surface_desc.h"
+#include "renderer/command.h"  // SurfaceDesc
 
 namespace brevane::gfx {
 class RenderDevice;
@@ -83,6 +83,11 @@ struct HostTarget {
   uint32_t offscreen_streak = 0;
   uint64_t last_use_frame = 0;
 };
+
+// The key of a guest surface at a class.
+RenderTargetKey KeyOf(const SurfaceDesc& surface, TargetClass target_class);
+// A guest size at a scale on the host: max(1, floor(scale x size + 0.5)).
+uint32_t ScaledSize(float scale, uint32_t size);
 
 // Bytes of one texture of the description: all mips, times slices and samples.
 uint64_t TextureMemoryBytes(const gfx::TextureDesc& desc);
