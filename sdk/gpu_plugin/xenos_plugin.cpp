@@ -150,7 +150,36 @@ class XenosGraphicsSystem : public kit::system::IGraphicsSystem {
 
   std::string_view backend_name() const override { return backend_; }
 
+  // This plug-in has no command processor yet: the hooks are kept for it, never called.
+  bool SetHostRendering(bool enabled) override {
+    host_rendering_.store(enabled);
+    return true;
+  }
+  bool SetOcclusionQueryHook(OcclusionQueryHook hook, void* context) override {
+    occlusion_hook_ = {hook, context};
+    return true;
+  }
+  bool SetSignalGate(SignalGate gate, void* context) override {
+    signal_gate_ = {gate, context};
+    return true;
+  }
+  bool SetSwapCallback(SwapCallback callback, void* context) override {
+    swap_callback_ = {callback, context};
+    return true;
+  }
+  bool host_rendering() const { return host_rendering_.load(); }
+  bool hooked() const { return occlusion_hook_.fn || signal_gate_.fn || swap_callback_.fn; }
+
  private:
+  template <typename Fn>
+  struct Hook {
+    Fn fn = nullptr;
+    void* context = nullptr;
+  };
+  std::atomic<bool> host_rendering_{true};
+  Hook<OcclusionQueryHook> occlusion_hook_;
+  Hook<SignalGate> signal_gate_;
+  Hook<SwapCallback> swap_callback_;
   std::string backend_;
   std::unique_ptr<XenosPresenter> presenter_;
   std::unique_ptr<XenosProvider> provider_;

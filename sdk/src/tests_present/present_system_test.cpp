@@ -507,6 +507,18 @@ TEST(PresentGpuPlugin, ShaderStorageIsMadeUnderTheCacheRoot) {
   EXPECT_TRUE(fs::is_directory(temp.path() / "shaders" / "5E31A0C4"));
 }
 
+TEST(PresentGpuPlugin, TheStandInTakesTheRenderersSwitchAndHooks) {
+  auto system = LoadGpuPlugin("xenos", "any");
+  ASSERT_TRUE(system);
+  EXPECT_TRUE(system->SetHostRendering(false));
+  EXPECT_TRUE(system->SetSignalGate([](void*) {}, nullptr));
+  EXPECT_TRUE(system->SetSwapCallback([](void*, uint64_t) {}, nullptr));
+  EXPECT_TRUE(system->SetOcclusionQueryHook([](void*, uint32_t, uint64_t*) { return true; }, nullptr));
+  // It has no command processor to count the guest's swaps.
+  uint64_t issued = 0, executed = 0;
+  EXPECT_FALSE(system->GetSwapCounters(&issued, &executed));
+}
+
 // --- key binds -------------------------------------------------------------------------------
 
 TEST(PresentKeyBinds, KeyNames) {

@@ -8,9 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "device_fixture.h"
-#include "fake_guest.h"
-#include "guest_memory.h"
+#include "guest_memory_fixture.h"
 #include "kit/graphics/xenos_registers.h"
 #include "kit/testing/log_capture.h"
 
@@ -22,23 +20,17 @@ using kit::graphics::IndexBufferType;
 using kit::graphics::PrimitiveResult;
 using kit::graphics::PrimitiveType;
 
-class PrimitivesTest : public gfx::testing::DeviceTest {
+class PrimitivesTest : public testing::GuestMemoryDeviceTest {
  protected:
   void SetUp() override {
-    *config::MapGuestMemory() = false;
-    gfx::testing::DeviceTest::SetUp();
+    testing::GuestMemoryDeviceTest::SetUp();
     if (HasFatalFailure()) return;
     registers_.assign(reg::kRegisterCount, 0);
-    memory_ = std::make_unique<GuestMemory>(&guest_, guest_.physical(), 4096, device(), context());
-    ASSERT_TRUE(memory_->Initialize());
     primitives_ = std::make_unique<Primitives>(registers_.data(), guest_.physical(), &guest_, *memory_, device(),
                                                context());
     ASSERT_TRUE(primitives_->Initialize());
   }
-  void ReleaseObjects() override {
-    primitives_.reset();
-    memory_.reset();
-  }
+  void ReleaseUsers() override { primitives_.reset(); }
   std::vector<uint8_t> ReadBuffer(gfx::Buffer& buffer, uint64_t offset, uint32_t length) {
     gfx::BufferDesc desc;
     desc.name = "Index read-back";
@@ -55,9 +47,7 @@ class PrimitivesTest : public gfx::testing::DeviceTest {
     return result;
   }
 
-  testing::FakeGuest guest_;
   std::vector<uint32_t> registers_;
-  std::unique_ptr<GuestMemory> memory_;
   std::unique_ptr<Primitives> primitives_;
 };
 

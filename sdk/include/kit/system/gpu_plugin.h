@@ -45,6 +45,35 @@ class IGraphicsSystem {
     (void)executed;
     return false;
   }
+  // Whether the plug-in draws the guest's frames itself; a native renderer turns it off and the
+  // command buffer then runs for synchronization only. False when the plug-in cannot.
+  virtual bool SetHostRendering(bool enabled) {
+    (void)enabled;
+    return false;
+  }
+  // Answers to the guest's occlusion queries: the command processor asks the hook for the sample
+  // count of the query whose report lies at a guest address (null removes it).
+  using OcclusionQueryHook = bool (*)(void* context, uint32_t guest_address, uint64_t* samples);
+  virtual bool SetOcclusionQueryHook(OcclusionQueryHook hook, void* context) {
+    (void)hook;
+    (void)context;
+    return false;
+  }
+  // A gate the command processor passes before it goes on past a point where the guest waits for
+  // the GPU (null removes it).
+  using SignalGate = void (*)(void* context);
+  virtual bool SetSignalGate(SignalGate gate, void* context) {
+    (void)gate;
+    (void)context;
+    return false;
+  }
+  // Called by the command processor after each guest swap it executed, with the executed count.
+  using SwapCallback = void (*)(void* context, uint64_t executed);
+  virtual bool SetSwapCallback(SwapCallback callback, void* context) {
+    (void)callback;
+    (void)context;
+    return false;
+  }
   // Installs a draw observer that the command processor calls for every draw packet it executes
   // (null removes it). False when the plug-in has none.
   using DrawObserver = void (*)(void* context, const void* draw_info);
