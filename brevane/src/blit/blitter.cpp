@@ -2,6 +2,7 @@
 
 #include "blitter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -64,8 +65,15 @@ bool Blitter::Initialize(gfx::RenderDevice& device) {
   const PixelShader shaders[] = {
       {BlitKind::kColor, "Brevane blit color PS", spirv_blit_color_frag, sizeof(spirv_blit_color_frag)},
       {BlitKind::kScaled, "Brevane blit scaled PS", spirv_blit_scaled_frag, sizeof(spirv_blit_scaled_frag)},
+      {BlitKind::kDepth, "Brevane blit depth PS", spirv_blit_depth_frag, sizeof(spirv_blit_depth_frag)},
+      {BlitKind::kDepthScaled, "Brevane blit depth scaled PS", spirv_blit_depth_scaled_frag,
+       sizeof(spirv_blit_depth_scaled_frag)},
       {BlitKind::kDepthToDepth, "Brevane blit depth to depth PS", spirv_blit_depth_to_depth_frag,
        sizeof(spirv_blit_depth_to_depth_frag)},
+      {BlitKind::kDepthStencilPacked, "Brevane blit depth stencil packed PS", spirv_blit_depth_stencil_packed_frag,
+       sizeof(spirv_blit_depth_stencil_packed_frag)},
+      {BlitKind::kPackedToDepth, "Brevane blit packed to depth PS", spirv_blit_packed_to_depth_frag,
+       sizeof(spirv_blit_packed_to_depth_frag)},
       {BlitKind::kFillColor, "Brevane fill color PS", spirv_fill_color_frag, sizeof(spirv_fill_color_frag)},
       {BlitKind::kFillDepthStencil, "Brevane fill depth stencil PS", spirv_fill_depth_stencil_frag,
        sizeof(spirv_fill_depth_stencil_frag)},
@@ -84,7 +92,10 @@ bool Blitter::Initialize(gfx::RenderDevice& device) {
   constants_ = device.CreateBuffer(constants);
   gfx::SamplerDesc linear;
   linear_clamp_ = device.CreateSampler(linear);
-  return vertex_shader_ && constants_ && linear_clamp_;
+  gfx::SamplerDesc point;
+  point.min_filter = point.mag_filter = point.mip_filter = gfx::FilterType::kPoint;
+  point_clamp_ = device.CreateSampler(point);
+  return vertex_shader_ && constants_ && linear_clamp_ && point_clamp_;
 }
 
 const Blitter::Pipeline* Blitter::GetPipeline(BlitKind kind, gfx::TextureFormat format, uint8_t variant) {
@@ -124,7 +135,11 @@ const Blitter::Pipeline* Blitter::GetPipeline(BlitKind kind, gfx::TextureFormat 
   desc.layout.variables = {{gfx::ShaderType::kPixel, "BlitConstants", gfx::VariableType::kStatic}};
   if (HasSource(kind)) {
     desc.layout.variables.push_back({gfx::ShaderType::kPixel, "source", gfx::VariableType::kDynamic});
-    desc.layout.variables.push_back({gfx::ShaderType::kPixel, "source_sampler", gfx::VariableType::kStatic});
+    desc.layout.variables.push_back({gfx::ShaderType::kPixel, "source_sampler", gfx::VariableType::kDynamic});
+  }
+  if (kind == BlitKind::kDepthStencilPacked) {
+    desc.layout.variables.push_back({gfx::ShaderType::kPixel, "stencil", gfx::VariableType::kDynamic});
+    desc.layout.variables.push_back({gfx::ShaderType::kPixel, "stencil_sampler", gfx::VariableType::kStatic});
   }
   std::shared_ptr<gfx::PipelineState> pipeline = device_->CreateGraphicsPipelineState(desc);
   if (!pipeline) {
@@ -135,8 +150,8 @@ const Blitter::Pipeline* Blitter::GetPipeline(BlitKind kind, gfx::TextureFormat 
   if (gfx::ShaderResourceVariable* constants = pipeline->GetStaticVariableByName(gfx::ShaderType::kPixel, "BlitConstants")) {
     constants->Set(constants_.get());
   }
-  if (gfx::ShaderResourceVariable* sampler = pipeline->GetStaticVariableByName(gfx::ShaderType::kPixel, "source_sampler")) {
-    sampler->Set(linear_clamp_.get());
+  if (gfx::ShaderResourceVariable* sampler = pipeline->GetStaticVariableByName(gfx::ShaderType::kPixel, "stencil_sampler")) {
+    sampler->Set(point_clamp_.get());
   }
   entry.binding = pipeline->CreateShaderResourceBinding(true);
   entry.pipeline = std::move(pipeline);
@@ -156,7 +171,8 @@ void Blitter::Draw(gfx::DeviceContext& context, const Pipeline& pipeline, BlitKi
   }
   const gfx::Viewport viewport{float(rect.x), float(rect.y), float(rect.width), float(rect.height), 0.0f, 1.0f};
   context.SetViewports(1, &viewport);
-  const gfx::Rect scissor{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
+  const gfx::Rect scissor{std::max(rect.x, 0), std::max(rect.y, 0), std::max(rect.x + rect.width, 0),
+                          std::max(rect.y + rect.height, 0)};
   context.SetScissorRects(1, &scissor);
   context.SetPipelineState(pipeline.pipeline.get());
   context.CommitShaderResources(pipeline.binding.get(), gfx::TransitionMode::kTransition);
@@ -166,6 +182,7 @@ void Blitter::Draw(gfx::DeviceContext& context, const Pipeline& pipeline, BlitKi
 void Blitter::Blit(gfx::DeviceContext& context, gfx::TextureView* source, BlitKind kind, const BlitRect& source_rect,
                    gfx::TextureView* target, const BlitRect& target_rect, const BlitOptions& options) {
   if (!source || !target || target_rect.width <= 0 || target_rect.height <= 0) return;
+  if (kind == BlitKind::kDepthStencilPacked && !options.stencil_view) return;
   const Pipeline* pipeline = GetPipeline(kind, target->desc().format != gfx::TextureFormat{}
                                                    ? target->desc().format
                                                    : target->texture()->desc().format,
@@ -190,6 +207,19 @@ void Blitter::Blit(gfx::DeviceContext& context, gfx::TextureView* source, BlitKi
   constants.depth[0] = options.depth_20e4 ? 1 : 0;
   if (gfx::ShaderResourceVariable* variable = pipeline->binding->GetVariableByName(gfx::ShaderType::kPixel, "source")) {
     variable->Set(source);
+  }
+  // Depth cannot be filtered: a depth source is read through the point sampler.
+  const gfx::TextureFormat source_format = source->desc().format != gfx::TextureFormat{}
+                                               ? source->desc().format
+                                               : source->texture()->desc().format;
+  if (gfx::ShaderResourceVariable* sampler =
+          pipeline->binding->GetVariableByName(gfx::ShaderType::kPixel, "source_sampler")) {
+    sampler->Set(gfx::GetFormatInfo(source_format).has_depth ? point_clamp_.get() : linear_clamp_.get());
+  }
+  if (kind == BlitKind::kDepthStencilPacked) {
+    if (gfx::ShaderResourceVariable* variable = pipeline->binding->GetVariableByName(gfx::ShaderType::kPixel, "stencil")) {
+      variable->Set(options.stencil_view);
+    }
   }
   Draw(context, *pipeline, kind, target, target_rect, constants);
 }

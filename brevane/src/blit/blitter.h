@@ -54,6 +54,7 @@ struct BlitOptions {
   bool source_2_10_10_10_float = false;
   bool two_bit_alpha = true;
   int32_t swizzle = 1672;  // red, green, blue, alpha
+  gfx::TextureView* stencil_view = nullptr;  // kDepthStencilPacked
   bool depth_20e4 = false;
   float tile_scale = 1.0f;
 };
@@ -94,6 +95,7 @@ class Blitter {
   std::map<std::tuple<BlitKind, gfx::TextureFormat, uint8_t>, Pipeline> pipelines_;
   std::shared_ptr<gfx::Buffer> constants_;
   std::shared_ptr<gfx::Sampler> linear_clamp_;
+  std::shared_ptr<gfx::Sampler> point_clamp_;
 };
 
 }  // namespace brevane

@@ -29,3 +29,30 @@ vec4 Swizzle(vec4 c) {
 vec4 Swap(vec4 c) { return constants.options.x != 0 ? c.bgra : c; }
 
 ivec2 SourceTexel() { return ivec2(gl_FragCoord.xy) - constants.target_origin.xy + constants.source_origin.xy; }
+
+// The console's 24-bit float depth (4-bit exponent, 20-bit mantissa): encoding with round to
+// nearest even on the three dropped bits, and decoding.
+uint Encode20e4(float f) {
+  uint bits = floatBitsToUint(f);
+  if (!(f > 0.0)) return 0u;
+  if (bits >= 0x3FFFFFF8u) return 0xFFFFFFu;
+  if (bits < 0x38800000u) {
+    uint exponent = bits >> 23;
+    bits = (0x800000u | (bits & 0x7FFFFFu)) >> min(113u - exponent, 24u);
+  } else {
+    bits += 0xC8000000u;
+  }
+  return ((bits + 3u + ((bits >> 3) & 1u)) >> 3) & 0xFFFFFFu;
+}
+
+float Decode20e4(uint d24) {
+  if (d24 == 0u) return 0.0;
+  int exponent = int(d24 >> 20);
+  uint mantissa = d24 & 0xFFFFFu;
+  if (exponent == 0) {
+    int shift = 20 - findMSB(mantissa);
+    exponent = 1 - shift;
+    mantissa = (mantissa << uint(shift)) & 0xFFFFFu;
+  }
+  return uintBitsToFloat((uint(exponent + 112) << 23) | (mantissa << 3));
+}
