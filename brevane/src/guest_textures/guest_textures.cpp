@@ -22,6 +22,7 @@
 #include "kit/logging.h"
 #include "load_shaders.h"
 #include "targets/render_targets.h"
+#include "targets/resolved_textures.h"
 
 namespace brevane {
 namespace {
@@ -158,11 +159,12 @@ GuestTextures::HostTexture::~HostTexture() {
 }
 
 GuestTextures::GuestTextures(const uint32_t* registers, const uint8_t* physical_memory, GuestMemory& guest_memory,
-                             gfx::RenderDevice& device, gfx::DeviceContext& context)
+                             ResolvedTextures* resolved, gfx::RenderDevice& device, gfx::DeviceContext& context)
     : TextureCache(registers, guest_memory, 1, 1),
       register_file_(registers),
       physical_memory_(physical_memory),
       guest_memory_(guest_memory),
+      resolved_(resolved),
       device_(device),
       context_(context) {}
 
@@ -321,9 +323,8 @@ std::unique_ptr<kit::graphics::TextureCache::Texture> GuestTextures::CreateTextu
 }
 
 bool GuestTextures::LoadFromHostResolveCopy(Texture& texture, bool load_base, bool) {
-  if (!load_base || !resolve_lookup_) return false;
-  if (kit::graphics::TextureFormatInfo(texture.key().format()).block_height != 1) return false;
-  return resolve_lookup_(texture.key().base_page() * 4096u);
+  if (!load_base || !resolved_ || !ResolvableFormat(uint32_t(texture.key().format()))) return false;
+  return resolved_->FindAt(texture.key().base_page() * 4096u) != nullptr;
 }
 
 bool GuestTextures::UploadTextureData(Texture& base_texture, bool load_base, bool load_mips) {

@@ -35,6 +35,7 @@ enum class TextureFormat : uint16_t;
 namespace brevane {
 
 class GuestMemory;
+class ResolvedTextures;
 
 // How one guest texture format is shown on the host.
 struct HostFormatEntry {
@@ -81,9 +82,10 @@ class GuestTextures : public kit::graphics::TextureCache {
     uint64_t size_;
   };
 
-  // `physical_memory` is the host address of guest physical address 0.
+  // `physical_memory` is the host address of guest physical address 0; `resolved` may be null (no
+  // base level then comes from a resolve).
   GuestTextures(const uint32_t* registers, const uint8_t* physical_memory, GuestMemory& guest_memory,
-                gfx::RenderDevice& device, gfx::DeviceContext& context);
+                ResolvedTextures* resolved, gfx::RenderDevice& device, gfx::DeviceContext& context);
   ~GuestTextures() override;
 
   // Creates the load pipelines; a missing one only makes its formats unsupported.
@@ -94,9 +96,6 @@ class GuestTextures : public kit::graphics::TextureCache {
   // The view bound to a fetch constant: none without a texture, or (with `mismatch` set) when the
   // texture's dimension does not fit the expected kind (0 or 1 flat, 2 three-dimensional, 3 cube).
   gfx::TextureView* BoundTexture(uint32_t slot, uint32_t expected_kind, bool is_signed, bool& mismatch);
-
-  // Whether a resolve at the address stands in for a texture's base level (resolved textures).
-  void SetResolveLookup(std::function<bool(uint32_t address)> lookup) { resolve_lookup_ = std::move(lookup); }
 
   // The entry of a guest format, and of a key (with the decompression choice).
   static const HostFormatEntry& FormatEntry(uint32_t guest_format);
@@ -135,6 +134,7 @@ class GuestTextures : public kit::graphics::TextureCache {
   const uint32_t* register_file_;
   const uint8_t* physical_memory_;
   GuestMemory& guest_memory_;
+  ResolvedTextures* resolved_;
   gfx::RenderDevice& device_;
   gfx::DeviceContext& context_;
   std::array<LoadPipeline, kLoadShaderCount> pipelines_{};
@@ -147,7 +147,6 @@ class GuestTextures : public kit::graphics::TextureCache {
   uint64_t binding_generation_ = 1;
   Statistics statistics_;
   uint64_t dispatches_ = 0;
-  std::function<bool(uint32_t)> resolve_lookup_;
 };
 
 }  // namespace brevane

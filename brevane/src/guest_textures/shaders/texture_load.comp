@@ -7,7 +7,11 @@
 // Built once per variant with:
 //   GUEST_BPB_LOG2     log2 of the guest block's bytes (0 to 4)
 //   BLOCKS_PER_THREAD  guest blocks per invocation
-//   DECODE             0 copy the blocks, 1 BC1 to RGBA8, 2 BC2 to RGBA8, 3 BC3 to RGBA8
+//   DECODE             0 copy the blocks; 1 BC1, 2 BC2, 3 BC3 to RGBA8; 4 one texel converted
+//                      (CONVERT); 5 DXN to RG8; 6 DXT5A to R8
+//   CONVERT            with DECODE 4: 1 5_6_5 and 2 4_4_4_4 to RGBA8, 3 24-bit unorm and 4 24-bit
+//                      float depth to R32F, 5 10_11_11 and 6 11_11_10 to RGBA16
+//   HOST_TEXEL_BYTES   bytes of a host texel (the decoding and converting variants)
 layout(local_size_x = 4, local_size_y = 32, local_size_z = 1) in;
 
 layout(set = 0, binding = 0) buffer XeTextureLoadDest { uint words[]; } dest;
@@ -72,13 +76,52 @@ uint GuestBlockAddress(uint x, uint y, uint z) {
 
 uint ReadWord(uint byte_address) { return SwapWord(source.words[byte_address >> 2]); }
 
-#if DECODE == 0
-// The guest block's bits (up to 32) starting at byte `b` of the block, for blocks under 4 bytes.
+// The guest block's bits, for blocks under 4 bytes.
 uint ReadSmallBlock(uint address) {
   uint word = ReadWord(address & ~3u);
   return (word >> ((address & 3u) * 8u)) & ((1u << (kGuestBpb * 8u)) - 1u);
 }
+
+#if DECODE == 4
+uint Unorm(uint value, uint bits, uint to_bits) {
+  return uint(round(float(value) / float((1u << bits) - 1u) * float((1u << to_bits) - 1u)));
+}
+
+float Decode20e4(uint d24) {
+  if (d24 == 0u) return 0.0;
+  int exponent = int(d24 >> 20);
+  uint mantissa = d24 & 0xFFFFFu;
+  if (exponent == 0) {
+    int shift = 20 - findMSB(mantissa);
+    exponent = 1 - shift;
+    mantissa = (mantissa << uint(shift)) & 0xFFFFFu;
+  }
+  return uintBitsToFloat((uint(exponent + 112) << 23) | (mantissa << 3));
+}
+
+// One guest texel converted: the host texel's words (one or two).
+uvec2 Convert(uint v) {
+#if CONVERT == 1
+  return uvec2(Unorm(v & 31u, 5u, 8u) | Unorm((v >> 5) & 63u, 6u, 8u) << 8 | Unorm((v >> 11) & 31u, 5u, 8u) << 16 |
+               0xFF000000u, 0u);
+#elif CONVERT == 2
+  return uvec2((v & 15u) * 17u | ((v >> 4) & 15u) * 17u << 8 | ((v >> 8) & 15u) * 17u << 16 |
+               ((v >> 12) & 15u) * 17u << 24, 0u);
+#elif CONVERT == 3
+  return uvec2(floatBitsToUint(float(v >> 8) / 16777215.0), 0u);
+#elif CONVERT == 4
+  return uvec2(floatBitsToUint(Decode20e4(v >> 8)), 0u);
+#elif CONVERT == 5
+  return uvec2(Unorm(v & 2047u, 11u, 16u) | Unorm((v >> 11) & 2047u, 11u, 16u) << 16,
+               Unorm(v >> 22, 10u, 16u) | 0xFFFF0000u);
 #else
+  return uvec2(Unorm(v & 1023u, 10u, 16u) | Unorm((v >> 10) & 2047u, 11u, 16u) << 16,
+               Unorm(v >> 21, 11u, 16u) | 0xFFFF0000u);
+#endif
+}
+#endif
+
+#if DECODE != 0 && DECODE != 4
 uvec4 Palette(uint colors, bool four_colors) {
   uint c0 = colors & 0xFFFFu, c1 = colors >> 16;
   vec3 e0 = vec3((c0 >> 11) & 31u, (c0 >> 5) & 63u, c0 & 31u) / vec3(31.0, 63.0, 31.0);
@@ -101,7 +144,10 @@ uint PaletteEntry(uvec4 palette, uint index) {
   return index == 0u ? palette.x : index == 1u ? palette.y : index == 2u ? palette.z : palette.w;
 }
 
-// Alpha of texel i of a BC3-style alpha block (two words: endpoints and 48 bits of indices).
+#endif
+
+#if DECODE == 3 || DECODE == 5 || DECODE == 6
+// Value of texel i of a BC3-style alpha block (two words: endpoints and 48 bits of indices).
 float InterpolatedAlpha(uvec2 block, uint i) {
   uint a0 = block.x & 0xFFu, a1 = (block.x >> 8) & 0xFFu;
   uint bit = 16u + i * 3u;
@@ -143,6 +189,51 @@ void main() {
         if (x < constants.size_x) word |= ReadSmallBlock(GuestBlockAddress(x, y, z)) << (k * kGuestBpb * 8u);
       }
       dest.words[(row + (first_x + i) * kGuestBpb) >> 2] = word;
+    }
+  }
+#elif DECODE == 4
+  uint row = constants.host_offset + (z * constants.size_y + y) * constants.host_pitch;
+  for (uint i = 0u; i < BLOCKS_PER_THREAD; ++i) {
+    uint x = first_x + i;
+    uint target = (row + x * HOST_TEXEL_BYTES) >> 2;
+    uvec2 texel = uvec2(0u);
+    if (x < constants.size_x) {
+      uint address = GuestBlockAddress(x, y, z);
+      texel = Convert(kGuestBpb >= 4u ? ReadWord(address) : ReadSmallBlock(address));
+    }
+    dest.words[target] = texel.x;
+    if (HOST_TEXEL_BYTES == 8u) dest.words[target + 1u] = texel.y;
+  }
+#elif DECODE == 5 || DECODE == 6
+  // One guest block gives 4x4 texels of HOST_TEXEL_BYTES (2 or 1), whole words per block row.
+  for (uint i = 0u; i < BLOCKS_PER_THREAD; ++i) {
+    uint x = first_x + i;
+    if (x >= constants.size_x) break;
+    uint address = GuestBlockAddress(x, y, z);
+    uvec2 red = uvec2(ReadWord(address), ReadWord(address + 4u));
+#if DECODE == 5
+    uvec2 green = uvec2(ReadWord(address + 8u), ReadWord(address + 12u));
+#endif
+    for (uint ty = 0u; ty < 4u; ++ty) {
+      uint texel_y = y * 4u + ty;
+      if (texel_y >= constants.height_texels) break;
+      uint row = constants.host_offset + (z * constants.height_texels + texel_y) * constants.host_pitch;
+      uint target = (row + x * 4u * HOST_TEXEL_BYTES) >> 2;
+#if DECODE == 5
+      uint words[2] = uint[2](0u, 0u);
+      for (uint tx = 0u; tx < 4u; ++tx) {
+        uint t = ty * 4u + tx;
+        uint texel = uint(round(InterpolatedAlpha(red, t) * 255.0)) |
+                     uint(round(InterpolatedAlpha(green, t) * 255.0)) << 8;
+        words[tx >> 1] |= texel << ((tx & 1u) * 16u);
+      }
+      dest.words[target] = words[0];
+      dest.words[target + 1u] = words[1];
+#else
+      uint word = 0u;
+      for (uint tx = 0u; tx < 4u; ++tx) word |= uint(round(InterpolatedAlpha(red, ty * 4u + tx) * 255.0)) << (tx * 8u);
+      dest.words[target] = word;
+#endif
     }
   }
 #else

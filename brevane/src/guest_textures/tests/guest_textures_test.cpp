@@ -14,6 +14,7 @@
 #include "guest_memory_fixture.h"
 #include "kit/graphics/texture_layout.h"
 #include "kit/graphics/xenos_registers.h"
+#include "targets/resolved_textures.h"
 
 namespace brevane {
 namespace {
@@ -39,11 +40,17 @@ class GuestTexturesTest : public testing::GuestMemoryDeviceTest {
     testing::GuestMemoryDeviceTest::SetUp();
     if (HasFatalFailure()) return;
     registers_.assign(reg::kRegisterCount, 0);
-    textures_ = std::make_unique<GuestTextures>(registers_.data(), guest_.physical(), *memory_, device(), context());
+    resolved_ = std::make_unique<ResolvedTextures>();
+    resolved_->Initialize(device(), {1.0f, 1.0f}, {1.0f, 1.0f});
+    textures_ = std::make_unique<GuestTextures>(registers_.data(), guest_.physical(), *memory_, resolved_.get(),
+                                                device(), context());
     ASSERT_TRUE(textures_->Initialize());
     textures_->BeginFrame(1, 0);
   }
-  void ReleaseUsers() override { textures_.reset(); }
+  void ReleaseUsers() override {
+    textures_.reset();
+    resolved_.reset();
+  }
 
   void SetFetch(uint32_t slot, const Fetch& f) {
     uint32_t* w = registers_.data() + reg::kShaderConstantFetch00_0 + 6 * slot;
@@ -89,6 +96,7 @@ class GuestTexturesTest : public testing::GuestMemoryDeviceTest {
   }
 
   std::vector<uint32_t> registers_;
+  std::unique_ptr<ResolvedTextures> resolved_;
   std::unique_ptr<GuestTextures> textures_;
 };
 
@@ -134,6 +142,19 @@ TEST_F(GuestTexturesTest, UnchangedDataIsSkippedAndARewriteIsNoticed) {
   EXPECT_EQ(textures_->statistics().loads, 2u);
   EXPECT_GT(textures_->dispatches(), dispatches);
   EXPECT_EQ(Texels(Bound(3))[5], Pattern(5, 0) ^ 0xFF);
+}
+
+TEST_F(GuestTexturesTest, ABaseLevelAResolveWroteIsNotLoadedFromGuestMemory) {
+  Fetch f;
+  Write8888(f, Pattern);
+  ResolvedTexture* resolve = resolved_->GetOrCreate(f.base_page * 4096, 6, f.width, f.height, 1, false, false, false);
+  ASSERT_NE(resolve, nullptr);
+  resolved_->NoteResolve(*resolve, 0);
+  SetFetch(0, f);
+  textures_->PrepareTextures(0x1);
+  EXPECT_NE(Bound(0), nullptr);
+  EXPECT_EQ(textures_->dispatches(), 0u);
+  EXPECT_EQ(textures_->statistics().loads, 0u);
 }
 
 TEST_F(GuestTexturesTest, K8888HasAnUnsignedAndASignedView) {
@@ -186,6 +207,58 @@ TEST_F(GuestTexturesTest, BlockCompressedDataThatIsNotWholeBlocksIsDecompressed)
   for (uint32_t y = 0; y < 32; ++y) {
     for (uint32_t x = 0; x < 30; ++x) {
       ASSERT_EQ(texels[y * 30 + x], y % 4 == 0 ? 0xFF0000FFu : 0xFF000000u) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(GuestTexturesTest, PackedAndDepthFormatsAndSingleChannelBlocksAreConverted) {
+  struct Case {
+    uint32_t format;
+    uint32_t width, height;
+    std::vector<uint8_t> unit;  // repeated over the base level: a texel or a block
+    gfx::TextureFormat host;
+    std::vector<uint8_t> first_texel;
+  };
+  const Case cases[] = {
+      // 5_6_5: red 31, green 0, blue 31.
+      {4, 8, 2, {0x1F, 0xF8}, gfx::TextureFormat::kRGBA8Unorm, {0xFF, 0x00, 0xFF, 0xFF}},
+      // 4_4_4_4: 1, 2, 4, 8 (times 17).
+      {15, 8, 2, {0x21, 0x84}, gfx::TextureFormat::kRGBA8Unorm, {17, 34, 68, 136}},
+      // 24_8 as unsigned normalised depth: all ones above the stencil byte is 1.0.
+      {22, 8, 2, {0x00, 0xFF, 0xFF, 0xFF}, gfx::TextureFormat::kR32Float, {0x00, 0x00, 0x80, 0x3F}},
+      // 24_8 as the console's float depth: 0xF00000 is 1.0.
+      {23, 8, 2, {0x00, 0x00, 0x00, 0xF0}, gfx::TextureFormat::kR32Float, {0x00, 0x00, 0x80, 0x3F}},
+      // DXN 6 x 4 (not whole blocks): red 255 everywhere, green 0.
+      {49, 6, 4, {0xFF, 0x00, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0, 0, 0, 0, 0, 0}, gfx::TextureFormat::kRG8Unorm,
+       {0xFF, 0x00}},
+      // DXT5A 6 x 4: endpoints 10 and 20, every texel index 1.
+      {59, 6, 4, {10, 20, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24}, gfx::TextureFormat::kR8Unorm, {20}},
+  };
+  uint32_t page = 0x2000;
+  for (const Case& c : cases) {
+    Fetch f;
+    f.format = c.format;
+    f.width = c.width;
+    f.height = c.height;
+    f.endian = 0;
+    f.base_page = page;
+    page += 0x10;
+    const kit::graphics::GuestLayout layout = Layout(f);
+    std::vector<uint8_t> bytes(layout.base.level_data_extent_bytes);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = c.unit[i % c.unit.size()];
+    guest_.Write(f.base_page * 4096, bytes.data(), uint32_t(bytes.size()));
+    SetFetch(0, f);
+    textures_->PrepareTextures(0x1);
+    gfx::TextureView* view = Bound(0);
+    ASSERT_NE(view, nullptr) << c.format;
+    EXPECT_EQ(view->texture()->desc().format, c.host) << c.format;
+    const std::vector<uint8_t> texels = ReadBack(*view->texture());
+    const size_t texel_bytes = c.first_texel.size();
+    ASSERT_EQ(texels.size(), size_t(c.width) * c.height * texel_bytes) << c.format;
+    // Every texel holds the same value.
+    for (size_t t = 0; t < texels.size(); t += texel_bytes) {
+      ASSERT_EQ(std::vector<uint8_t>(texels.begin() + t, texels.begin() + t + texel_bytes), c.first_texel)
+          << c.format << " texel " << t / texel_bytes;
     }
   }
 }
