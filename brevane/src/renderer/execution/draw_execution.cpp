@@ -24,8 +24,9 @@ bool HasColorSurface(const Command& command) {
 // The rectangle (x, y, width, height) of a clear: the command's, or the whole target.
 std::array<int32_t, 4> ClearRect(const Command& command, const HostTarget& target) {
   if (!command.has_rect) return {0, 0, int32_t(target.guest_width), int32_t(target.guest_height)};
-  return {command.rect[0], command.rect[1], std::max(command.rect[2] - command.rect[0], 0),
-          std::max(command.rect[3] - command.rect[1], 0)};
+  const int32_t left = CapturedCoordinate(command.rect[0]), top = CapturedCoordinate(command.rect[1]);
+  const int32_t right = CapturedCoordinate(command.rect[2]), bottom = CapturedCoordinate(command.rect[3]);
+  return {left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
 }
 
 }  // namespace
@@ -90,6 +91,11 @@ void Executor::ExecuteDraw(Command& command) {
   const int role = HasColorSurface(command) ? 2 : 1;
   std::array<HostTarget*, 5> targets{};
   for (int i = 0; i < 5; ++i) targets[i] = TargetFor(command.surfaces[i], role);
+  if (HostTarget* depth = targets[Command::kDepthSlot]) {
+    SurfaceDesc surface = command.surfaces[Command::kDepthSlot];
+    RaiseInTiledPass(surface);
+    CarryColorIntoDepth(surface, *depth);
+  }
   HostTarget* main = nullptr;
   for (HostTarget* target : targets) {
     if (!target) continue;
@@ -100,7 +106,57 @@ void Executor::ExecuteDraw(Command& command) {
     NoteOffscreenUse(*main);
   }
   ++frame_.draws;
+  draw_path_->TakeDepthReadAsColour();
   draw_path_->Draw({command, register_file_.data(), targets, in_tiled_pass_});
+  // The targets remember the depth resolve whose words the draw read as colour, if any.
+  const uint32_t read_address = draw_path_->TakeDepthReadAsColour();
+  ResolvedTexture* read = read_address ? resolved_.FindAt(read_address) : nullptr;
+  for (HostTarget* target : targets) {
+    if (!target) continue;
+    target->carried_resolve_address = read ? read_address : 0;
+    target->carried_resolve_ordinal = read ? read->resolve_ordinal : 0;
+  }
+}
+
+void Executor::CarryColorIntoDepth(const SurfaceDesc& depth_surface, HostTarget& depth) {
+  const TargetClass target_class = depth.reduced ? TargetClass::kReduced
+                                   : depth.shadow ? TargetClass::kShadow
+                                   : depth.native ? TargetClass::kNative
+                                                  : TargetClass::kNormal;
+  HostTarget* color = targets_.FindColorWrittenAfter(depth_surface, target_class, depth.last_written);
+  if (!color || !depth.target_view) return;
+  const int32_t width = int32_t(std::min(color->guest_width, depth.guest_width));
+  const int32_t height = int32_t(std::min(color->guest_height, depth.guest_height));
+  const BlitRect to{0, 0, ScaleEdge(width, depth.scale_x), ScaleEdge(height, depth.scale_y)};
+  ResolvedTexture* resolve =
+      color->carried_resolve_address ? resolved_.FindAt(color->carried_resolve_address) : nullptr;
+  size_t way;
+  if (resolve && resolve->resolve_ordinal == color->carried_resolve_ordinal && resolve->view_2d && !resolve->shadow) {
+    // The depth of the resolve those words were read from.
+    way = 0;
+    blitter_.Blit(context_, resolve->view_2d.get(), BlitKind::kDepthToDepth,
+                  {0, 0, ScaleEdge(width, resolve->scale_x), ScaleEdge(height, resolve->scale_y)}, depth.target_view,
+                  to, {});
+  } else {
+    way = 1;
+    BlitOptions options;
+    options.tile_scale = color->scale_x;
+    options.depth_20e4 = depth.float_depth;
+    blitter_.Blit(context_, color->shader_view, BlitKind::kPackedToDepth,
+                  {0, 0, ScaleEdge(width, color->scale_x), ScaleEdge(height, color->scale_y)}, depth.target_view, to,
+                  options);
+  }
+  depth.last_written = ++draw_ordinal_;
+  ResetDrawPathBoundState();
+  if (!logged_carry_[way]) {
+    logged_carry_[way] = true;
+    KIT_LOG_CORE(spdlog::level::info,
+                 "[brevane] the {}x{} depth at EDRAM base {} takes the words a {}x{} k_8_8_8_8 color target drawn at "
+                 "the same base wrote: {} (D113)",
+                 depth.guest_width, depth.guest_height, SurfaceEdramBase(depth_surface), color->guest_width,
+                 color->guest_height,
+                 way == 0 ? "the depth of the resolve those words were read from" : "the words' depth, tile halves swapped");
+  }
 }
 
 void Executor::ExecuteClear(Command& command) {

@@ -71,6 +71,7 @@ void Executor::SetOutput(gfx::TextureView* output, uint32_t width, uint32_t heig
 
 void Executor::Execute(Command& command) {
   const auto start = std::chrono::steady_clock::now();
+  if (!pending_.empty()) ShowDueFrames(false);
   ApplyRegisterChanges(command.register_writes.data(), command.register_writes.size(), register_file_.data(),
                        register_file_.size());
   switch (command.code) {

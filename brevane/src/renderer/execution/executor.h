@@ -10,7 +10,9 @@
 //   Executor::SetCurrent(&executor);
 //   queue.Start(threaded, ExecuteCommand, nullptr);   // or ExecuteCommand(&command) inline
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -53,6 +55,9 @@ class DrawPathInterface {
   virtual void EndFrame() {}
   // Forgets the render targets and bindings the path believes bound.
   virtual void ResetBoundState() {}
+  // The guest address of the depth resolve the last draw fetched as k_8_8_8_8 words (0: none);
+  // cleared when taken.
+  virtual uint32_t TakeDepthReadAsColour() { return 0; }
 };
 
 // The start-up choices the executor reads.
@@ -74,8 +79,16 @@ struct ExecutorSettings {
     uint32_t width = 0, height = 0;
   };
   std::function<Output()> acquire_output;
+  // Matches the output to the window's client area; false when that area is empty (minimised):
+  // the frame then ends without a present (end_frame_without_present; returns the ms waited).
+  std::function<bool()> fit_output;
+  std::function<double()> end_frame_without_present;
   // Shows the frame drawn into `output`; returns the milliseconds it waited for the GPU.
   std::function<double()> present;
+  // Frames wait in images of ours until the command processor executed their swap.
+  bool present_with_swaps = false;
+  // Wakes the renderer's thread early (the command queue's Wake).
+  std::function<void()> wake;
   // Read for the frame intervals; tests inject their own.
   std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 };
@@ -92,6 +105,8 @@ class Executor {
   bool Initialize();
   // The texture the front buffer is drawn into at Present (the back buffer, or an image of ours).
   void SetOutput(gfx::TextureView* output, uint32_t width, uint32_t height);
+  // Decided by start-up after the executor exists (it needs the command processor's counters).
+  void SetPresentWithSwaps(bool on) { settings_.present_with_swaps = on; }
 
   void Execute(Command& command);
 
@@ -124,6 +139,18 @@ class Executor {
   };
   const Accounts& accounts() const { return accounts_; }
   std::array<uint32_t, 4> present_rect() const { return present_rect_; }
+  struct SwapOutcomes {
+    uint32_t at_swap = 0, before_swap = 0, after_waiting = 0, skipped = 0;
+  };
+  const SwapOutcomes& swap_outcomes() const { return swap_outcomes_; }
+  size_t pending_frames() const { return pending_.size(); }
+  uint64_t next_due_swap() const { return next_due_swap_.load(); }
+
+  // Frames shown at the guest's swaps: the newest pending frame whose swap executed (or, forced,
+  // the oldest of two waiting; or one that waited more than 100 ms). The queue's idle callback.
+  void ShowDueFrames(bool force);
+  // The command processor executed a swap (its thread): wakes the executor when a frame is due.
+  void OnSwapExecuted(uint64_t executed);
 
   // Steps of the execution, reachable for tests.
   HostTarget* TargetFor(SurfaceDesc surface, int role);
@@ -131,6 +158,7 @@ class Executor {
   void ClearDepthRect(HostTarget* target, std::array<int32_t, 4> rect, bool clear_depth, float depth,
                       bool clear_stencil, uint8_t stencil);
   bool FillableTarget(const HostTarget& target);
+  void CarryColorIntoDepth(const SurfaceDesc& depth_surface, HostTarget& depth);
   void NoteOffscreenUse(HostTarget& target);
 
  private:
@@ -148,7 +176,21 @@ class Executor {
   void DrawFrameImage(gfx::TextureView* source, uint32_t width, uint32_t height, uint32_t swizzle,
                       gfx::TextureView* target);
   void PresentAndTime();
+  struct FrameImage {
+    std::shared_ptr<gfx::Texture> texture;
+    gfx::TextureView* target = nullptr;
+    gfx::TextureView* shader = nullptr;
+  };
+  bool EnsureFrameImage(FrameImage& image);
+  struct PendingFrame {
+    uint64_t swap_number;
+    uint32_t image_index;
+    std::chrono::steady_clock::time_point queued_at;
+  };
+  void ShowFrame(size_t row);
+  void AcquireOutput();
   void BeginFrameTimer();
+  void EndFrameTimer();
   void WriteStatistics();
   void ResetDrawPathBoundState();
 
@@ -187,6 +229,12 @@ class Executor {
   bool query_open_ = false;
   bool frame_timer_available_ = false;
   bool has_last_present_ = false;
+  std::array<FrameImage, 3> frame_images_{};
+  uint32_t frame_image_index_ = 0;
+  std::vector<PendingFrame> pending_;
+  std::atomic<uint64_t> next_due_swap_{0};
+  std::atomic<uint64_t> executed_swaps_{0};
+  SwapOutcomes swap_outcomes_;
   std::chrono::steady_clock::time_point last_present_{};
 
   // One-time warnings of the run.
@@ -195,6 +243,7 @@ class Executor {
   bool warned_end_tiling_ = false;
   bool warned_one_sample_alias_ = false;
   std::array<bool, 2> logged_alias_{};
+  std::array<bool, 2> logged_carry_{};
   bool logged_lost_device_ = false;
 };
 
@@ -204,6 +253,9 @@ inline uint32_t FetchAddress(const uint32_t* fetch) {
   if ((fetch[1] >> 29) == 7) address += 0x1000;
   return address;
 }
+// A coordinate the game passed (a rectangle's edge, a point), kept to a range that no surface
+// exceeds, so that sums and scaled values of them cannot overflow.
+inline int32_t CapturedCoordinate(int32_t value) { return std::clamp(value, -32768, 32767); }
 // A guest pixel edge on the host: floor(edge x scale + 0.5).
 inline int32_t ScaleEdge(int32_t edge, float scale) { return int32_t(std::floor(double(edge) * scale + 0.5)); }
 

@@ -6,6 +6,7 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,16 @@ gfx::NativeWindow NativeWindowOf(kit::ui::Window* game_window) {
   native.display = info.info.x11.display;
   native.window = uint64_t(info.info.x11.window);
   return native;
+}
+
+// The command processor executed a guest swap.
+void SwapCallback(void*, uint64_t executed) {
+  executed_swaps = executed;
+  if (executor) executor->OnSwapExecuted(executed);
+}
+
+void ShowDueFramesWhenIdle() {
+  if (executor) executor->ShowDueFrames(false);
 }
 
 }  // namespace
@@ -141,6 +152,9 @@ bool Initialize(const Profile& title_profile, kit::system::IGraphicsSystem* grap
     return output;
   };
   settings.present = [device_holder] { return device_holder->Present(); };
+  settings.wake = [] { GlobalCommandQueue().Wake(); };
+  settings.fit_output = [device_holder] { return device_holder->FitSwapChainToWindow(); };
+  settings.end_frame_without_present = [device_holder] { return device_holder->EndFrameWithoutPresent(); };
   executor = std::make_unique<Executor>(render_device, *holder->context, std::move(settings));
   if (!executor->Initialize()) return fail("no host device");
 
@@ -156,17 +170,38 @@ bool Initialize(const Profile& title_profile, kit::system::IGraphicsSystem* grap
     threaded = false;
   }
   graphics_system = graphics;
-  // Frames are shown when the game calls Present: showing them at the guest's swaps is not built.
   present_with_swaps = false;
-  if (*config::PresentWithSwaps()) {
+  if (threaded && *config::PresentWithSwaps()) {
+    uint64_t issued = 0, executed = 0;
+    if (graphics->GetSwapCounters(&issued, &executed)) {
+      present_with_swaps = true;
+      last_swap_number = issued;
+      executed_swaps = executed;
+      executor->OnSwapExecuted(executed);
+    } else {
+      KIT_LOG_CORE(spdlog::level::warn,
+                   "[brevane] the command processor does not count the guest's swaps (SDK patch 0008 missing): frames "
+                   "are shown when the game calls Present");
+    }
+  } else if (!threaded && *config::PresentWithSwaps()) {
     KIT_LOG_CORE(spdlog::level::warn,
-                 "[brevane] brevane_present_with_swaps: frames are shown when the game calls Present (showing them at "
-                 "the guest's swaps is not built yet)");
+                 "[brevane] brevane_present_with_swaps needs the renderer's own thread: frames are shown when the game "
+                 "calls Present");
   }
+  executor->SetPresentWithSwaps(present_with_swaps);
   CommandQueue& queue = GlobalCommandQueue();
-  queue.Start(threaded, ExecuteCommand, nullptr);
-  if (threaded) graphics->SetSignalGate(CommandQueue::SignalGate, &queue);
+  queue.Start(threaded, ExecuteCommand, present_with_swaps ? ShowDueFramesWhenIdle : nullptr);
+  // The command processor goes on past a signal only when every command queued before it ran.
+  if (threaded) graphics->SetSignalGate([](void*) { GlobalCommandQueue().WaitUntilDone(); }, nullptr);
+  if (present_with_swaps) graphics->SetSwapCallback(SwapCallback, nullptr);
   active = true;
+  // At exit: the queue's consumer stops first, then the executor goes, then the device it draws on.
+  std::atexit([] {
+    GlobalCommandQueue().Stop();
+    Executor::SetCurrent(nullptr);
+    executor.reset();
+    device.reset();
+  });
   KIT_LOG_CORE(spdlog::level::info,
                "[brevane] renderer on: the SDK runs the command buffer for synchronization only; the renderer runs {}; "
                "frames are shown {}",

@@ -45,11 +45,14 @@ void Executor::ExecuteResolve(Command& command) {
   HostTarget* source = TargetFor(command.surfaces[0], 0);
   std::array<int32_t, 4> rect = {0, 0, int32_t(surface.width), int32_t(surface.height)};
   if (command.has_source_rect) {
-    rect = {command.source_rect[0], command.source_rect[1], std::max(command.source_rect[2] - command.source_rect[0], 0),
-            std::max(command.source_rect[3] - command.source_rect[1], 0)};
+    const int32_t left = CapturedCoordinate(command.source_rect[0]), top = CapturedCoordinate(command.source_rect[1]);
+    const int32_t right = CapturedCoordinate(command.source_rect[2]);
+    const int32_t bottom = CapturedCoordinate(command.source_rect[3]);
+    rect = {left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
   }
-  const int32_t dest_x = command.has_dest_point ? command.dest_point[0] : 0;
-  const int32_t dest_y = command.has_dest_point ? command.dest_point[1] : 0;
+  // Nothing lies before a surface's or a texture's first pixel: negative origins start at 0.
+  const int32_t dest_x = command.has_dest_point ? std::max(CapturedCoordinate(command.dest_point[0]), 0) : 0;
+  const int32_t dest_y = command.has_dest_point ? std::max(CapturedCoordinate(command.dest_point[1]), 0) : 0;
   const uint32_t mip = command.args[5];
   const uint32_t slice = command.args[6];
 
@@ -58,6 +61,7 @@ void Executor::ExecuteResolve(Command& command) {
     ClearAfterResolve(command, source, rect);
   };
   if (!source || !command.has_fetch_constant || mip != 0) return skip();
+  if (depth_source) CarryColorIntoDepth(surface, *source);
 
   const uint32_t* fetch = command.fetch_constant;
   const uint32_t dimension = (fetch[5] >> 9) & 3;
@@ -87,7 +91,8 @@ void Executor::ExecuteResolve(Command& command) {
 
   // A multisampled surface reads the one-sample target written at its EDRAM base after it.
   HostTarget* read = source;
-  int32_t x0 = rect[0], y0 = rect[1], x1 = rect[0] + copy_w, y1 = rect[1] + copy_h;
+  int32_t x0 = std::max(rect[0], 0), y0 = std::max(rect[1], 0);
+  int32_t x1 = std::max(rect[0] + copy_w, x0), y1 = std::max(rect[1] + copy_h, y0);
   uint32_t fx = 1, fy = 1;
   HostTarget* alias = targets_.FindAlias(surface, fx, fy);
   const bool through_alias = alias && alias != source && alias->last_written > source->last_written;
@@ -140,8 +145,19 @@ void Executor::ExecuteResolve(Command& command) {
     options.two_bit_alpha = !settings_.keep_7e3_alpha;
   }
   if (from.width > 0 && from.height > 0) {
-    blitter_.Blit(context_, read->shader_view, scaling ? BlitKind::kScaled : BlitKind::kColor, from,
-                  destination_view, to, options);
+    const BlitKind kind = depth_source ? (scaling ? BlitKind::kDepthScaled : BlitKind::kDepth)
+                                       : (scaling ? BlitKind::kScaled : BlitKind::kColor);
+    blitter_.Blit(context_, read->shader_view, kind, from, destination_view, to, options);
+    // Depth that draws read as k_8_8_8_8 words also goes to the destination's packed words.
+    if (depth_source && read->stencil_view && !scaling && !cube && destination->read_as_words) {
+      if (gfx::TextureView* packed = destination->PackedSliceView(device_, slice)) {
+        BlitOptions packing;
+        packing.stencil_view = read->stencil_view.get();
+        packing.depth_20e4 = read->float_depth;
+        blitter_.Blit(context_, read->shader_view, BlitKind::kDepthStencilPacked, from, packed, to, packing);
+        destination->words_written = true;
+      }
+    }
   }
 
   ResetDrawPathBoundState();

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -86,6 +88,8 @@ class ExecutorTest : public gfx::testing::DeviceTest {
       return 0.0;
     };
     settings.clock = [this] { return now_; };
+    settings.present_with_swaps = with_swaps_;
+    settings.wake = [this] { ++wakes_; };
     executor_ = std::make_unique<Executor>(device(), context(), settings);
     raw_ = executor_.get();
     ASSERT_TRUE(executor_->Initialize());
@@ -126,6 +130,12 @@ class ExecutorTest : public gfx::testing::DeviceTest {
     return frame;
   }
 
+  // Without a resolve at the front buffer's address the output is opaque black.
+  void ExpectGoldenOutputIsBlackWithFrontBufferMissing() {
+    const std::vector<uint8_t> rgba = ReadBack(*output_);
+    for (size_t i = 0; i < rgba.size(); i += 4) ASSERT_EQ(rgba[i + 3], 255u);
+    EXPECT_EQ(std::count(rgba.begin(), rgba.end(), uint8_t(0)), std::ptrdiff_t(rgba.size() / 4 * 3));
+  }
   void ExpectGoldenOutput() {
     const std::vector<uint8_t> rgba = ReadBack(*output_);
     EXPECT_TRUE(gfx::testing::MatchesGolden(rgba, output_->desc().width, output_->desc().height,
@@ -138,6 +148,8 @@ class ExecutorTest : public gfx::testing::DeviceTest {
   int draws_ = 0;
   int presents_ = 0;
   bool fail_draw_path_ = false;
+  bool with_swaps_ = false;
+  int wakes_ = 0;
   std::chrono::steady_clock::time_point now_{std::chrono::seconds(100)};
 };
 
@@ -165,6 +177,67 @@ TEST_F(ExecutorTest, ASyntheticFrameExecutedOnTheQueuesThreadMatchesItsGoldenIma
   ExpectGoldenOutput();
 }
 
+class SwapExecutorTest : public ExecutorTest {
+ protected:
+  void SetUp() override {
+    with_swaps_ = true;
+    ExecutorTest::SetUp();
+  }
+  void PresentForSwap(uint64_t swap) {
+    Command present;
+    Present(present, kFrontAddress, kScreenW, kScreenH);
+    present.swap_number = swap;
+    ExecuteCommand(&present);
+  }
+};
+
+TEST_F(SwapExecutorTest, TheNewestFrameWhoseSwapExecutedIsShownAndOlderOnesAreSkipped) {
+  PresentForSwap(10);
+  PresentForSwap(11);
+  EXPECT_EQ(executor_->pending_frames(), 2u);
+  EXPECT_EQ(presents_, 0);
+  EXPECT_EQ(executor_->next_due_swap(), 10u);
+  executor_->OnSwapExecuted(11);
+  executor_->ShowDueFrames(false);
+  EXPECT_EQ(presents_, 1);
+  EXPECT_EQ(executor_->pending_frames(), 0u);
+  EXPECT_EQ(executor_->swap_outcomes().at_swap, 1u);
+  EXPECT_EQ(executor_->swap_outcomes().skipped, 1u);
+  EXPECT_EQ(executor_->next_due_swap(), 0u);
+}
+
+TEST_F(SwapExecutorTest, TwoWaitingFramesLetAPresentShowTheOlderBeforeItsSwap) {
+  PresentForSwap(10);
+  PresentForSwap(11);
+  executor_->OnSwapExecuted(9);
+  now_ += std::chrono::milliseconds(50);
+  executor_->ShowDueFrames(false);
+  EXPECT_EQ(presents_, 0);
+  executor_->ShowDueFrames(true);
+  EXPECT_EQ(presents_, 1);
+  EXPECT_EQ(executor_->swap_outcomes().before_swap, 1u);
+  EXPECT_EQ(executor_->pending_frames(), 1u);
+  EXPECT_EQ(executor_->next_due_swap(), 11u);
+  // A frame that waited more than 100 ms for its swap is shown anyway.
+  now_ += std::chrono::milliseconds(60);
+  executor_->ShowDueFrames(false);
+  EXPECT_EQ(executor_->swap_outcomes().after_waiting, 1u);
+  EXPECT_EQ(executor_->pending_frames(), 0u);
+}
+
+TEST_F(SwapExecutorTest, AnExecutedSwapWakesTheRendererOnlyWhenAFrameIsDue) {
+  PresentForSwap(10);
+  executor_->OnSwapExecuted(9);
+  EXPECT_EQ(wakes_, 0);
+  executor_->OnSwapExecuted(10);
+  EXPECT_EQ(wakes_, 1);
+  // The next command shows it first.
+  Command nothing;
+  ExecuteCommand(&nothing);
+  EXPECT_EQ(presents_, 1);
+  ExpectGoldenOutputIsBlackWithFrontBufferMissing();
+}
+
 TEST_F(ExecutorTest, RegisterWritesReachTheRegisterFileBeforeTheCommandRuns) {
   Command command;
   command.code = CommandCode::kNone;
@@ -190,6 +263,77 @@ TEST_F(ExecutorTest, APartialClearIsDrawnAndAWholeOneClearsOnTheDevice) {
   EXPECT_EQ(pixel(7, 7), 255);
   EXPECT_EQ(pixel(8, 7), 0);
   EXPECT_EQ(pixel(7, 8), 0);
+}
+
+TEST_F(ExecutorTest, RectanglesAndPointsAtTheIntegersEndsAreKeptInRange) {
+  Start({1.0f, 1.0f});
+  const SurfaceDesc surface = Surface(0, 16, 16);
+  Command clear;
+  ClearColorRect(clear, surface, {1.0f, 1.0f, 1.0f, 1.0f}, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+  ExecuteCommand(&clear);  // the whole target
+  EXPECT_EQ(ReadBack(*executor_->TargetFor(surface, 0)->texture)[0], 255);
+  Command resolve;
+  Resolve(resolve, surface, kTextureAddress, 16, 16);
+  resolve.has_source_rect = 1;
+  const int32_t rect[4] = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  std::memcpy(resolve.source_rect, rect, sizeof(rect));
+  resolve.has_dest_point = 1;
+  resolve.dest_point[0] = INT32_MIN;
+  resolve.dest_point[1] = INT32_MAX;
+  ExecuteCommand(&resolve);
+  EXPECT_EQ(executor_->frame_counters().resolves, 1u);
+}
+
+TEST_F(ExecutorTest, DepthWordsWrittenThroughAColourSurfaceReachTheDepthSurfaceAtItsBase) {
+  Start({1.0f, 1.0f});
+  kit::testing::LogCapture log("core");
+  // The game writes depth 0.5 (0x800000 in the top three bytes) as k_8_8_8_8 words at base 40.
+  const SurfaceDesc words = Surface(40, 160, 16);  // two 80-pixel EDRAM tiles wide
+  const SurfaceDesc depth = Surface(40, 160, 16, 0, true);
+  Command clear;
+  ClearColor(clear, words, {0.0f, 0.0f, 0.0f, 128.0f / 255.0f});
+  ExecuteCommand(&clear);
+  // The first 40 pixels hold depth 0.25 (0x400000): read by the second half of the first tile.
+  ClearColorRect(clear, words, {0.0f, 0.0f, 0.0f, 64.0f / 255.0f}, {0, 0, 40, 16});
+  ExecuteCommand(&clear);
+  Command draw;
+  Draw(draw, Surface(0, 8, 8), &depth, {0, 0, 1, 1}, {1, 1, 1, 1});
+  ExecuteCommand(&draw);
+  EXPECT_TRUE(log.Contains("[brevane] the 160x16 depth at EDRAM base 40 takes the words a 160x16 k_8_8_8_8 color "
+                           "target drawn at the same base wrote: the words' depth, tile halves swapped (D113)"));
+  // A depth resolve shows what the depth target holds now.
+  Command resolve;
+  Resolve(resolve, depth, kTextureAddress, 160, 16, 36);  // k_32_FLOAT
+  ExecuteCommand(&resolve);
+  ResolvedTexture* resolved = executor_->resolved_textures().FindAt(kTextureAddress);
+  ASSERT_NE(resolved, nullptr);
+  const std::vector<uint8_t> bytes = ReadBack(*resolved->texture);
+  float value = 0;
+  for (uint32_t x : {0u, 39u, 40u, 79u, 80u, 159u}) {
+    std::memcpy(&value, bytes.data() + (5 * 160 + x) * 4, 4);
+    EXPECT_NEAR(value, x >= 40 && x < 80 ? 0.25 : 0.5, 1e-4) << x;
+  }
+}
+
+TEST_F(ExecutorTest, ADepthResolveReadAsWordsAlsoWritesItsPackedWords) {
+  Start({1.0f, 1.0f});
+  const SurfaceDesc depth = Surface(60, 16, 16, 0, true);
+  Command clear;
+  ClearDepth(clear, depth, 0.5f, 0x5A);
+  ExecuteCommand(&clear);
+  Command resolve;
+  Resolve(resolve, depth, kTextureAddress, 16, 16, 22);  // k_24_8
+  ExecuteCommand(&resolve);
+  ResolvedTexture* resolved = executor_->resolved_textures().FindAt(kTextureAddress);
+  ASSERT_NE(resolved, nullptr);
+  EXPECT_FALSE(resolved->words_written);
+  resolved->read_as_words = true;  // a draw fetched it as k_8_8_8_8
+  ExecuteCommand(&resolve);
+  ASSERT_TRUE(resolved->words_written);
+  const std::vector<uint8_t> bytes = ReadBack(*resolved->packed);
+  EXPECT_EQ(bytes[0], 0x5A);  // stencil
+  const uint32_t d24 = bytes[1] | bytes[2] << 8 | bytes[3] << 16;
+  EXPECT_NEAR(double(d24), 0.5 * 16777215.0, 2.0);
 }
 
 TEST_F(ExecutorTest, ScreenFractionsGetNativeTargetsAndTheFullScreenDoesNot) {
@@ -376,6 +520,29 @@ TEST_F(ExecutorTest, AMinuteIsCountedInFramesAtTheMeasuredRate) {
     }
     EXPECT_NEAR(double(executor_->MinuteInFrames()), double(c.minute), 2.0) << c.interval_us;
   }
+}
+
+TEST_F(ExecutorTest, AnEmptyWindowEndsTheFrameWithoutAPresent) {
+  ExecutorSettings settings;
+  settings.screen_width = kScreenW;
+  settings.screen_height = kScreenH;
+  int ended = 0;
+  settings.fit_output = [] { return false; };
+  settings.end_frame_without_present = [&ended] {
+    ++ended;
+    return 0.0;
+  };
+  settings.present = [this] {
+    ++presents_;
+    return 0.0;
+  };
+  Executor executor(device(), context(), settings);
+  ASSERT_TRUE(executor.Initialize());
+  Command present;
+  Present(present, kFrontAddress, kScreenW, kScreenH);
+  executor.Execute(present);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(presents_, 0);
 }
 
 TEST_F(ExecutorTest, ViewCommandsOpenAndCloseTheViewAndKeepTheLastMatrix) {
