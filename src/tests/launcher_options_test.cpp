@@ -104,7 +104,7 @@ TEST_F(LauncherOptions, OptionsFileIsAppliedAndSummarised) {
   veskara::LoadLauncherOptions(folder_ / "veskara_options.toml", folder_ / "kitgpu-xenos.so");
   EXPECT_TRUE(Logged("warning|[options] Could not load " + (folder_ / "kitgpu-xenos.so").string() + " (126)"));
   EXPECT_TRUE(Logged(
-      "info|[options] monitor=2 scale=0x0 display=borderless window=0x0 video_mode=0x0 letterbox=false 60fps=false "
+      "info|[options] monitor=2 scale=1x1 display=borderless window=0x0 video_mode=0x0 letterbox=false 60fps=false "
       "no_msaa=false gpu_backend=any brevane=false"));
   kit::cvar::SetFlagByName("monitor", "0");
 }
