@@ -55,6 +55,8 @@ class CommandQueue {
   bool running() const { return s_->running.load(); }
   uint64_t write_index() const { return s_->write_index.load(); }
   uint64_t read_index() const { return s_->read_index.load(); }
+  // The record a producer sleeps until the consumer has finished; all ones while none sleeps.
+  uint64_t waited_index() const { return s_->waited_index.load(); }
 
   // The signal gate's callback: waits until the global queue has executed everything queued.
   static void SignalGate(void* context);

@@ -125,8 +125,8 @@ TEST_F(CommandQueueTest, AFullRingWaitsForTheOldestRecord) {
   while (!holding.load()) std::this_thread::yield();
   EXPECT_EQ(queue.TakeRoomWaits().count, 0u);  // 4095 waiting records left room
   std::thread producer([&] { Push(queue, 4096); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(queue.write_index(), 4096u);  // still waiting for slot 0
+  while (queue.waited_index() != 1) std::this_thread::yield();  // asleep until record 0 is done
+  EXPECT_EQ(queue.write_index(), 4096u);
   hold_first = false;
   producer.join();
   queue.WaitUntilDone();
