@@ -60,8 +60,9 @@ std::vector<std::string> Dialogs() {
 }
 
 // Waits for the dialog, then clicks along its row of buttons from the left until it closes: the
-// first button hit is the leftmost one. A dialog met while it is still being laid out can be
-// missed by a sweep, so sweeps go on until the deadline.
+// first button hit is the leftmost one, and clicks after it meet no dialog. One sweep is one
+// xdotool run (a process per click took minutes on a loaded machine). A dialog met while it is
+// still being laid out can be missed by a sweep, so sweeps go on until the deadline.
 bool PressFirstButton() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -69,12 +70,12 @@ bool PressFirstButton() {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let its layout settle
       const auto g = GeometryOf(id);
       if (!g) return true;
-      for (int x = 8; x < g->width; x += 6) {
-        Run("xdotool mousemove " + std::to_string(g->x + x) + " " + std::to_string(g->y + g->height - 24) +
-            " click 1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        if (!GeometryOf(id)) return true;  // the dialog closed
-      }
+      std::string sweep = "xdotool";
+      for (int x = 8; x < g->width; x += 6)
+        sweep += " mousemove " + std::to_string(g->x + x) + " " + std::to_string(g->y + g->height - 24) +
+                 " click 1 sleep 0.03";
+      Run(sweep);
+      if (!GeometryOf(id)) return true;  // the dialog closed
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
