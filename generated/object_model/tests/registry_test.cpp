@@ -28,7 +28,7 @@ class RegistryTest : public kit::testing::GuestTest {
     xam::ResetUsers();
     previous_ = kit::ui::SetMessageBoxHandler([this](const kit::ui::MessageBoxRequest& r) {
       boxes.push_back(r.caption + "|" + r.text);
-      return kit::ui::MessageBoxAnswer::kOk;
+      return kit::ui::MessageBoxAnswer::kNo;  // the box has one button: any answer chooses button 0
     });
     Fake(0x82091418, "GetGameUiManager", [this](kit::PPCContext& x, uint8_t* b) {
       kit::StoreU32(b, x.r3.u32, manager);

@@ -47,7 +47,7 @@ TEST_F(XamTest, AMessageBoxIsShownAnsweredAndReportedPending) {
   std::vector<kit::ui::MessageBoxRequest> shown;
   auto previous = kit::ui::SetMessageBoxHandler([&](const kit::ui::MessageBoxRequest& r) {
     shown.push_back(r);
-    return kit::ui::MessageBoxAnswer::kOk;
+    return kit::ui::MessageBoxAnswer::kNo;  // the box has one button: any answer chooses button 0
   });
   const uint32_t result = Allocate(4), overlapped = Allocate(28);
   WriteU32(result, 0xFFFFFFFF);
@@ -65,7 +65,7 @@ TEST_F(XamTest, AMessageBoxIsShownAnsweredAndReportedPending) {
   // Without texts the box still shows, with empty texts.
   previous = kit::ui::SetMessageBoxHandler([&](const kit::ui::MessageBoxRequest& r) {
     shown.push_back(r);
-    return kit::ui::MessageBoxAnswer::kOk;
+    return kit::ui::MessageBoxAnswer::kNo;
   });
   EXPECT_EQ(Run(0x822A5F38, 0u, 0u, 0u, 1u, 0u, 0u, 3u, 0u, 0u), 997u);
   kit::ui::SetMessageBoxHandler(previous);
