@@ -52,31 +52,16 @@ bool FindMatrixInConstants(const Constant4* constants, const uint32_t* registers
   for (uint32_t i = 0; i + 4 <= count; ++i) {
     if (registers[i + 3] != registers[i] + 3) continue;
     const Constant4* r = constants + i;
-    auto row = [&](int k, double out[3]) {
-      for (int c = 0; c < 3; ++c) out[c] = r[k][c];
-    };
-    double r0[3], r1[3], r2[3], r3[3];
-    row(0, r0);
-    row(1, r1);
-    row(2, r2);
-    row(3, r3);
-    if (Proportional(r0, r1, r2, r3)) {
-      position = i;
-      transposed = false;
-      return true;
-    }
-    auto column = [&](int c, double out[3]) {
-      for (int k = 0; k < 3; ++k) out[k] = r[k][c];
-    };
-    double x[3], y[3], z[3], w[3];
-    column(0, x);
-    column(1, y);
-    column(2, z);
-    column(3, w);
-    if (Proportional(x, y, z, w)) {
-      position = i;
-      transposed = true;
-      return true;
+    // The first three components of the four rows, then of the four columns.
+    for (const bool byColumns : {false, true}) {
+      double v[4][3];
+      for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 3; ++b) v[a][b] = byColumns ? r[b][a] : r[a][b];
+      if (Proportional(v[0], v[1], v[2], v[3])) {
+        position = i;
+        transposed = byColumns;
+        return true;
+      }
     }
   }
   return false;
